@@ -1,0 +1,206 @@
+#include "main_window.h"
+
+#include "config_file.h"
+#include "dialogs.h"
+#include "folders.h"
+#include "guarded.h"
+#include "single_windows.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace clinora {
+
+namespace {
+const QString LoginPrompt = QStringLiteral("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO");
+
+QAction *addCommand(QMenu *menu, const QString &caption, bool enabled,
+                    const QKeySequence &key = {})
+{
+    QAction *action = menu->addAction(caption);
+    action->setShortcut(key);
+    action->setEnabled(enabled);
+    return action;
+}
+} // namespace
+
+TForm1::TForm1(const QString &programFolder, const QString &dataFolder, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Clinora"));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(192, 220, 192));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    resize(672, 854);
+    createMenu();
+    createToolBar();
+    m_statusPanel = new QLabel(this);
+    statusBar()->addWidget(m_statusPanel, 1);
+    FormCreate(programFolder, dataFolder);
+}
+
+void TForm1::FormCreate(const QString &programFolder, const QString &dataFolder)
+{
+    setProgramFolder(programFolder);
+    setDataFolder(dataFolder);
+    // A missing or bad setup.cfg is reported and start-up goes on as after a finished setup.
+    runGuarded([this] {
+        SetupFlag = readConfigInteger(joinPath(DataFolder(), QStringLiteral("setup.cfg")));
+    });
+}
+
+void TForm1::createMenu()
+{
+    Arquivo1 = menuBar()->addMenu(QStringLiteral("&Arquivo"));
+    Trocar1 = addCommand(Arquivo1, QStringLiteral("&Fazer Login / Logoff"), true, Qt::Key_F3);
+    Arquivo1->addSeparator();
+    Sair1 = addCommand(Arquivo1, QStringLiteral("&Sair"), true);
+
+    Editar1 = menuBar()->addMenu(QStringLiteral("&Ferramentas"));
+    Configuraes1 = addCommand(Editar1, QStringLiteral("&Backup e Restauração"), true);
+
+    Locais1 = menuBar()->addMenu(QStringLiteral("&Cadastros"));
+    Estabelecimento1 = addCommand(Locais1, QStringLiteral("&Clínica"), false);
+    usuarios1 = addCommand(Locais1, QStringLiteral("&Usuários"), false, Qt::Key_F5);
+    Pacientes1 = addCommand(Locais1, QStringLiteral("&Pacientes"), false, Qt::Key_F7);
+    Locais1->addSeparator();
+    Consultas1 = addCommand(Locais1, QStringLiteral("&Consultas"), false, Qt::Key_F8);
+
+    Relatrios1 = menuBar()->addMenu(QStringLiteral("&Relatórios"));
+    Clientes1 = addCommand(Relatrios1, QStringLiteral("&Pacientes"), true);
+    Usurios1 = addCommand(Relatrios1, QStringLiteral("&Usuários"), true);
+    Consultas2 = addCommand(Relatrios1, QStringLiteral("&Consultas"), true);
+    MalaDireta1 = addCommand(Relatrios1, QStringLiteral("&Mala Direta"), true);
+
+    Ajuda1 = menuBar()->addMenu(QStringLiteral("Aj&uda"));
+    Manual1 = addCommand(Ajuda1, QStringLiteral("&Manual"), true);
+    Ajuda1->addSeparator();
+    Sobre1 = addCommand(Ajuda1, QStringLiteral("&Sobre"), true);
+
+    connectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+    connectGuarded(Configuraes1, &QAction::triggered, this, [this] { Configuraes1Click(); });
+    connectGuarded(Estabelecimento1, &QAction::triggered, this,
+                   [this] { Estabelecimento1Click(); });
+    connectGuarded(usuarios1, &QAction::triggered, this, [this] { usuarios1Click(); });
+    connectGuarded(Pacientes1, &QAction::triggered, this, [this] { Pacientes1Click(); });
+    connectGuarded(Consultas1, &QAction::triggered, this, [this] { Consultas1Click(); });
+    connectGuarded(Consultas2, &QAction::triggered, this, [this] { Consultas2Click(); });
+    connectGuarded(Manual1, &QAction::triggered, this, [this] { Manual1Click(); });
+    connectGuarded(Sobre1, &QAction::triggered, this, [this] { Sobre1Click(); });
+}
+
+QToolButton *TForm1::addToolButton(const QString &caption, const QString &icon, bool enabled)
+{
+    auto *button = new QToolButton(ToolBar1);
+    button->setText(caption);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFixedSize(90, 52);
+    button->setEnabled(enabled);
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TForm1::createToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolButton1 = addToolButton(QStringLiteral("Usuários (F5)"), QStringLiteral(":/icons/usuarios.png"),
+                                false);
+    ToolButton3 = addToolButton(QStringLiteral("Pacientes (F7)"),
+                                QStringLiteral(":/icons/pacientes.png"), false);
+    ToolBar1->addSeparator();
+    ToolButton5 = addToolButton(QStringLiteral("Consultas (F8)"),
+                                QStringLiteral(":/icons/consultas.png"), false);
+    ToolBar1->addSeparator();
+    ToolButton7 = addToolButton(QStringLiteral("Login/Logoff (F3)"),
+                                QStringLiteral(":/icons/login.png"), true);
+
+    connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { usuarios1Click(); });
+    connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { Pacientes1Click(); });
+    connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { Consultas1Click(); });
+}
+
+QString TForm1::statusText() const
+{
+    return m_statusPanel->text();
+}
+
+void TForm1::setStatusText(const QString &text)
+{
+    m_statusPanel->setText(text);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    runGuarded([this] { FormShow(); });
+}
+
+void TForm1::FormShow()
+{
+    setStatusText(LoginPrompt);
+    if (SetupFlag == 1) {
+        ToolButton7->setEnabled(false);
+        Trocar1->setEnabled(false);
+        showSingleWindow(SingleWindow::FirstRun);
+        return;
+    }
+}
+
+void TForm1::Sair1Click()
+{
+    close();
+}
+
+void TForm1::Configuraes1Click()
+{
+    showSingleWindow(SingleWindow::Backup);
+}
+
+void TForm1::Estabelecimento1Click()
+{
+    showSingleWindow(SingleWindow::Clinic);
+}
+
+void TForm1::usuarios1Click()
+{
+    showSingleWindow(SingleWindow::UserList);
+}
+
+void TForm1::Pacientes1Click()
+{
+    showSingleWindow(SingleWindow::PatientList);
+}
+
+void TForm1::Consultas1Click()
+{
+    showSingleWindow(SingleWindow::PatientPicker);
+}
+
+void TForm1::Consultas2Click()
+{
+    showSingleWindow(SingleWindow::ConsultationReports);
+}
+
+void TForm1::Manual1Click()
+{
+    // The desktop's answer is ignored: a missing manual reports nothing.
+    dialogs().openPath(joinPath(joinPath(ProgramFolder(), QStringLiteral("help")),
+                                QStringLiteral("index.html")));
+}
+
+void TForm1::Sobre1Click()
+{
+    showSingleWindow(SingleWindow::About);
+}
+
+} // namespace clinora

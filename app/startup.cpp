@@ -1,0 +1,54 @@
+#include "startup.h"
+
+#include "about_box.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "main_window.h"
+#include "single_windows.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace clinora {
+
+Startup::Startup(const QString &programFolder, const QString &dataFolder)
+{
+    m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
+    m_form24 = std::make_unique<TForm24>(m_form1.get());
+    registerSingleWindow(SingleWindow::About, m_form24.get());
+}
+
+Startup::~Startup() = default;
+
+void configureApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Clinora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Clinora"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                         QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    QFont font(QStringLiteral("Tahoma"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+}
+
+int runClinodesk(QApplication &app, const QString &programFolder, const QString &dataFolder)
+{
+    configureApplication(app);
+    std::unique_ptr<Startup> startup;
+    try {
+        startup = std::make_unique<Startup>(programFolder, dataFolder);
+    } catch (const Error &error) {
+        dialogs().error(error.message());
+        return 1;
+    }
+    startup->Form1()->showMaximized();
+    return app.exec();
+}
+
+} // namespace clinora

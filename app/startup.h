@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QApplication;
+
+namespace clinora {
+
+class TForm1;
+class TForm24;
+
+/// Everything the start-up creates, once each and in order; destroyed in reverse order.
+class Startup {
+public:
+    /// Creates the main window on the given folders and then the other windows. An error raised
+    /// here ends the program.
+    Startup(const QString &programFolder, const QString &dataFolder);
+    ~Startup();
+
+    TForm1 *Form1() const { return m_form1.get(); }
+    TForm24 *Form24() const { return m_form24.get(); }
+
+private:
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm24> m_form24;
+};
+
+/// Application-wide settings: title, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, font.
+void configureApplication(QApplication &app);
+
+/// The program: start-up, then the message loop until the main window closes. Returns the
+/// exit code (1 when the start-up failed).
+int runClinodesk(QApplication &app, const QString &programFolder, const QString &dataFolder);
+
+} // namespace clinora

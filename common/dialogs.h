@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace clinora {
+
+/// Every message box, file and folder dialog, modal window, shell open and program start of the
+/// program goes through this interface, so that tests can record and answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    /// A plain message box with an OK button.
+    virtual void message(const QString &text) = 0;
+    /// Message boxes with a symbol and an OK button.
+    virtual void warning(const QString &text) = 0;
+    virtual void information(const QString &text) = 0;
+    /// The standard error box: the message of an error that no handler caught.
+    virtual void error(const QString &text) = 0;
+    /// A question with Yes (the default) and No; true for Yes.
+    virtual bool question(const QString &text) = 0;
+    /// The "Delete record?" confirmation with OK and Cancel; true for OK.
+    virtual bool confirmDelete() = 0;
+
+    /// File-open dialog; an empty text when cancelled.
+    virtual QString openFile(QWidget *parent, const QString &filter) = 0;
+    /// Picture-open dialog offering the picture types the program loads; empty when cancelled.
+    virtual QString openPicture(QWidget *parent) = 0;
+    /// Folder browser; empty when cancelled.
+    virtual QString chooseFolder(QWidget *parent, const QString &title) = 0;
+
+    /// Shows a window modally and returns its result when it has closed.
+    virtual int showModal(QDialog *window) = 0;
+
+    /// Asks the desktop to open a file with its associated program; failures are not reported.
+    virtual void openPath(const QString &path) = 0;
+    /// Starts a program with no arguments; false when it could not be started.
+    virtual bool startProgram(const QString &path) = 0;
+};
+
+/// The dialog layer in use.
+Dialogs &dialogs();
+/// Installs a dialog layer (the program installs the Qt one, tests a scripted one); not owned.
+void setDialogs(Dialogs *layer);
+
+} // namespace clinora

@@ -1,0 +1,73 @@
+#include "folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#endif
+
+namespace clinora {
+
+namespace {
+QString &dataFolderValue()
+{
+    static QString value;
+    return value;
+}
+
+QString &programFolderValue()
+{
+    static QString value;
+    return value;
+}
+
+QString commonAppDataFolder()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_DEFAULT, buffer);
+    return QString::fromWCharArray(buffer);
+#else
+    return QStringLiteral(CLINORA_APPDATA_DIR);
+#endif
+}
+} // namespace
+
+const QString &DataFolder()
+{
+    return dataFolderValue();
+}
+
+void setDataFolder(const QString &folder)
+{
+    dataFolderValue() = folder;
+}
+
+const QString &ProgramFolder()
+{
+    return programFolderValue();
+}
+
+void setProgramFolder(const QString &folder)
+{
+    programFolderValue() = folder;
+}
+
+QString defaultDataFolder()
+{
+    return joinPath(joinPath(commonAppDataFolder(), QStringLiteral("Tarvexsoft")),
+                    QStringLiteral("Clinora"));
+}
+
+QString runningProgramFolder()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder + QDir::separator() + name;
+}
+
+} // namespace clinora

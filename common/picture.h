@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace clinora {
+
+/// Loads a picture by the type its file name's extension names, in any letter case (jpg, jpeg,
+/// bmp, ico, png). Raises PictureError "Unknown picture file extension (.%s)" for any other
+/// extension and "Cannot open file "%s". %s" when the file cannot be read.
+QImage loadPicture(const QString &path);
+
+/// The extension of a file name with its dot, spelled as in the name ("" when it has none).
+QString fileExtension(const QString &path);
+
+} // namespace clinora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "dialogs.h"
+
+namespace clinora {
+
+/// The dialog layer of the running program: Qt's message boxes and file dialogs.
+class QtDialogs : public Dialogs {
+public:
+    void message(const QString &text) override;
+    void warning(const QString &text) override;
+    void information(const QString &text) override;
+    void error(const QString &text) override;
+    bool question(const QString &text) override;
+    bool confirmDelete() override;
+    QString openFile(QWidget *parent, const QString &filter) override;
+    QString openPicture(QWidget *parent) override;
+    QString chooseFolder(QWidget *parent, const QString &title) override;
+    int showModal(QDialog *window) override;
+    void openPath(const QString &path) override;
+    bool startProgram(const QString &path) override;
+
+private:
+    QString m_lastPicture;
+};
+
+} // namespace clinora

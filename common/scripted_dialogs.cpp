@@ -1,0 +1,99 @@
+#include "scripted_dialogs.h"
+
+#include <QDialog>
+
+namespace clinora {
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    setDialogs(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    setDialogs(nullptr);
+}
+
+QStringList ScriptedDialogs::texts(Kind kind) const
+{
+    QStringList result;
+    for (const Shown &entry : m_shown) {
+        if (entry.kind == kind)
+            result.append(entry.text);
+    }
+    return result;
+}
+
+void ScriptedDialogs::message(const QString &text)
+{
+    m_shown.append({Kind::Message, text});
+}
+
+void ScriptedDialogs::warning(const QString &text)
+{
+    m_shown.append({Kind::Warning, text});
+}
+
+void ScriptedDialogs::information(const QString &text)
+{
+    m_shown.append({Kind::Information, text});
+}
+
+void ScriptedDialogs::error(const QString &text)
+{
+    m_shown.append({Kind::Error, text});
+}
+
+bool ScriptedDialogs::question(const QString &text)
+{
+    m_shown.append({Kind::Question, text});
+    return m_questionAnswers.isEmpty() || m_questionAnswers.takeFirst();
+}
+
+bool ScriptedDialogs::confirmDelete()
+{
+    m_shown.append({Kind::ConfirmDelete, QStringLiteral("Delete record?")});
+    return m_confirmAnswers.isEmpty() || m_confirmAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::nextFile()
+{
+    return m_fileAnswers.isEmpty() ? QString() : m_fileAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::openFile(QWidget *, const QString &filter)
+{
+    m_shown.append({Kind::OpenFile, filter});
+    return nextFile();
+}
+
+QString ScriptedDialogs::openPicture(QWidget *)
+{
+    m_shown.append({Kind::OpenPicture, QString()});
+    return nextFile();
+}
+
+QString ScriptedDialogs::chooseFolder(QWidget *, const QString &title)
+{
+    m_shown.append({Kind::ChooseFolder, title});
+    return nextFile();
+}
+
+int ScriptedDialogs::showModal(QDialog *window)
+{
+    m_shown.append({Kind::Modal, QString::fromLatin1(window->metaObject()->className())});
+    return m_modalHandler ? m_modalHandler(window) : 0;
+}
+
+void ScriptedDialogs::openPath(const QString &path)
+{
+    m_shown.append({Kind::OpenPath, path});
+}
+
+bool ScriptedDialogs::startProgram(const QString &path)
+{
+    m_shown.append({Kind::StartProgram, path});
+    return m_startSucceeds;
+}
+
+} // namespace clinora

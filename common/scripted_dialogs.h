@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+namespace clinora {
+
+/// A dialog layer for tests: records what was shown and answers as the test says, never blocking.
+class ScriptedDialogs : public Dialogs {
+public:
+    enum class Kind {
+        Message,
+        Warning,
+        Information,
+        Error,
+        Question,
+        ConfirmDelete,
+        OpenFile,
+        OpenPicture,
+        ChooseFolder,
+        Modal,
+        OpenPath,
+        StartProgram
+    };
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    /// Everything shown so far, in order.
+    const QList<Shown> &shown() const { return m_shown; }
+    /// The texts shown of one kind, in order.
+    QStringList texts(Kind kind) const;
+    void clear() { m_shown.clear(); }
+
+    /// Answers for questions and confirmations (default: Yes / OK).
+    void answerQuestion(bool yes) { m_questionAnswers.append(yes); }
+    void answerConfirmDelete(bool ok) { m_confirmAnswers.append(ok); }
+    /// Answers for file, picture and folder dialogs (default: cancelled, empty text).
+    void answerFile(const QString &path) { m_fileAnswers.append(path); }
+    /// What happens when a window is shown modally: the test acts on it and returns the result.
+    /// Without a handler the window is recorded and the call returns at once with 0.
+    void onModal(std::function<int(QDialog *)> handler) { m_modalHandler = std::move(handler); }
+    /// Whether starting a program succeeds (default: true).
+    void setStartSucceeds(bool succeeds) { m_startSucceeds = succeeds; }
+
+    void message(const QString &text) override;
+    void warning(const QString &text) override;
+    void information(const QString &text) override;
+    void error(const QString &text) override;
+    bool question(const QString &text) override;
+    bool confirmDelete() override;
+    QString openFile(QWidget *parent, const QString &filter) override;
+    QString openPicture(QWidget *parent) override;
+    QString chooseFolder(QWidget *parent, const QString &title) override;
+    int showModal(QDialog *window) override;
+    void openPath(const QString &path) override;
+    bool startProgram(const QString &path) override;
+
+private:
+    QString nextFile();
+
+    QList<Shown> m_shown;
+    QList<bool> m_questionAnswers;
+    QList<bool> m_confirmAnswers;
+    QStringList m_fileAnswers;
+    std::function<int(QDialog *)> m_modalHandler;
+    bool m_startSucceeds = true;
+};
+
+} // namespace clinora

@@ -1,0 +1,29 @@
+#pragma once
+
+class QWidget;
+
+namespace clinora {
+
+/// The windows created once at start-up and shown without being modal. Windows of one subsystem
+/// show those of another through this registry, so that the libraries need not know each other.
+enum class SingleWindow {
+    UserList,
+    PatientList,
+    PatientPicker,
+    RecordsViewer,
+    Magnifier,
+    Clinic,
+    ConsultationReports,
+    About,
+    Backup,
+    FirstRun,
+};
+
+void registerSingleWindow(SingleWindow which, QWidget *window);
+/// The registered window, or null when none is.
+QWidget *singleWindow(SingleWindow which);
+/// Shows the window without making it modal; a window already open is brought forward. Does
+/// nothing when no window is registered.
+void showSingleWindow(SingleWindow which);
+
+} // namespace clinora

@@ -1,0 +1,33 @@
+// Sets up a Clinora data folder for a fresh installation.
+
+#include "data_folder_setup.h"
+#include "errors.h"
+#include "folders.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("clinora-install"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Cria a pasta de dados do Clinora."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("pasta"),
+                                 QStringLiteral("pasta de dados (padrão: %1)")
+                                     .arg(clinora::defaultDataFolder()));
+    parser.process(app);
+    const QStringList arguments = parser.positionalArguments();
+    const QString folder = arguments.isEmpty() ? clinora::defaultDataFolder() : arguments.first();
+    QTextStream err(stderr);
+    try {
+        clinora::createDataFolder(folder);
+    } catch (const clinora::Error &error) {
+        err << error.message() << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "Pasta de dados criada: " << folder << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,1 @@
+// The program's pictures, compiled in; this file only gives the library a body.

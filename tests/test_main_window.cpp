@@ -1,0 +1,174 @@
+#include "about_box.h"
+#include "folders.h"
+#include "main_window.h"
+#include "scripted_dialogs.h"
+#include "single_windows.h"
+#include "startup.h"
+#include "test_data_folder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace clinora;
+using Kind = ScriptedDialogs::Kind;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuAsDesigned()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Clinora"));
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(192, 220, 192));
+        QStringList menus;
+        for (QAction *action : form.menuBar()->actions())
+            menus.append(action->text());
+        QCOMPARE(menus, (QStringList{"&Arquivo", "&Ferramentas", "&Cadastros", "&Relatórios",
+                                     "Aj&uda"}));
+        struct Command {
+            QAction *action;
+            const char *caption;
+            bool enabled;
+            QKeySequence key;
+        };
+        const QList<Command> commands = {
+            {form.Trocar1, "&Fazer Login / Logoff", true, QKeySequence(Qt::Key_F3)},
+            {form.Sair1, "&Sair", true, {}},
+            {form.Configuraes1, "&Backup e Restauração", true, {}},
+            {form.Estabelecimento1, "&Clínica", false, {}},
+            {form.usuarios1, "&Usuários", false, QKeySequence(Qt::Key_F5)},
+            {form.Pacientes1, "&Pacientes", false, QKeySequence(Qt::Key_F7)},
+            {form.Consultas1, "&Consultas", false, QKeySequence(Qt::Key_F8)},
+            {form.Clientes1, "&Pacientes", true, {}},
+            {form.Usurios1, "&Usuários", true, {}},
+            {form.Consultas2, "&Consultas", true, {}},
+            {form.MalaDireta1, "&Mala Direta", true, {}},
+            {form.Manual1, "&Manual", true, {}},
+            {form.Sobre1, "&Sobre", true, {}},
+        };
+        for (const Command &command : commands) {
+            QCOMPARE(command.action->text(), QString::fromUtf8(command.caption));
+            QCOMPARE(command.action->isEnabled(), command.enabled);
+            QCOMPARE(command.action->shortcut(), command.key);
+        }
+        QCOMPARE(form.ToolButton1->text(), QStringLiteral("Usuários (F5)"));
+        QCOMPARE(form.ToolButton3->text(), QStringLiteral("Pacientes (F7)"));
+        QCOMPARE(form.ToolButton5->text(), QStringLiteral("Consultas (F8)"));
+        QCOMPARE(form.ToolButton7->text(), QStringLiteral("Login/Logoff (F3)"));
+        QVERIFY(!form.ToolButton1->isEnabled() && !form.ToolButton3->isEnabled() &&
+                !form.ToolButton5->isEnabled() && form.ToolButton7->isEnabled());
+        QVERIFY(!form.ToolButton1->icon().isNull());
+        QCOMPARE(form.ToolButton1->size(), QSize(90, 52));
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+
+    void creationRecordsFoldersAndReadsSetupFlag_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<int>("flag");
+        QTest::newRow("pending") << QByteArray("1\r\n") << 1;
+        QTest::newRow("two lines") << QByteArray("1\r\n0\r\n") << 1;
+        QTest::newRow("done") << QByteArray("0\r\n") << 0;
+        QTest::newRow("two") << QByteArray("2\r\n") << 2;
+        QTest::newRow("minus one") << QByteArray("-1\r\n") << -1;
+    }
+    void creationRecordsFoldersAndReadsSetupFlag()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(int, flag);
+        TestDataFolder folder;
+        folder.writeFile(QStringLiteral("setup.cfg"), setup);
+        ScriptedDialogs dialogs;
+        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        QCOMPARE(form.SetupFlag, flag);
+        QCOMPARE(ProgramFolder(), QStringLiteral("/opt/clinora"));
+        QCOMPARE(DataFolder(), folder.path());
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+
+    void badSetupFileIsReportedAndStartUpGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("File not found");
+        QTest::newRow("empty") << QByteArray("\r\n")
+                               << QStringLiteral("'' is not a valid integer value");
+        QTest::newRow("text") << QByteArray("um\r\n")
+                              << QStringLiteral("'um' is not a valid integer value");
+    }
+    void badSetupFileIsReportedAndStartUpGoesOn()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(QString, message);
+        TestDataFolder folder;
+        if (setup.isEmpty())
+            QFile::remove(folder.file(QStringLiteral("setup.cfg")));
+        else
+            folder.writeFile(QStringLiteral("setup.cfg"), setup);
+        ScriptedDialogs dialogs;
+        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        QCOMPARE(form.SetupFlag, 0);
+        QCOMPARE(dialogs.texts(Kind::Error), QStringList{message});
+    }
+
+    void firstRunPendingDisablesLoginAndShowsFirstRunWindow()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        QWidget firstRun;
+        registerSingleWindow(SingleWindow::FirstRun, &firstRun);
+        form.FormShow();
+        QCOMPARE(form.statusText(),
+                 QStringLiteral("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO"));
+        QVERIFY(!form.Trocar1->isEnabled());
+        QVERIFY(!form.ToolButton7->isEnabled());
+        QVERIFY(firstRun.isVisible());
+        QVERIFY(form.Configuraes1->isEnabled() && form.Clientes1->isEnabled() &&
+                form.Manual1->isEnabled() && form.Sobre1->isEnabled() && form.Sair1->isEnabled());
+        registerSingleWindow(SingleWindow::FirstRun, nullptr);
+    }
+
+    void manualOpensThroughTheDesktop()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        form.Manual1->trigger();
+        QCOMPARE(dialogs.texts(Kind::OpenPath),
+                 QStringList{QStringLiteral("/opt/clinora/help/index.html")});
+        QCOMPARE(dialogs.texts(Kind::Error), QStringList());
+    }
+
+    void startUpCreatesOneAboutBoxShownOnce()
+    {
+        TestDataFolder folder;
+        folder.writeFile(QStringLiteral("setup.cfg"), "0\r\n");
+        ScriptedDialogs dialogs;
+        Startup startup(QStringLiteral("/opt/clinora"), folder.path());
+        startup.Form1()->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(startup.Form1()));
+        QVERIFY(startup.Form1()->isMaximized());
+        startup.Form1()->Sobre1->trigger();
+        startup.Form1()->Sobre1->trigger();
+        QVERIFY(startup.Form24()->isVisible());
+        int aboutBoxes = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            aboutBoxes += qobject_cast<TForm24 *>(window) && window->isVisible() ? 1 : 0;
+        QCOMPARE(aboutBoxes, 1);
+        QCOMPARE(startup.Form24()->Label1->text(), QStringLiteral("Clinora v 1.0"));
+        startup.Form24()->BitBtn1Click();
+        QVERIFY(!startup.Form24()->isVisible());
+        startup.Form1()->Sair1->trigger();
+        QVERIFY(!startup.Form1()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
