@@ -29,6 +29,8 @@ public:
     virtual QString openFile(QWidget *parent, const QString &filter) = 0;
     /// Picture-open dialog offering the picture types the program loads; empty when cancelled.
     virtual QString openPicture(QWidget *parent) = 0;
+    /// File-save dialog; an empty text when cancelled.
+    virtual QString saveFile(QWidget *parent, const QString &filter) = 0;
     /// Folder browser; empty when cancelled.
     virtual QString chooseFolder(QWidget *parent, const QString &title) = 0;
 

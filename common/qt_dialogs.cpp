@@ -80,6 +80,11 @@ QString QtDialogs::openPicture(QWidget *parent)
     return picked;
 }
 
+QString QtDialogs::saveFile(QWidget *parent, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+}
+
 QString QtDialogs::chooseFolder(QWidget *parent, const QString &title)
 {
     return QFileDialog::getExistingDirectory(parent, title);

@@ -15,6 +15,7 @@ public:
     bool confirmDelete() override;
     QString openFile(QWidget *parent, const QString &filter) override;
     QString openPicture(QWidget *parent) override;
+    QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     int showModal(QDialog *window) override;
     void openPath(const QString &path) override;

@@ -73,6 +73,12 @@ QString ScriptedDialogs::openPicture(QWidget *)
     return nextFile();
 }
 
+QString ScriptedDialogs::saveFile(QWidget *, const QString &filter)
+{
+    m_shown.append({Kind::SaveFile, filter});
+    return nextFile();
+}
+
 QString ScriptedDialogs::chooseFolder(QWidget *, const QString &title)
 {
     m_shown.append({Kind::ChooseFolder, title});

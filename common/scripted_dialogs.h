@@ -20,6 +20,7 @@ public:
         ConfirmDelete,
         OpenFile,
         OpenPicture,
+        SaveFile,
         ChooseFolder,
         Modal,
         OpenPath,
@@ -42,7 +43,8 @@ public:
     /// Answers for questions and confirmations (default: Yes / OK).
     void answerQuestion(bool yes) { m_questionAnswers.append(yes); }
     void answerConfirmDelete(bool ok) { m_confirmAnswers.append(ok); }
-    /// Answers for file, picture and folder dialogs (default: cancelled, empty text).
+    /// Answers for file, picture, save and folder dialogs, in the order asked (default: cancelled,
+    /// empty text).
     void answerFile(const QString &path) { m_fileAnswers.append(path); }
     /// What happens when a window is shown modally: the test acts on it and returns the result.
     /// Without a handler the window is recorded and the call returns at once with 0.
@@ -58,6 +60,7 @@ public:
     bool confirmDelete() override;
     QString openFile(QWidget *parent, const QString &filter) override;
     QString openPicture(QWidget *parent) override;
+    QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     int showModal(QDialog *window) override;
     void openPath(const QString &path) override;
