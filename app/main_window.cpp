@@ -17,8 +17,7 @@ namespace clinora {
 namespace {
 const QString LoginPrompt = QStringLiteral("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO");
 
-QAction *addCommand(QMenu *menu, const QString &caption, bool enabled,
-                    const QKeySequence &key = {})
+QAction *addCommand(QMenu *menu, const QString &caption, bool enabled, const QKeySequence &key = {})
 {
     QAction *action = menu->addAction(caption);
     action->setShortcut(key);
@@ -110,8 +109,8 @@ void TForm1::createToolBar()
 {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
-    ToolButton1 = addToolButton(QStringLiteral("Usuários (F5)"), QStringLiteral(":/icons/usuarios.png"),
-                                false);
+    ToolButton1 = addToolButton(QStringLiteral("Usuários (F5)"),
+                                QStringLiteral(":/icons/usuarios.png"), false);
     ToolButton3 = addToolButton(QStringLiteral("Pacientes (F7)"),
                                 QStringLiteral(":/icons/pacientes.png"), false);
     ToolBar1->addSeparator();
@@ -194,8 +193,8 @@ void TForm1::Consultas2Click()
 void TForm1::Manual1Click()
 {
     // The desktop's answer is ignored: a missing manual reports nothing.
-    dialogs().openPath(joinPath(joinPath(ProgramFolder(), QStringLiteral("help")),
-                                QStringLiteral("index.html")));
+    dialogs().openPath(
+        joinPath(joinPath(ProgramFolder(), QStringLiteral("help")), QStringLiteral("index.html")));
 }
 
 void TForm1::Sobre1Click()

@@ -21,10 +21,10 @@ QString makeStoredPassword(const QString &password)
     initialiseSodium();
     const QByteArray utf8 = password.toUtf8();
     char stored[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(stored, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(
+            stored, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+            crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw Error(QStringLiteral("Memória insuficiente para gravar a senha."));
     }
     return QString::fromLatin1(stored);
@@ -41,9 +41,9 @@ PasswordCheck checkPassword(const QString &typed, const QString &stored)
         return {ok, false};
     }
     const QByteArray plain = stored.toUtf8();
-    const bool ok = plain.size() == utf8.size() &&
-                    sodium_memcmp(plain.constData(), utf8.constData(),
-                                  static_cast<size_t>(utf8.size())) == 0;
+    const bool ok =
+        plain.size() == utf8.size() &&
+        sodium_memcmp(plain.constData(), utf8.constData(), static_cast<size_t>(utf8.size())) == 0;
     return {ok, true};
 }
 

@@ -81,4 +81,33 @@ void closeConnection(const QString &connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+Connection::Connection(const QString &name) : m_name(name) {}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::connect()
+{
+    if (m_connected)
+        return;
+    openConnection(m_path, m_name);
+    m_connected = true;
+}
+
+void Connection::disconnect()
+{
+    if (!m_connected)
+        return;
+    closeConnection(m_name);
+    m_connected = false;
+}
+
+QSqlDatabase Connection::database()
+{
+    connect();
+    return QSqlDatabase::database(m_name, false);
+}
+
 } // namespace clinora

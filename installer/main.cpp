@@ -15,9 +15,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Cria a pasta de dados do Clinora."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("pasta"),
-                                 QStringLiteral("pasta de dados (padrão: %1)")
-                                     .arg(clinora::defaultDataFolder()));
+    parser.addPositionalArgument(
+        QStringLiteral("pasta"),
+        QStringLiteral("pasta de dados (padrão: %1)").arg(clinora::defaultDataFolder()));
     parser.process(app);
     const QStringList arguments = parser.positionalArguments();
     const QString folder = arguments.isEmpty() ? clinora::defaultDataFolder() : arguments.first();

@@ -86,7 +86,8 @@ private slots:
     {
         TestDataFolder folder;
         QVERIFY_THROWS_EXCEPTION(
-            InOutError, writeConfigLine(folder.file(QStringLiteral("nada/setup.cfg")), QStringLiteral("0")));
+            InOutError,
+            writeConfigLine(folder.file(QStringLiteral("nada/setup.cfg")), QStringLiteral("0")));
     }
 };
 

@@ -33,10 +33,12 @@ private slots:
         QCOMPARE(folder.readFile(QStringLiteral("cont.cfg")), QByteArray("0\r\n"));
         QVERIFY(QFileInfo(folder.file(QStringLiteral("ex"))).isDir());
         QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("logo.cfg"))));
-        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Usuarios")), QStringLiteral("1"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Usuarios")),
+                 QStringLiteral("1"));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT nivel FROM Usuarios WHERE nome = 'admin'")),
                  QStringLiteral("1"));
-        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM clinica")), QStringLiteral("0"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM clinica")),
+                 QStringLiteral("0"));
     }
 
     void adminCannotLogInBeforeFirstRun()
@@ -62,8 +64,7 @@ private slots:
                               "identidade", "mae", "pai", "plano", "nascimento"}));
         QCOMPARE(columns(db, QStringLiteral("Exames")),
                  (QStringList{"cod", "nome", "descricao", "arquivo", "cod_pront", "cod_paciente"}));
-        QVERIFY(columns(db, QStringLiteral("clinica"))
-                    .contains(QStringLiteral("complemento")));
+        QVERIFY(columns(db, QStringLiteral("clinica")).contains(QStringLiteral("complemento")));
     }
 
     void textComparesWithoutCaseAndKeysAreAssigned()
@@ -71,8 +72,9 @@ private slots:
         TestDataFolder folder;
         folder.exec(QStringLiteral("INSERT INTO Pacientes (nome) VALUES ('Maria')"));
         folder.exec(QStringLiteral("INSERT INTO Pacientes (nome) VALUES ('José')"));
-        QCOMPARE(folder.scalar(QStringLiteral("SELECT inscricao FROM Pacientes WHERE nome = 'MARIA'")),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            folder.scalar(QStringLiteral("SELECT inscricao FROM Pacientes WHERE nome = 'MARIA'")),
+            QStringLiteral("1"));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT max(inscricao) FROM Pacientes")),
                  QStringLiteral("2"));
     }
@@ -82,7 +84,8 @@ private slots:
         TestDataFolder folder;
         folder.exec(QStringLiteral("INSERT INTO Pacientes (nome) VALUES ('Maria')"));
         QVERIFY_THROWS_EXCEPTION(InOutError, createDataFolder(folder.path()));
-        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Pacientes")), QStringLiteral("1"));
+        QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Pacientes")),
+                 QStringLiteral("1"));
     }
 };
 

@@ -29,8 +29,8 @@ private slots:
         QStringList menus;
         for (QAction *action : form.menuBar()->actions())
             menus.append(action->text());
-        QCOMPARE(menus, (QStringList{"&Arquivo", "&Ferramentas", "&Cadastros", "&Relatórios",
-                                     "Aj&uda"}));
+        QCOMPARE(menus,
+                 (QStringList{"&Arquivo", "&Ferramentas", "&Cadastros", "&Relatórios", "Aj&uda"}));
         struct Command {
             QAction *action;
             const char *caption;

@@ -41,8 +41,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("gif") << QStringLiteral("/tmp/x.gif")
                              << QStringLiteral("Unknown picture file extension (.gif)");
-        QTest::newRow("empty path") << QString()
-                                    << QStringLiteral("Unknown picture file extension (.)");
+        QTest::newRow("empty path")
+            << QString() << QStringLiteral("Unknown picture file extension (.)");
         QTest::newRow("pdf") << QStringLiteral("/tmp/laudo.PDF")
                              << QStringLiteral("Unknown picture file extension (.PDF)");
     }
@@ -66,7 +66,8 @@ private slots:
             loadPicture(missing);
             QFAIL("no error raised");
         } catch (const PictureError &error) {
-            QVERIFY(error.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+            QVERIFY(error.message().startsWith(
+                QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
         }
         const QString damaged = dir.filePath(QStringLiteral("foto.jpeg"));
         QFile file(damaged);

@@ -1,0 +1,127 @@
+#include "data_module.h"
+
+#include "connection.h"
+#include "data_source.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "folders.h"
+
+namespace clinora {
+
+TDm2 *Dm2 = nullptr;
+
+namespace {
+const QString ReportColumns =
+    QStringLiteral("SELECT Consultas.Numero, Consultas.Data, Consultas.Cod_med, Consultas.Cod_pac, "
+                   "Consultas.Hora, Usuarios.medico, Pacientes.nome");
+const QString ReportJoin =
+    QStringLiteral("FROM Usuarios INNER JOIN (Pacientes INNER JOIN Consultas ON "
+                   "Pacientes.inscricao=Consultas.Cod_pac) ON Usuarios.cod=Consultas.Cod_med");
+
+/// The nine fields that the consultation queries keep whatever their text returns.
+QList<FieldDef> consultationFields()
+{
+    return {
+        {QStringLiteral("Numero"), FieldKind::AutoIncrement, 0, true, {}},
+        {QStringLiteral("Data"), FieldKind::Date, 0, false, {}},
+        {QStringLiteral("Cod_med"), FieldKind::Integer, 0, false, {}},
+        {QStringLiteral("Cod_pac"), FieldKind::Integer, 0, false, {}},
+        {QStringLiteral("Prontuario"), FieldKind::Memo, 0, false, {}},
+        {QStringLiteral("Anamnese"), FieldKind::Memo, 0, false, {}},
+        {QStringLiteral("Hora"), FieldKind::Time, 0, false, QStringLiteral("hh:nn")},
+        {QStringLiteral("Pagamento"), FieldKind::Text, 50, false, {}},
+        {QStringLiteral("Valor"), FieldKind::Integer, 0, false, {}},
+    };
+}
+} // namespace
+
+TDm2::TDm2(QObject *parent)
+    : QObject(parent), m_connection(std::make_unique<Connection>(QStringLiteral("ADOConnection1")))
+{
+    setObjectName(QStringLiteral("Dm2"));
+    ADOConnection1 = m_connection.get();
+    ADOQuery1 = addQuery(QStringLiteral("ADOQuery1"), {QStringLiteral("Select * from pacientes")},
+                         DataSource1);
+    ADOQuery2 = addQuery(
+        QStringLiteral("ADOQuery2"),
+        {QStringLiteral("select cod, nome, nivel"), QStringLiteral("from Usuarios")}, DataSource2);
+    ADOEditUsuarios = addQuery(QStringLiteral("ADOEditUsuarios"),
+                               {QStringLiteral("select * from Usuarios")}, DataSource3);
+    ADOQuery4 = addQuery(QStringLiteral("ADOQuery4"), {QStringLiteral("select * from Pacientes")},
+                         DataSource6);
+    ADOEditPacientes = addQuery(QStringLiteral("ADOEditPacientes"),
+                                {QStringLiteral("select * from Pacientes")}, DataSource7);
+    ADOConsulta = addQuery(QStringLiteral("ADOConsulta"),
+                           {QStringLiteral("Select * from Consultas")}, DataSource8);
+    ADOConsultaPac = addQuery(QStringLiteral("ADOConsultaPac"),
+                              {QStringLiteral("Select * from pacientes")}, DataSource9);
+    ADOVerConsultas = addQuery(QStringLiteral("ADOVerConsultas"),
+                               {QStringLiteral("Select * from Consultas")}, DataSource4);
+    ADOQueryPronts = addQuery(QStringLiteral("ADOQueryPronts"),
+                              {QStringLiteral("select * from consultas")}, DataSource18);
+    ADOQueryExame = addQuery(QStringLiteral("ADOQueryExame"),
+                             {QStringLiteral("select * from Exames")}, DataSource5);
+    ADOQueryListPronts = addQuery(
+        QStringLiteral("ADOQueryListPronts"),
+        {QStringLiteral("select cod, nome, cod_pront, cod_paciente from Exames")}, DataSource10);
+    ADOListaExames = addQuery(QStringLiteral("ADOListaExames"),
+                              {QStringLiteral("select * from Exames ")}, DataSource11);
+    ADOListadeExames = addQuery(
+        QStringLiteral("ADOListadeExames"),
+        {QStringLiteral("select nome, cod, cod_pront, cod_paciente from Exames")}, DataSource12);
+    ADOClinica = addQuery(QStringLiteral("ADOClinica"), {QStringLiteral("select * from clinica")},
+                          DataSource13);
+    ADORelatConsulta =
+        addQuery(QStringLiteral("ADORelatConsulta"),
+                 {QStringLiteral("SELECT data, hora, prontuario, cod_pac, nome"),
+                  QStringLiteral("FROM Consultas, Pacientes"),
+                  QStringLiteral("WHERE Cod_pac=inscricao"), QStringLiteral("ORDER BY data;")},
+                 DataSource14);
+    ADORelatUsers = addQuery(QStringLiteral("ADORelatUsers"),
+                             {QStringLiteral("select * from usuarios")}, DataSource15);
+    ADORelatCProf = addQuery(
+        QStringLiteral("ADORelatCProf"),
+        {ReportColumns, ReportJoin, QStringLiteral("ORDER BY Consultas.Data;")}, DataSource16);
+    ADORelatData =
+        addQuery(QStringLiteral("ADORelatData"),
+                 {ReportColumns, ReportJoin,
+                  QStringLiteral("WHERE Consultas.Data Between '2015-01-01' And '2015-06-01'"),
+                  QStringLiteral("ORDER BY Consultas.Data;")},
+                 DataSource17);
+    ADOConsulta->setFixedFields(consultationFields());
+    ADOVerConsultas->setFixedFields(consultationFields());
+    DataModuleCreate();
+}
+
+TDm2::~TDm2()
+{
+    if (Dm2 == this)
+        Dm2 = nullptr;
+}
+
+Dataset *TDm2::addQuery(const QString &name, const QStringList &text, DataSource *&source)
+{
+    auto *query = new Dataset(m_connection.get(), name, this);
+    for (const QString &line : text)
+        query->sql().add(line);
+    source = new DataSource(query, this);
+    m_queries.append(query);
+    return query;
+}
+
+void TDm2::DataModuleCreate()
+{
+    ADOConnection1->disconnect();
+    ADOConnection1->setDatabasePath(joinPath(DataFolder(), QStringLiteral("med.mdb")));
+    try {
+        ADOConnection1->connect();
+        for (Dataset *query : std::as_const(m_queries))
+            query->open();
+    } catch (const Error &error) {
+        dialogs().message(error.typeName() + QStringLiteral("erro gerado, com mensagem: ") +
+                          error.message());
+    }
+}
+
+} // namespace clinora

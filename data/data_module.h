@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace clinora {
+
+class Connection;
+class DataSource;
+class Dataset;
+
+/// The shared data module: the program's one connection and the eighteen named queries, each
+/// with its data source, that the windows share.
+class TDm2 : public QObject {
+    Q_OBJECT
+
+public:
+    /// Connects to med.mdb in the data folder and opens the queries in order. A failure is
+    /// reported once ("<kind>erro gerado, com mensagem: <message>") and leaves the rest closed.
+    explicit TDm2(QObject *parent = nullptr);
+    ~TDm2() override;
+
+    Connection *ADOConnection1;
+
+    Dataset *ADOQuery1;
+    Dataset *ADOQuery2;
+    Dataset *ADOEditUsuarios;
+    Dataset *ADOQuery4;
+    Dataset *ADOEditPacientes;
+    Dataset *ADOConsulta;
+    Dataset *ADOConsultaPac;
+    Dataset *ADOVerConsultas;
+    Dataset *ADOQueryPronts;
+    Dataset *ADOQueryExame;
+    Dataset *ADOQueryListPronts;
+    Dataset *ADOListaExames;
+    Dataset *ADOListadeExames;
+    Dataset *ADOClinica;
+    Dataset *ADORelatConsulta;
+    Dataset *ADORelatUsers;
+    Dataset *ADORelatCProf;
+    Dataset *ADORelatData;
+
+    DataSource *DataSource1;
+    DataSource *DataSource2;
+    DataSource *DataSource3;
+    DataSource *DataSource6;
+    DataSource *DataSource7;
+    DataSource *DataSource8;
+    DataSource *DataSource9;
+    DataSource *DataSource4;
+    DataSource *DataSource18;
+    DataSource *DataSource5;
+    DataSource *DataSource10;
+    DataSource *DataSource11;
+    DataSource *DataSource12;
+    DataSource *DataSource13;
+    DataSource *DataSource14;
+    DataSource *DataSource15;
+    DataSource *DataSource16;
+    DataSource *DataSource17;
+
+    /// The queries in the order they open.
+    QList<Dataset *> queries() const { return m_queries; }
+
+private:
+    void DataModuleCreate();
+    Dataset *addQuery(const QString &name, const QStringList &text, DataSource *&source);
+
+    std::unique_ptr<Connection> m_connection;
+    QList<Dataset *> m_queries;
+};
+
+/// The data module of the running program, created once at start-up.
+extern TDm2 *Dm2;
+
+} // namespace clinora

@@ -1,0 +1,652 @@
+#include "dataset.h"
+
+#include "connection.h"
+#include "data_source.h"
+#include "errors.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace clinora {
+
+namespace {
+const QString NotEditing = QStringLiteral("Dataset not in edit or insert mode");
+
+DatabaseError queryError(const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return DatabaseError(text);
+}
+
+/// A column's kind from its declared type in the table.
+FieldDef columnDef(const QString &name, const QString &declared, bool primaryKey)
+{
+    const QString type = declared.toUpper();
+    FieldDef def;
+    def.name = name;
+    if (type.contains(u"INT")) {
+        def.kind = primaryKey ? FieldKind::AutoIncrement : FieldKind::Integer;
+        def.readOnly = primaryKey;
+    } else if (type.contains(u"DATETIME")) {
+        def.kind = FieldKind::DateTime;
+    } else if (type.contains(u"DATE")) {
+        def.kind = FieldKind::Date;
+    } else if (type.contains(u"TIME")) {
+        def.kind = FieldKind::Time;
+    } else if (type.contains(u"REAL") || type.contains(u"FLOA") || type.contains(u"DOUB")) {
+        def.kind = FieldKind::Float;
+    } else if (type.contains(u"CHAR")) {
+        def.kind = FieldKind::Text;
+        static const QRegularExpression length(QStringLiteral("\\((\\d+)\\)"));
+        const QRegularExpressionMatch match = length.match(type);
+        def.size = match.hasMatch() ? match.captured(1).toInt() : 0;
+    } else {
+        def.kind = FieldKind::Memo;
+    }
+    return def;
+}
+
+/// The tables a query reads, and whether it reads exactly one.
+struct FromClause {
+    QStringList tables;
+    bool single = false;
+};
+
+FromClause parseFrom(const QString &sql)
+{
+    static const QRegularExpression fromPart(
+        QStringLiteral("\\bfrom\\b(.*?)(\\bwhere\\b|\\border\\b|\\bgroup\\b|;|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tableName(
+        QStringLiteral("(?:^|,|\\bjoin\\b|\\()\\s*\\(?\\s*([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    FromClause from;
+    const QRegularExpressionMatch match = fromPart.match(sql);
+    if (!match.hasMatch())
+        return from;
+    const QString clause = match.captured(1).trimmed();
+    for (auto it = tableName.globalMatch(clause); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name.compare(u"inner", Qt::CaseInsensitive) != 0 &&
+            name.compare(u"on", Qt::CaseInsensitive) != 0)
+            from.tables.append(name);
+    }
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    from.single = word.match(clause).hasMatch();
+    return from;
+}
+
+QVariant bindable(const QVariant &value)
+{
+    // Dates given as text, as the clinic types them, reach the database as ISO dates.
+    if (value.metaType().id() == QMetaType::QString) {
+        static const QRegularExpression typedDate(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+        const QString text = value.toString();
+        if (typedDate.match(text).hasMatch())
+            return convertText(FieldKind::Date, text);
+        return text;
+    }
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return value;
+}
+} // namespace
+
+void SqlLines::clear()
+{
+    m_lines.clear();
+    m_owner->textChanged();
+}
+
+void SqlLines::add(const QString &line)
+{
+    m_lines.append(line);
+    m_owner->textChanged();
+}
+
+Dataset::Dataset(Connection *connection, const QString &name, QObject *parent)
+    : QObject(parent), m_connection(connection), m_name(name), m_sql(this)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset()
+{
+    for (DataSource *source : std::as_const(m_sources))
+        source->datasetDestroyed();
+}
+
+void Dataset::textChanged()
+{
+    close();
+    scanParameters();
+}
+
+void Dataset::scanParameters()
+{
+    static const QRegularExpression marker(QStringLiteral("(?<![:\\w]):([A-Za-z_][A-Za-z0-9_]*)"));
+    QList<Parameter> found;
+    for (auto it = marker.globalMatch(m_sql.text()); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        const bool known = std::any_of(found.cbegin(), found.cend(), [&](const Parameter &p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            found.append({name, {}});
+    }
+    m_params = found;
+}
+
+Parameter &Dataset::paramByName(const QString &name)
+{
+    for (Parameter &param : m_params) {
+        if (param.name.compare(name, Qt::CaseInsensitive) == 0)
+            return param;
+    }
+    throw DatabaseError(QStringLiteral("%1: Parameter '%2' not found").arg(m_name, name));
+}
+
+QStringList Dataset::parameterNames() const
+{
+    QStringList names;
+    for (const Parameter &param : m_params)
+        names.append(param.name);
+    return names;
+}
+
+void Dataset::setFixedFields(const QList<FieldDef> &fields)
+{
+    m_fixed = fields;
+}
+
+void Dataset::open()
+{
+    if (active())
+        return;
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    if (!query.prepare(m_sql.text()))
+        throw queryError(query);
+    for (const Parameter &param : std::as_const(m_params))
+        query.bindValue(u':' + param.name, bindable(param.value));
+    if (!query.exec())
+        throw queryError(query);
+
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(record.fieldName(i));
+    readDefinitions(columns);
+
+    std::vector<int> source;
+    for (const FieldDef &def : std::as_const(m_defs)) {
+        const auto column = std::find_if(columns.cbegin(), columns.cend(), [&](const QString &c) {
+            return c.compare(def.name, Qt::CaseInsensitive) == 0;
+        });
+        source.push_back(int(column - columns.cbegin()));
+    }
+    m_rows.clear();
+    while (query.next()) {
+        std::vector<QVariant> row;
+        row.reserve(source.size());
+        for (int column : source)
+            row.push_back(query.value(column));
+        m_rows.push_back(std::move(row));
+    }
+    locateTable();
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    applyFilter();
+    emit stateChanged();
+}
+
+void Dataset::readDefinitions(const QStringList &columns)
+{
+    const FromClause from = parseFrom(m_sql.text());
+    QList<FieldDef> tableColumns;
+    QSqlDatabase db = m_connection->database();
+    for (const QString &table : from.tables) {
+        QSqlQuery info(db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+            continue;
+        while (info.next())
+            tableColumns.append(columnDef(info.value(1).toString(), info.value(2).toString(),
+                                          info.value(5).toInt() > 0));
+    }
+    auto definitionOf = [&](const QString &name) {
+        for (const FieldDef &def : std::as_const(tableColumns)) {
+            if (def.name.compare(name, Qt::CaseInsensitive) == 0) {
+                FieldDef found = def;
+                found.name = name;
+                return found;
+            }
+        }
+        FieldDef computed;
+        computed.name = name;
+        return computed;
+    };
+
+    m_defs.clear();
+    if (m_fixed.isEmpty()) {
+        for (const QString &column : columns)
+            m_defs.append(definitionOf(column));
+    } else {
+        for (const FieldDef &fixed : std::as_const(m_fixed)) {
+            const bool present =
+                std::any_of(columns.cbegin(), columns.cend(), [&](const QString &c) {
+                    return c.compare(fixed.name, Qt::CaseInsensitive) == 0;
+                });
+            if (!present)
+                throw DatabaseError(
+                    QStringLiteral("%1: Field '%2' not found").arg(m_name, fixed.name));
+            m_defs.append(fixed);
+        }
+    }
+    m_fields.clear();
+    for (int i = 0; i < m_defs.size(); ++i)
+        m_fields.push_back(std::make_unique<Field>(this, i));
+    m_table = from.single ? from.tables.value(0) : QString();
+}
+
+void Dataset::locateTable()
+{
+    m_keyIndex = -1;
+    if (m_table.isEmpty())
+        return;
+    QSqlQuery info(m_connection->database());
+    if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(m_table)))
+        return;
+    while (info.next()) {
+        if (info.value(5).toInt() > 0)
+            m_keyIndex = fieldIndex(info.value(1).toString());
+    }
+}
+
+void Dataset::close()
+{
+    if (!active())
+        return;
+    m_state = DatasetState::Inactive;
+    m_rows.clear();
+    m_visible.clear();
+    m_buffer.clear();
+    m_modified = false;
+    m_position = -1;
+    m_bof = m_eof = true;
+    emit stateChanged();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Dataset::setActive(bool active)
+{
+    if (active)
+        open();
+    else
+        close();
+}
+
+void Dataset::setFiltered(bool filtered)
+{
+    m_filtered = filtered;
+    if (!active())
+        return;
+    checkBrowseMode();
+    applyFilter();
+}
+
+void Dataset::applyFilter()
+{
+    m_visible.clear();
+    m_visible.reserve(m_rows.size());
+    const bool filtering = m_filtered && m_filter;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        if (!filtering || m_filter(*this, row))
+            m_visible.push_back(row);
+    }
+    emit rowsChanged();
+    setPosition(m_visible.empty() ? -1 : 0);
+    m_bof = true;
+}
+
+void Dataset::setPosition(int position)
+{
+    m_position = position;
+    m_bof = m_eof = m_visible.empty();
+    emit currentChanged();
+}
+
+int Dataset::recordCount() const
+{
+    return int(m_visible.size());
+}
+
+int Dataset::currentRow() const
+{
+    return m_position >= 0 && m_position < int(m_visible.size()) ? m_visible[m_position] : -1;
+}
+
+void Dataset::first()
+{
+    requireActive();
+    checkBrowseMode();
+    setPosition(m_visible.empty() ? -1 : 0);
+    m_bof = true;
+}
+
+void Dataset::last()
+{
+    requireActive();
+    checkBrowseMode();
+    setPosition(int(m_visible.size()) - 1);
+    m_eof = true;
+}
+
+void Dataset::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_position + 1 < int(m_visible.size())) {
+        setPosition(m_position + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (m_position > 0) {
+        setPosition(m_position - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::moveTo(int position)
+{
+    requireActive();
+    if (position == m_position && m_state == DatasetState::Browse)
+        return;
+    checkBrowseMode();
+    if (position >= 0 && position < int(m_visible.size()))
+        setPosition(position);
+}
+
+Field &Dataset::field(int index)
+{
+    return *m_fields.at(size_t(index));
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_defs.size(); ++i) {
+        if (m_defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+Field *Dataset::findField(const QString &name)
+{
+    const int index = fieldIndex(name);
+    return index < 0 ? nullptr : m_fields[size_t(index)].get();
+}
+
+Field &Dataset::fieldByName(const QString &name)
+{
+    Field *found = findField(name);
+    if (!found)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+    return *found;
+}
+
+const QVariant &Dataset::storedValue(int row, int fieldIndex) const
+{
+    return m_rows[size_t(row)][size_t(fieldIndex)];
+}
+
+QString Dataset::storedText(int row, int fieldIndex) const
+{
+    return formatValue(storedValue(row, fieldIndex), m_defs[fieldIndex].kind, QString());
+}
+
+const QVariant &Dataset::rowValue(int position, int fieldIndex) const
+{
+    return storedValue(m_visible[size_t(position)], fieldIndex);
+}
+
+QString Dataset::rowText(int position, int fieldIndex) const
+{
+    return formatValue(rowValue(position, fieldIndex), m_defs[fieldIndex].kind,
+                       m_defs[fieldIndex].displayFormat);
+}
+
+QVariant Dataset::currentValue(int fieldIndex) const
+{
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return m_buffer[size_t(fieldIndex)];
+    const int row = currentRow();
+    return row < 0 ? QVariant() : m_rows[size_t(row)][size_t(fieldIndex)];
+}
+
+void Dataset::setCurrentValue(int fieldIndex, const QVariant &value)
+{
+    requireEditing();
+    if (m_defs[fieldIndex].readOnly)
+        throw DatabaseError(
+            QStringLiteral("Field '%1' cannot be modified").arg(m_defs[fieldIndex].name));
+    m_buffer[size_t(fieldIndex)] = value;
+    m_modified = true;
+    emit fieldChanged(fieldIndex);
+}
+
+void Dataset::requireActive() const
+{
+    if (!active())
+        throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Dataset::requireEditing() const
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        throw DatabaseError(NotEditing);
+}
+
+void Dataset::setState(DatasetState state)
+{
+    m_state = state;
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::insert()
+{
+    requireActive();
+    checkBrowseMode();
+    m_buffer.assign(m_defs.size(), QVariant());
+    m_insertAt = std::max(m_position, 0);
+    m_modified = false;
+    setState(DatasetState::Insert);
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return;
+    if (currentRow() < 0) {
+        insert();
+        return;
+    }
+    if (!canModify())
+        throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    m_buffer = m_rows[size_t(currentRow())];
+    m_modified = false;
+    setState(DatasetState::Edit);
+}
+
+void Dataset::cancel()
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    m_buffer.clear();
+    m_modified = false;
+    setState(DatasetState::Browse);
+}
+
+void Dataset::post()
+{
+    requireEditing();
+    updateRecordFromControls();
+    if (!canModify())
+        throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_state == DatasetState::Insert)
+        insertRow();
+    else
+        updateRow();
+    m_buffer.clear();
+    m_modified = false;
+    emit rowsChanged();
+    setState(DatasetState::Browse);
+}
+
+void Dataset::updateRecordFromControls()
+{
+    for (DataSource *source : std::as_const(m_sources))
+        source->updateRecord();
+}
+
+void Dataset::insertRow()
+{
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < m_defs.size(); ++i) {
+        if (m_defs[i].kind == FieldKind::AutoIncrement || m_buffer[size_t(i)].isNull())
+            continue;
+        columns.append(u'"' + m_defs[i].name + u'"');
+        values.append(m_buffer[size_t(i)]);
+    }
+    QSqlQuery query(m_connection->database());
+    const QString statement =
+        columns.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
+                          : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                .arg(m_table, columns.join(u','),
+                                     QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    if (!query.prepare(statement))
+        throw queryError(query);
+    for (const QVariant &value : std::as_const(values))
+        query.addBindValue(value);
+    if (!query.exec())
+        throw queryError(query);
+    const QVariant key = query.lastInsertId();
+    m_rows.push_back(m_buffer);
+    const int row = int(m_rows.size()) - 1;
+    const int at = std::min(m_insertAt, int(m_visible.size()));
+    m_visible.insert(m_visible.begin() + at, row);
+    m_position = at;
+    rereadRow(row, key);
+}
+
+void Dataset::updateRow()
+{
+    const int row = currentRow();
+    const std::vector<QVariant> &original = m_rows[size_t(row)];
+    QStringList assignments;
+    QVariantList values;
+    for (int i = 0; i < m_defs.size(); ++i) {
+        const QVariant &value = m_buffer[size_t(i)];
+        if (m_defs[i].readOnly || value == original[size_t(i)])
+            continue;
+        assignments.append(u'"' + m_defs[i].name + QStringLiteral("\" = ?"));
+        values.append(value);
+    }
+    const QVariant key = original[size_t(m_keyIndex)];
+    if (!assignments.isEmpty()) {
+        QSqlQuery query(m_connection->database());
+        if (!query.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ?")
+                               .arg(m_table, assignments.join(u','), m_defs[m_keyIndex].name)))
+            throw queryError(query);
+        for (const QVariant &value : std::as_const(values))
+            query.addBindValue(value);
+        query.addBindValue(key);
+        if (!query.exec())
+            throw queryError(query);
+    }
+    rereadRow(row, key);
+}
+
+void Dataset::rereadRow(int row, const QVariant &key)
+{
+    // The stored row as the database now holds it: assigned keys and converted values.
+    QStringList columns;
+    for (const FieldDef &def : std::as_const(m_defs))
+        columns.append(u'"' + def.name + u'"');
+    QSqlQuery query(m_connection->database());
+    query.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?")
+                      .arg(columns.join(u','), m_table, m_defs[m_keyIndex].name));
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return;
+    for (int i = 0; i < m_defs.size(); ++i)
+        m_rows[size_t(row)][size_t(i)] = query.value(i);
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    const int row = currentRow();
+    if (row < 0)
+        throw DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!canModify())
+        throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    QSqlQuery query(m_connection->database());
+    query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
+                      .arg(m_table, m_defs[m_keyIndex].name));
+    query.addBindValue(m_rows[size_t(row)][size_t(m_keyIndex)]);
+    if (!query.exec())
+        throw queryError(query);
+    m_rows.erase(m_rows.begin() + row);
+    m_visible.erase(m_visible.begin() + m_position);
+    for (int &index : m_visible) {
+        if (index > row)
+            --index;
+    }
+    emit rowsChanged();
+    setPosition(std::min(m_position, int(m_visible.size()) - 1));
+}
+
+void Dataset::attach(DataSource *source)
+{
+    if (!m_sources.contains(source))
+        m_sources.append(source);
+}
+
+void Dataset::detach(DataSource *source)
+{
+    m_sources.removeAll(source);
+}
+
+} // namespace clinora

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "field.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace clinora {
+
+class Connection;
+class DataSource;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+/// The text of a query, line by line.
+class SqlLines {
+public:
+    explicit SqlLines(Dataset *owner) : m_owner(owner) {}
+    void clear();
+    void add(const QString &line);
+    SqlLines &operator<<(const QString &line)
+    {
+        add(line);
+        return *this;
+    }
+    const QStringList &lines() const { return m_lines; }
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    Dataset *m_owner;
+    QStringList m_lines;
+};
+
+/// A named parameter of a query text (":pront"), given a value before the query opens.
+struct Parameter {
+    QString name;
+    QVariant value;
+    void setValue(const QVariant &v) { value = v; }
+};
+
+/// A query on the program's connection with a client-side copy of its rows, a current row and
+/// the record commands insert, edit, post, cancel and delete. Changes are written to the one
+/// table of a single-table query, located by its key column.
+class Dataset : public QObject {
+    Q_OBJECT
+
+public:
+    Dataset(Connection *connection, const QString &name, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    const QString &name() const { return m_name; }
+    Connection *connection() const { return m_connection; }
+
+    /// The query text; changing it closes the dataset.
+    SqlLines &sql() { return m_sql; }
+    /// The parameters found in the text, by name (without the colon, case-insensitive).
+    Parameter &paramByName(const QString &name);
+    QStringList parameterNames() const;
+
+    /// Fields that the dataset keeps whatever its text returns; opening fails when the result
+    /// lacks one of them.
+    void setFixedFields(const QList<FieldDef> &fields);
+
+    void open();
+    void close();
+    void setActive(bool active);
+    bool active() const { return m_state != DatasetState::Inactive; }
+    DatasetState state() const { return m_state; }
+    /// Whether a row changes the database: a single-table query with its key column.
+    bool canModify() const { return !m_table.isEmpty() && m_keyIndex >= 0; }
+
+    // Navigation over the visible (filtered) rows.
+    void first();
+    void prior();
+    void next();
+    void last();
+    /// Makes the visible row at this position current (0-based).
+    void moveTo(int position);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount() const;
+    /// The current row's position among the visible rows; -1 when there is none.
+    int position() const { return m_position; }
+    bool isEmpty() const { return recordCount() == 0 && m_state != DatasetState::Insert; }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    Field &field(int index);
+    /// A field by name, without regard to case; raises DatabaseError naming an unknown field.
+    Field &fieldByName(const QString &name);
+    Field *findField(const QString &name);
+    int fieldIndex(const QString &name) const;
+    const QList<FieldDef> &fieldDefs() const { return m_defs; }
+
+    /// A visible row's value without moving to it (for grids and filters).
+    const QVariant &rowValue(int position, int fieldIndex) const;
+    QString rowText(int position, int fieldIndex) const;
+
+    // Record commands.
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    bool modified() const { return m_modified; }
+
+    /// The filter: a row is visible when the callback passes it. Switching filtering on runs
+    /// the callback over every row anew.
+    using FilterRecord = std::function<bool(const Dataset &, int row)>;
+    void setOnFilterRecord(FilterRecord filter) { m_filter = std::move(filter); }
+    void setFiltered(bool filtered);
+    bool filtered() const { return m_filtered; }
+    /// A stored row's value by its index among all rows (what the filter callback reads).
+    const QVariant &storedValue(int row, int fieldIndex) const;
+    /// The stored value as text, as the search compares it.
+    QString storedText(int row, int fieldIndex) const;
+
+    /// Data sources attached to this dataset (managed by DataSource).
+    void attach(DataSource *source);
+    void detach(DataSource *source);
+
+    // Used by Field.
+    QVariant currentValue(int fieldIndex) const;
+    void setCurrentValue(int fieldIndex, const QVariant &value);
+
+signals:
+    /// The set of rows changed (opened, closed, filtered, a row posted or removed).
+    void rowsChanged();
+    /// Another row became current, or the current record was replaced (insert, cancel).
+    void currentChanged();
+    /// A field of the current record was written.
+    void fieldChanged(int fieldIndex);
+    /// The state changed (inactive, browse, edit, insert).
+    void stateChanged();
+
+private:
+    friend class SqlLines;
+    void textChanged();
+    void scanParameters();
+    void readDefinitions(const QStringList &columns);
+    void locateTable();
+    void applyFilter();
+    void setPosition(int position);
+    void checkBrowseMode();
+    void requireEditing() const;
+    void requireActive() const;
+    void updateRecordFromControls();
+    void insertRow();
+    void updateRow();
+    void rereadRow(int row, const QVariant &key);
+    void setState(DatasetState state);
+    int currentRow() const;
+
+    Connection *m_connection;
+    QString m_name;
+    SqlLines m_sql;
+    QList<Parameter> m_params;
+    QList<FieldDef> m_fixed;
+    QList<FieldDef> m_defs;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<std::vector<QVariant>> m_rows;
+    /// Indices into m_rows of the visible rows, in order.
+    std::vector<int> m_visible;
+    int m_position = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    DatasetState m_state = DatasetState::Inactive;
+    std::vector<QVariant> m_buffer;
+    /// Where an inserted row goes among the visible rows.
+    int m_insertAt = 0;
+    bool m_modified = false;
+    QString m_table;
+    int m_keyIndex = -1;
+    FilterRecord m_filter;
+    bool m_filtered = false;
+    QList<DataSource *> m_sources;
+};
+
+} // namespace clinora

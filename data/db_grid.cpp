@@ -1,0 +1,194 @@
+#include "db_grid.h"
+
+#include "data_source.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "guarded.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+namespace clinora {
+
+namespace {
+/// Draws each cell the normal way, then hands it to the grid's callback.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto &callback = m_grid->onDrawColumnCell();
+        if (!callback)
+            return;
+        painter->save();
+        callback({painter, option.rect, index.row(), index.column(), index.data().toString(),
+                  bool(option.state & QStyle::State_Selected), m_grid->font(), option.palette});
+        painter->restore();
+    }
+
+private:
+    DBGrid *m_grid;
+};
+} // namespace
+
+DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source)
+{
+    connect(source, &DataSource::rowsChanged, this, &DatasetTableModel::reset);
+    connect(source, &DataSource::stateChanged, this, &DatasetTableModel::reset);
+}
+
+Dataset *DatasetTableModel::dataset() const
+{
+    Dataset *dataset = m_source->dataset();
+    return dataset && dataset->active() ? dataset : nullptr;
+}
+
+void DatasetTableModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int DatasetTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !dataset() ? 0 : dataset()->recordCount();
+}
+
+int DatasetTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !dataset() ? 0 : dataset()->fieldCount();
+}
+
+QVariant DatasetTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!dataset() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    // The row being edited shows what was typed into it.
+    if (dataset()->state() == DatasetState::Edit && index.row() == dataset()->position())
+        return dataset()->field(index.column()).displayText();
+    return dataset()->rowText(index.row(), index.column());
+}
+
+QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !dataset())
+        return {};
+    if (orientation == Qt::Vertical)
+        return section == dataset()->position() ? QStringLiteral("▶") : QString();
+    return dataset()->fieldDefs().value(section).name;
+}
+
+Qt::ItemFlags DatasetTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (dataset() && dataset()->canModify() && !dataset()->fieldDefs()[index.column()].readOnly)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !dataset())
+        return false;
+    const bool written = runGuarded([&] {
+        dataset()->moveTo(index.row());
+        if (dataset()->field(index.column()).displayText() == value.toString())
+            return;
+        dataset()->edit();
+        dataset()->field(index.column()).setAsString(value.toString());
+    });
+    emit dataChanged(index, index);
+    return written;
+}
+
+DBGrid::DBGrid(DataSource *source, QWidget *parent)
+    : QTableView(parent), m_source(source), m_model(new DatasetTableModel(source, this))
+{
+    setModel(m_model);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DBGrid::rowChosen);
+    connect(source, &DataSource::currentChanged, this, &DBGrid::followDataset);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::followDataset);
+}
+
+Field &DBGrid::columnField(int column) const
+{
+    Dataset *dataset = m_source->dataset();
+    if (!dataset || !dataset->active())
+        throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (column < 0 || column >= dataset->fieldCount())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(column));
+    return dataset->field(column);
+}
+
+void DBGrid::setOnDrawColumnCell(std::function<void(const GridCell &)> callback)
+{
+    m_onDraw = std::move(callback);
+    viewport()->update();
+}
+
+void DBGrid::rowChosen(const QModelIndex &current)
+{
+    if (m_following || !current.isValid())
+        return;
+    // Leaving an edited row saves it.
+    runGuarded([&] { m_source->dataset()->moveTo(current.row()); });
+}
+
+void DBGrid::followDataset()
+{
+    const Dataset *dataset = m_source->dataset();
+    if (!dataset || !dataset->active() || dataset->position() < 0)
+        return;
+    QScopedValueRollback following(m_following, true);
+    const int column = std::max(currentIndex().column(), 0);
+    setCurrentIndex(m_model->index(dataset->position(), column));
+    m_model->headerDataChanged(Qt::Vertical, 0, m_model->rowCount() - 1);
+}
+
+void DBGrid::dblClick()
+{
+    if (m_onDblClick)
+        runGuarded(m_onDblClick);
+}
+
+void DBGrid::deleteCurrentRow()
+{
+    runGuarded([this] {
+        Dataset *dataset = m_source->dataset();
+        if (!dataset || !dataset->active() || dataset->isEmpty())
+            return;
+        if (dialogs().confirmDelete())
+            dataset->remove();
+    });
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Double-clicking the grid runs its action; cells are edited by typing into them.
+    event->accept();
+    dblClick();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        deleteCurrentRow();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace clinora

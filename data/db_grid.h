@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QPalette>
+#include <QTableView>
+#include <functional>
+
+namespace clinora {
+
+class DataSource;
+class Dataset;
+class Field;
+
+/// What a cell-drawing callback gets: the cell already drawn the normal way.
+struct GridCell {
+    QPainter *painter;
+    QRect rect;
+    int row;
+    int column;
+    /// The cell's value as text.
+    QString text;
+    bool selected;
+    /// The grid's font and colours.
+    QFont font;
+    QPalette palette;
+};
+
+/// Shows a dataset's visible rows: every column of its current text, titled by name.
+class DatasetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    DatasetTableModel(DataSource *source, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+private:
+    Dataset *dataset() const;
+    void reset();
+
+    DataSource *m_source;
+};
+
+/// A data grid: in-place editing saved when the current row changes, Ctrl+Delete after the
+/// "Delete record?" confirmation, a cell-drawing callback run after the normal drawing and a
+/// double-click callback.
+class DBGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit DBGrid(DataSource *source, QWidget *parent = nullptr);
+
+    DataSource *dataSource() const { return m_source; }
+    /// The field shown in a column, on the dataset's current row. Raises DatabaseError when the
+    /// dataset is closed or has no such column.
+    Field &columnField(int column) const;
+
+    void setOnDrawColumnCell(std::function<void(const GridCell &)> callback);
+    void setOnDblClick(std::function<void()> callback) { m_onDblClick = std::move(callback); }
+    const std::function<void(const GridCell &)> &onDrawColumnCell() const { return m_onDraw; }
+
+    /// Runs the double-click action as a double-click anywhere on the grid would.
+    void dblClick();
+    /// Deletes the current row after the confirmation, as Ctrl+Delete does.
+    void deleteCurrentRow();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void followDataset();
+    void rowChosen(const QModelIndex &current);
+
+    DataSource *m_source;
+    DatasetTableModel *m_model;
+    std::function<void(const GridCell &)> m_onDraw;
+    std::function<void()> m_onDblClick;
+    bool m_following = false;
+};
+
+} // namespace clinora

@@ -1,0 +1,214 @@
+#include "field.h"
+
+#include "dataset.h"
+#include "errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+namespace clinora {
+
+namespace {
+const QString IsoDate = QStringLiteral("yyyy-MM-dd");
+const QString IsoTime = QStringLiteral("HH:mm:ss");
+const QString IsoDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QDate parseDate(const QString &text)
+{
+    for (const QString &format :
+         {QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), IsoDate}) {
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+QTime parseTime(const QString &text)
+{
+    for (const QString &format : {QStringLiteral("H:mm"), QStringLiteral("H:mm:ss"), IsoTime}) {
+        const QTime time = QTime::fromString(text, format);
+        if (time.isValid())
+            return time;
+    }
+    return {};
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const qsizetype space = text.indexOf(u' ');
+    const QDate date = parseDate(space < 0 ? text : text.left(space));
+    const QTime time = space < 0 ? QTime(0, 0) : parseTime(text.mid(space + 1));
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+/// Stored dates and times are ISO text; older rows may hold a full date and time.
+QDateTime storedDateTime(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    const QString text = value.toString();
+    QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
+    if (!dateTime.isValid())
+        dateTime = QDateTime(QDate::fromString(text, IsoDate), QTime(0, 0));
+    if (!dateTime.date().isValid()) {
+        const QTime time = parseTime(text);
+        if (time.isValid())
+            dateTime = QDateTime(QDate(1899, 12, 30), time);
+    }
+    return dateTime;
+}
+
+/// Turns a format in the "dd/mm/yyyy hh:nn:ss" notation (mm is minutes after an hour) into
+/// Qt's notation.
+QString qtFormat(const QString &format)
+{
+    QString result;
+    bool afterHour = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i).toLower();
+        qsizetype run = 1;
+        while (i + run < format.size() && format.at(i + run).toLower() == c)
+            ++run;
+        const QString token(run, c);
+        if (c == u'd' || c == u'y' || c == u's') {
+            result += token;
+        } else if (c == u'h') {
+            result += token;
+            afterHour = true;
+        } else if (c == u'n') {
+            result += QString(run, u'm');
+        } else if (c == u'm') {
+            result += afterHour ? QString(run, u'm') : QString(run, u'M');
+        } else {
+            result += u'\'' + token + u'\'';
+        }
+        i += run;
+    }
+    return result;
+}
+} // namespace
+
+QVariant convertText(FieldKind kind, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    switch (kind) {
+    case FieldKind::Integer:
+    case FieldKind::AutoIncrement:
+        return qlonglong(toInteger(text));
+    case FieldKind::Float: {
+        bool ok = false;
+        double value = QLocale().toDouble(text, &ok);
+        if (!ok)
+            value = text.toDouble(&ok);
+        if (!ok)
+            throw ConvertError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return value;
+    }
+    case FieldKind::Date: {
+        const QDate date = parseDate(text.trimmed());
+        if (!date.isValid())
+            throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        return date.toString(IsoDate);
+    }
+    case FieldKind::Time: {
+        const QTime time = parseTime(text.trimmed());
+        if (!time.isValid())
+            throw ConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+        return time.toString(IsoTime);
+    }
+    case FieldKind::DateTime: {
+        const QDateTime dateTime = parseDateTime(text.trimmed());
+        if (!dateTime.isValid())
+            throw ConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        return dateTime.toString(IsoDateTime);
+    }
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        break;
+    }
+    return text;
+}
+
+QString formatValue(const QVariant &value, FieldKind kind, const QString &format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Integer:
+    case FieldKind::AutoIncrement:
+        return QString::number(value.toLongLong());
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+        const QDateTime dateTime = storedDateTime(value);
+        if (!dateTime.isValid())
+            return value.toString();
+        if (!format.isEmpty())
+            return dateTime.toString(qtFormat(format));
+        if (kind == FieldKind::Date)
+            return dateTime.toString(QStringLiteral("dd/MM/yyyy"));
+        if (kind == FieldKind::Time)
+            return dateTime.toString(QStringLiteral("HH:mm:ss"));
+        return dateTime.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case FieldKind::Float:
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        break;
+    }
+    return value.toString();
+}
+
+const FieldDef &Field::def() const
+{
+    return m_dataset->fieldDefs().at(m_index);
+}
+
+QVariant Field::value() const
+{
+    return m_dataset->currentValue(m_index);
+}
+
+QString Field::asString() const
+{
+    return formatValue(value(), def().kind, QString());
+}
+
+int Field::asInteger() const
+{
+    return isNull() ? 0 : toInteger(asString());
+}
+
+QString Field::displayText() const
+{
+    return formatValue(value(), def().kind, def().displayFormat);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        setAsString(value.toString());
+        return;
+    case QMetaType::QDate:
+        m_dataset->setCurrentValue(m_index, value.toDate().toString(IsoDate));
+        return;
+    case QMetaType::QTime:
+        m_dataset->setCurrentValue(m_index, value.toTime().toString(IsoTime));
+        return;
+    default:
+        m_dataset->setCurrentValue(m_index, value);
+    }
+}
+
+void Field::setAsString(const QString &text)
+{
+    m_dataset->setCurrentValue(m_index, convertText(def().kind, text));
+}
+
+} // namespace clinora

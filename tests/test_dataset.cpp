@@ -1,0 +1,336 @@
+#include "connection.h"
+#include "dataset.h"
+#include "errors.h"
+#include "test_data_folder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace clinora;
+
+/// Each test gets an installed data folder with three patients and a connection to it.
+class TestDataset : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<Connection> m_connection;
+
+    std::unique_ptr<Dataset> query(const QStringList &lines)
+    {
+        auto dataset = std::make_unique<Dataset>(m_connection.get(), "ADOTeste");
+        for (const QString &line : lines)
+            dataset->sql().add(line);
+        return dataset;
+    }
+
+    void expectError(const std::function<void()> &action, const QString &message)
+    {
+        try {
+            action();
+            QFAIL("no error raised");
+        } catch (const Error &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec("INSERT INTO Pacientes (nome, tel, nascimento) VALUES ('Maria', '1234', "
+                       "'01/02/1980')");
+        m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('João Silva', NULL)");
+        m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('ana', '5555')");
+        m_connection = std::make_unique<Connection>("dataset-test");
+        m_connection->setDatabasePath(m_folder->file("med.mdb"));
+    }
+    void cleanup()
+    {
+        m_connection.reset();
+        m_folder.reset();
+    }
+
+    void opensAStaticCopyOfTheRows()
+    {
+        auto patients = query({"select inscricao, nome, tel from Pacientes", " order by nome"});
+        QCOMPARE(patients->state(), DatasetState::Inactive);
+        patients->open();
+        QCOMPARE(patients->state(), DatasetState::Browse);
+        QCOMPARE(patients->recordCount(), 3);
+        QCOMPARE(patients->fieldCount(), 3);
+        QStringList names;
+        for (patients->first(); !patients->eof(); patients->next())
+            names << patients->fieldByName("NOME").asString();
+        QCOMPARE(names, (QStringList{"ana", "João Silva", "Maria"}));
+        QVERIFY(patients->bof() == false);
+        // Rows written elsewhere appear only after reopening.
+        m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Bia')");
+        QCOMPARE(patients->recordCount(), 3);
+        patients->close();
+        patients->open();
+        QCOMPARE(patients->recordCount(), 4);
+    }
+
+    void fieldValuesAsTextIntegerAndVariant()
+    {
+        auto patients = query({"select * from Pacientes where nome = 'joão silva'"});
+        patients->open();
+        QCOMPARE(patients->recordCount(), 1);
+        QCOMPARE(patients->fieldByName("inscricao").asString(), QString("2"));
+        QCOMPARE(patients->fieldByName("inscricao").asInteger(), 2);
+        QCOMPARE(patients->field(0).name(), QString("inscricao"));
+        QCOMPARE(patients->fieldByName("tel").asString(), QString());
+        QVERIFY(patients->fieldByName("tel").isNull());
+        QCOMPARE(patients->fieldByName("nome").value().toString(), QString("João Silva"));
+        expectError([&] { patients->fieldByName("idade"); }, "ADOTeste: Field 'idade' not found");
+    }
+
+    void parametersFoundAndBoundByName()
+    {
+        auto patients = query({"select nome from Pacientes", "where nome = :nome or tel = :Tel"});
+        QCOMPARE(patients->parameterNames(), (QStringList{"nome", "Tel"}));
+        patients->paramByName("NOME").setValue("MARIA");
+        patients->paramByName("tel").setValue("5555");
+        patients->open();
+        QCOMPARE(patients->recordCount(), 2);
+        expectError([&] { patients->paramByName("x"); }, "ADOTeste: Parameter 'x' not found");
+        // Replacing the text closes the dataset and finds the new parameters.
+        patients->sql().clear();
+        QCOMPARE(patients->state(), DatasetState::Inactive);
+        patients->sql() << "select * from Pacientes where inscricao = :cod";
+        QCOMPARE(patients->parameterNames(), QStringList{"cod"});
+    }
+
+    void datesAndTimesConvertFromTypedText()
+    {
+        auto consultations = query({"select * from Consultas"});
+        consultations->open();
+        consultations->insert();
+        consultations->fieldByName("Data").setAsString("13/02/2016");
+        consultations->fieldByName("Hora").setAsString("14:05");
+        consultations->fieldByName("Cod_pac").setAsString("7");
+        consultations->post();
+        QCOMPARE(m_folder->scalar("SELECT Data FROM Consultas"), QString("2016-02-13"));
+        QCOMPARE(m_folder->scalar("SELECT Hora FROM Consultas"), QString("14:05:00"));
+        QCOMPARE(m_folder->scalar("SELECT typeof(Cod_pac) FROM Consultas"), QString("integer"));
+        QCOMPARE(consultations->fieldByName("Data").asString(), QString("13/02/2016"));
+        QCOMPARE(consultations->fieldByName("Numero").asString(), QString("1"));
+        // Dates given to a parameter as typed text are compared as dates.
+        auto byDate = query({"select Numero from Consultas where Data between :a and :b"});
+        byDate->paramByName("a").setValue("13/02/2016");
+        byDate->paramByName("b").setValue("13/02/2016");
+        byDate->open();
+        QCOMPARE(byDate->recordCount(), 1);
+    }
+
+    void textThatDoesNotConvertWritesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("integer") << "Cod_pac"
+                                 << "sete"
+                                 << "'sete' is not a valid integer value";
+        QTest::newRow("date") << "Data"
+                              << "31/02/2016"
+                              << "'31/02/2016' is not a valid date";
+        QTest::newRow("time") << "Hora"
+                              << "25:00"
+                              << "'25:00' is not a valid time";
+    }
+    void textThatDoesNotConvertWritesNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        auto consultations = query({"select * from Consultas"});
+        consultations->open();
+        consultations->insert();
+        expectError([&] { consultations->fieldByName(field).setAsString(text); }, message);
+        QVERIFY(consultations->fieldByName(field).isNull());
+        QVERIFY(!consultations->modified());
+    }
+
+    void stateRules()
+    {
+        auto patients = query({"select inscricao, nome from Pacientes order by inscricao"});
+        // Record commands on a closed dataset fail.
+        expectError([&] { patients->insert(); },
+                    "Cannot perform this operation on a closed dataset");
+        patients->open();
+        // Post and field writes outside edit or insert fail with the platform error.
+        expectError([&] { patients->post(); }, "Dataset not in edit or insert mode");
+        expectError([&] { patients->fieldByName("nome").setAsString("X"); },
+                    "Dataset not in edit or insert mode");
+        // Edit, cancel: nothing written.
+        patients->edit();
+        QCOMPARE(patients->state(), DatasetState::Edit);
+        patients->fieldByName("nome").setAsString("Mariana");
+        patients->cancel();
+        QCOMPARE(patients->state(), DatasetState::Browse);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
+        // Edit, post: written to the row found by its key.
+        patients->edit();
+        patients->fieldByName("nome").setAsString("Mariana");
+        patients->post();
+        QCOMPARE(m_folder->scalar("SELECT nome FROM Pacientes WHERE inscricao = 1"),
+                 QString("Mariana"));
+        // The key is read-only.
+        patients->edit();
+        expectError([&] { patients->fieldByName("inscricao").setAsString("9"); },
+                    "Field 'inscricao' cannot be modified");
+        patients->cancel();
+        // Moving while editing posts a changed record.
+        patients->edit();
+        patients->fieldByName("nome").setAsString("Maria");
+        patients->next();
+        QCOMPARE(m_folder->scalar("SELECT nome FROM Pacientes WHERE inscricao = 1"),
+                 QString("Maria"));
+    }
+
+    void insertPostsPendingChangedRecordAndDropsUnchangedOne()
+    {
+        auto patients = query({"select * from Pacientes"});
+        patients->open();
+        patients->insert();
+        patients->insert(); // unchanged: dropped
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("3"));
+        patients->fieldByName("nome").setAsString("Pedro");
+        patients->insert(); // changed: posted first
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+        QCOMPARE(patients->state(), DatasetState::Insert);
+        patients->cancel();
+        QCOMPARE(patients->recordCount(), 4);
+    }
+
+    void insertReadsTheAssignedKeyBack()
+    {
+        auto patients = query({"select * from Pacientes where inscricao = 2;"});
+        patients->open();
+        patients->insert();
+        patients->fieldByName("nome").setAsString("Novo");
+        patients->post();
+        QCOMPARE(patients->fieldByName("inscricao").asString(), QString("4"));
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Novo"));
+        // Typing after the post edits the same row.
+        patients->edit();
+        patients->fieldByName("tel").setAsString("999");
+        patients->post();
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+        QCOMPARE(m_folder->scalar("SELECT tel FROM Pacientes WHERE inscricao = 4"), QString("999"));
+    }
+
+    void deleteRules()
+    {
+        auto patients = query({"select * from Pacientes order by inscricao"});
+        patients->open();
+        patients->insert();
+        patients->remove(); // a record being inserted is only cancelled
+        QCOMPARE(patients->state(), DatasetState::Browse);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("3"));
+        patients->next();
+        patients->remove();
+        QCOMPARE(m_folder->scalar("SELECT group_concat(nome) FROM Pacientes"),
+                 QString("Maria,ana"));
+        QCOMPARE(patients->recordCount(), 2);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
+        patients->remove();
+        patients->remove();
+        QVERIFY(patients->isEmpty());
+        expectError([&] { patients->remove(); },
+                    "Cannot perform this operation on an empty dataset");
+        // Editing an empty dataset starts a new record.
+        patients->edit();
+        QCOMPARE(patients->state(), DatasetState::Insert);
+    }
+
+    void joinsAreReadOnly()
+    {
+        m_folder->exec("INSERT INTO Consultas (Cod_pac, Data) VALUES (1, '2016-02-13')");
+        auto joined = query({"SELECT numero, prontuario, cod_pac, inscricao, nome",
+                             "FROM Consultas, Pacientes",
+                             "WHERE numero = :aconsulta and cod_pac=inscricao;"});
+        joined->paramByName("aconsulta").setValue("1");
+        joined->open();
+        QCOMPARE(joined->recordCount(), 1);
+        QCOMPARE(joined->fieldByName("nome").asString(), QString("Maria"));
+        QVERIFY(!joined->canModify());
+        expectError([&] { joined->edit(); }, "Cannot modify a read-only dataset");
+    }
+
+    void fixedFieldsKeepTheirShape()
+    {
+        auto consultations = query({"select Numero, Hora, Data, Anamnese from Consultas"});
+        consultations->setFixedFields({{"Numero", FieldKind::AutoIncrement, 0, true, {}},
+                                       {"Data", FieldKind::Date, 0, false, {}},
+                                       {"Hora", FieldKind::Time, 0, false, "hh:nn"}});
+        m_folder->exec("INSERT INTO Consultas (Data, Hora) VALUES ('2016-02-13', '14:05:00')");
+        consultations->open();
+        QCOMPARE(consultations->fieldCount(), 3);
+        QCOMPARE(consultations->field(2).name(), QString("Hora"));
+        QCOMPARE(consultations->fieldByName("Hora").displayText(), QString("14:05"));
+        QCOMPARE(consultations->fieldByName("Hora").asString(), QString("14:05:00"));
+        QVERIFY(!consultations->findField("Anamnese"));
+        consultations->sql().clear();
+        consultations->sql() << "select Numero, Data from Consultas";
+        expectError([&] { consultations->open(); }, "ADOTeste: Field 'Hora' not found");
+        QVERIFY(!consultations->active());
+    }
+
+    void filterRunsOverEveryRowWhenSwitchedOn()
+    {
+        auto patients = query({"select inscricao, nome from Pacientes order by nome"});
+        QString prefix = "MA";
+        int calls = 0;
+        patients->setOnFilterRecord([&](const Dataset &data, int row) {
+            ++calls;
+            return data.storedText(row, 1).toUpper().startsWith(prefix);
+        });
+        patients->open();
+        QCOMPARE(calls, 0);
+        patients->setFiltered(true);
+        QCOMPARE(calls, 3);
+        QCOMPARE(patients->recordCount(), 1);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
+        prefix = "A";
+        patients->setFiltered(false);
+        patients->setFiltered(true);
+        QCOMPARE(calls, 6);
+        QCOMPARE(patients->recordCount(), 1);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
+        // Reopening keeps filtering on.
+        patients->close();
+        patients->open();
+        QCOMPARE(patients->recordCount(), 1);
+        patients->setFiltered(false);
+        QCOMPARE(patients->recordCount(), 3);
+    }
+
+    void signalsTellControlsWhatChanged()
+    {
+        auto patients = query({"select * from Pacientes"});
+        QSignalSpy rows(patients.get(), &Dataset::rowsChanged);
+        QSignalSpy current(patients.get(), &Dataset::currentChanged);
+        QSignalSpy fields(patients.get(), &Dataset::fieldChanged);
+        patients->open();
+        QCOMPARE(rows.count(), 1);
+        patients->next();
+        QVERIFY(current.count() >= 2);
+        patients->edit();
+        patients->fieldByName("tel").setAsString("1");
+        QCOMPARE(fields.count(), 1);
+        QCOMPARE(fields.first().first().toInt(), patients->fieldIndex("tel"));
+    }
+
+    void textComparesWithoutCase()
+    {
+        auto users = query({"select * from Usuarios where nome = :nome"});
+        users->paramByName("nome").setValue("ADMIN");
+        users->open();
+        QCOMPARE(users->recordCount(), 1);
+        QCOMPARE(users->fieldByName("nome").asString(), QString("admin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "test_dataset.moc"
