@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "about_box.h"
+#include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "main_window.h"
@@ -16,6 +17,8 @@ namespace clinora {
 Startup::Startup(const QString &programFolder, const QString &dataFolder)
 {
     m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
+    m_dm2 = std::make_unique<TDm2>();
+    Dm2 = m_dm2.get();
     m_form24 = std::make_unique<TForm24>(m_form1.get());
     registerSingleWindow(SingleWindow::About, m_form24.get());
 }

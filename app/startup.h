@@ -7,6 +7,7 @@ class QApplication;
 
 namespace clinora {
 
+class TDm2;
 class TForm1;
 class TForm24;
 
@@ -19,10 +20,12 @@ public:
     ~Startup();
 
     TForm1 *Form1() const { return m_form1.get(); }
+    TDm2 *dataModule() const { return m_dm2.get(); }
     TForm24 *Form24() const { return m_form24.get(); }
 
 private:
     std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TDm2> m_dm2;
     std::unique_ptr<TForm24> m_form24;
 };
 

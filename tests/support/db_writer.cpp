@@ -1,0 +1,42 @@
+// A second workstation for tests: writes to a med.mdb from another process.
+//   db_writer <med.mdb> insert <name>   adds a patient and exits
+//   db_writer <med.mdb> hold <ms>       adds a patient inside a transaction held for <ms>
+
+#include "connection.h"
+#include "errors.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QThread>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return 2;
+    QTextStream out(stdout);
+    try {
+        QSqlDatabase db = clinora::openConnection(args[1], "writer");
+        QSqlQuery query(db);
+        const bool hold = args[2] == "hold";
+        if (hold && !query.exec("BEGIN IMMEDIATE"))
+            return 3;
+        query.prepare("INSERT INTO Pacientes (nome) VALUES (?)");
+        query.addBindValue(hold ? QString("Segurado") : args[3]);
+        if (!query.exec())
+            return 4;
+        if (hold) {
+            out << "locked" << Qt::endl;
+            QThread::msleep(args[3].toULong());
+            if (!query.exec("COMMIT"))
+                return 5;
+        }
+    } catch (const clinora::Error &error) {
+        QTextStream(stderr) << error.message() << Qt::endl;
+        return 1;
+    }
+    out << "done" << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "connection.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "errors.h"
+#include "scripted_dialogs.h"
+#include "test_data_folder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace clinora;
+using Kind = ScriptedDialogs::Kind;
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+
+    static QStringList openQueries(const TDm2 &dm)
+    {
+        QStringList open;
+        for (const Dataset *query : dm.queries()) {
+            if (query->active())
+                open << query->name();
+        }
+        return open;
+    }
+
+private slots:
+    void opensTheEighteenQueries()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        QCOMPARE(dialogs.shown().size(), 0);
+        QVERIFY(dm.ADOConnection1->connected());
+        QCOMPARE(openQueries(dm).size(), 18);
+        QCOMPARE(openQueries(dm).first(), QString("ADOQuery1"));
+        QCOMPARE(openQueries(dm).last(), QString("ADORelatData"));
+        QVERIFY(dm.ADOListaExames->active());
+        QCOMPARE(dm.ADOConsulta->fieldCount(), 9);
+        QCOMPARE(dm.ADOVerConsultas->field(6).name(), QString("Hora"));
+        QCOMPARE(dm.ADOVerConsultas->field(6).def().displayFormat, QString("hh:nn"));
+        QCOMPARE(dm.ADOQuery2->fieldCount(), 3);
+        QCOMPARE(dm.ADORelatCProf->fieldByName("medico").name(), QString("medico"));
+    }
+
+    void missingFixedFieldClosesTheRest()
+    {
+        TestDataFolder folder;
+        folder.exec("ALTER TABLE Consultas DROP COLUMN Valor");
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        QCOMPARE(dialogs.texts(Kind::Message),
+                 QStringList{"EDatabaseErrorerro gerado, com mensagem: ADOConsulta: Field 'Valor' "
+                             "not found"});
+        QCOMPARE(openQueries(dm), (QStringList{"ADOQuery1", "ADOQuery2", "ADOEditUsuarios",
+                                               "ADOQuery4", "ADOEditPacientes"}));
+    }
+
+    void extraColumnStillOpens()
+    {
+        TestDataFolder folder;
+        folder.exec("ALTER TABLE Consultas ADD COLUMN Retorno TEXT");
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        QCOMPARE(openQueries(dm).size(), 18);
+        QVERIFY(!dm.ADOConsulta->findField("Retorno"));
+    }
+
+    void unusableDatabaseIsReportedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("missing") << QByteArray()
+                                 << "EDatabaseErrorerro gerado, com mensagem: "
+                                    "Banco de dados não encontrado";
+        QTest::newRow("not a database") << QByteArray("Standard Jet DB\0\0\0 rubbish", 26)
+                                        << "EDatabaseErrorerro gerado, com mensagem: O arquivo";
+    }
+    void unusableDatabaseIsReportedOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, start);
+        TestDataFolder folder;
+        QFile::remove(folder.file("med.mdb"));
+        if (!content.isEmpty())
+            folder.writeFile("med.mdb", content);
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        const QStringList messages = dialogs.texts(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(start), qPrintable(messages.first()));
+        QVERIFY(openQueries(dm).isEmpty());
+        // A missing file is never created by connecting.
+        QCOMPARE(QFile::exists(folder.file("med.mdb")), !content.isEmpty());
+        // A dataset opened later tries to connect again and fails.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.ADOQuery1->open());
+    }
+
+    void anotherProcessWritesAndIsSeenAfterReopening()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        const int before = dm.ADOQuery4->recordCount();
+        QCOMPARE(QProcess::execute(DB_WRITER, {folder.file("med.mdb"), "insert", "Visitante"}), 0);
+        QCOMPARE(dm.ADOQuery4->recordCount(), before);
+        dm.ADOQuery4->close();
+        dm.ADOQuery4->open();
+        QCOMPARE(dm.ADOQuery4->recordCount(), before + 1);
+    }
+
+    void aWriterWaitsForAnotherProcessLock()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        QProcess writer;
+        writer.start(DB_WRITER, {folder.file("med.mdb"), "hold", "1500"});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("locked"));
+        QElapsedTimer waited;
+        waited.start();
+        dm.ADOEditPacientes->insert();
+        dm.ADOEditPacientes->fieldByName("nome").setAsString("Esperou");
+        dm.ADOEditPacientes->post();
+        QVERIFY(waited.elapsed() >= 500);
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("2"));
+    }
+};
+
+QTEST_MAIN(TestDataModule)
+#include "test_data_module.moc"
