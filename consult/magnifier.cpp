@@ -135,8 +135,11 @@ void TForm15::createControls()
     cbSrediste->setGeometry(10, 92, 130, 20);
     cbSrediste->setChecked(true);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogYesToAllButton),
-                              QStringLiteral("&Concluído"), Panel1);
+    // Not every style has the "yes to all" picture; the plain check mark stands in for it.
+    QIcon allDone = style()->standardIcon(QStyle::SP_DialogYesToAllButton);
+    if (allDone.isNull())
+        allDone = style()->standardIcon(QStyle::SP_DialogOkButton);
+    BitBtn1 = new QPushButton(allDone, QStringLiteral("&Concluído"), Panel1);
     BitBtn1->setGeometry(10, 116, 130, 26);
 
     Timer1 = new QTimer(this);
@@ -177,8 +180,10 @@ void TForm15::applySizeLimits()
     // Qt limits the client area; the frame known at this moment is taken off the window's limits
     // (none before the window is shown, and on platforms that draw no frame).
     const QSize frame = frameGeometry().size() - size();
-    setMinimumSize(MinimumWindowSize - frame);
-    setMaximumSize(MaximumWindowSize - frame);
+    if (minimumSize() != MinimumWindowSize - frame)
+        setMinimumSize(MinimumWindowSize - frame);
+    if (maximumSize() != MaximumWindowSize - frame)
+        setMaximumSize(MaximumWindowSize - frame);
 }
 
 void TForm15::FormResize()
