@@ -4,6 +4,7 @@
 #include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "magnifier.h"
 #include "main_window.h"
 #include "single_windows.h"
 
@@ -19,6 +20,8 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
     m_dm2 = std::make_unique<TDm2>();
     Dm2 = m_dm2.get();
+    m_form15 = std::make_unique<TForm15>(m_form1.get());
+    registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
     m_form24 = std::make_unique<TForm24>(m_form1.get());
     registerSingleWindow(SingleWindow::About, m_form24.get());
 }

@@ -9,6 +9,7 @@ namespace clinora {
 
 class TDm2;
 class TForm1;
+class TForm15;
 class TForm24;
 
 /// Everything the start-up creates, once each and in order; destroyed in reverse order.
@@ -26,6 +27,7 @@ public:
 private:
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TDm2> m_dm2;
+    std::unique_ptr<TForm15> m_form15;
     std::unique_ptr<TForm24> m_form24;
 };
 
