@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "folders.h"
 #include "guarded.h"
+#include "login_window.h"
 #include "single_windows.h"
 
 #include <QLabel>
@@ -80,6 +81,7 @@ void TForm1::createMenu()
     Ajuda1->addSeparator();
     Sobre1 = addCommand(Ajuda1, QStringLiteral("&Sobre"), true);
 
+    connectGuarded(Trocar1, &QAction::triggered, this, [this] { Trocar1Click(); });
     connectGuarded(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
     connectGuarded(Configuraes1, &QAction::triggered, this, [this] { Configuraes1Click(); });
     connectGuarded(Estabelecimento1, &QAction::triggered, this,
@@ -123,6 +125,7 @@ void TForm1::createToolBar()
     connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { usuarios1Click(); });
     connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { Pacientes1Click(); });
     connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { Consultas1Click(); });
+    connectGuarded(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
 }
 
 QString TForm1::statusText() const
@@ -153,6 +156,24 @@ void TForm1::FormShow()
         showSingleWindow(SingleWindow::FirstRun);
         return;
     }
+    showLoginWindow();
+}
+
+void TForm1::showLoginWindow()
+{
+    // Every login is done in a new window; creating it disables the gated commands at once.
+    TForm3 login(this, this);
+    dialogs().showModal(&login);
+}
+
+void TForm1::Trocar1Click()
+{
+    showLoginWindow();
+}
+
+void TForm1::ToolButton7Click()
+{
+    showLoginWindow();
 }
 
 void TForm1::Sair1Click()

@@ -52,6 +52,8 @@ public:
     /// Runs once, when the window is first shown: first-run setup or login.
     void FormShow();
 
+    void Trocar1Click();
+    void ToolButton7Click();
     void Sair1Click();
     void Configuraes1Click();
     void Estabelecimento1Click();
@@ -70,6 +72,7 @@ private:
     void createMenu();
     void createToolBar();
     QToolButton *addToolButton(const QString &caption, const QString &icon, bool enabled);
+    void showLoginWindow();
 
     QLabel *m_statusPanel;
     bool m_shown = false;

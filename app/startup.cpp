@@ -4,6 +4,8 @@
 #include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "first_run_window.h"
+#include "login_window.h"
 #include "magnifier.h"
 #include "main_window.h"
 #include "single_windows.h"
@@ -18,12 +20,16 @@ namespace clinora {
 Startup::Startup(const QString &programFolder, const QString &dataFolder)
 {
     m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
+    // Never shown: creating it disables the gated commands and blocks ALT+F4.
+    m_form3 = std::make_unique<TForm3>(m_form1.get(), m_form1.get());
     m_dm2 = std::make_unique<TDm2>();
     Dm2 = m_dm2.get();
     m_form15 = std::make_unique<TForm15>(m_form1.get());
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
     m_form24 = std::make_unique<TForm24>(m_form1.get());
     registerSingleWindow(SingleWindow::About, m_form24.get());
+    m_form26 = std::make_unique<TForm26>(m_form1.get());
+    registerSingleWindow(SingleWindow::FirstRun, m_form26.get());
 }
 
 Startup::~Startup() = default;

@@ -9,8 +9,10 @@ namespace clinora {
 
 class TDm2;
 class TForm1;
+class TForm3;
 class TForm15;
 class TForm24;
+class TForm26;
 
 /// Everything the start-up creates, once each and in order; destroyed in reverse order.
 class Startup {
@@ -23,12 +25,15 @@ public:
     TForm1 *Form1() const { return m_form1.get(); }
     TDm2 *dataModule() const { return m_dm2.get(); }
     TForm24 *Form24() const { return m_form24.get(); }
+    TForm26 *Form26() const { return m_form26.get(); }
 
 private:
     std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm3> m_form3;
     std::unique_ptr<TDm2> m_dm2;
     std::unique_ptr<TForm15> m_form15;
     std::unique_ptr<TForm24> m_form24;
+    std::unique_ptr<TForm26> m_form26;
 };
 
 /// Application-wide settings: title, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, font.

@@ -140,8 +140,12 @@ QString formatValue(const QVariant &value, FieldKind kind, const QString &format
         return {};
     switch (kind) {
     case FieldKind::Integer:
-    case FieldKind::AutoIncrement:
-        return QString::number(value.toLongLong());
+    case FieldKind::AutoIncrement: {
+        // A column may hold text the program never wrote; show it as it is.
+        bool isNumber = false;
+        const qlonglong number = value.toLongLong(&isNumber);
+        return isNumber ? QString::number(number) : value.toString();
+    }
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime: {

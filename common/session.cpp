@@ -1,0 +1,11 @@
+#include "session.h"
+
+namespace clinora {
+
+SessionInfo &Session()
+{
+    static SessionInfo session;
+    return session;
+}
+
+} // namespace clinora

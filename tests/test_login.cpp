@@ -1,0 +1,348 @@
+#include "config_file.h"
+#include "data_module.h"
+#include "first_run_window.h"
+#include "folders.h"
+#include "login_window.h"
+#include "main_window.h"
+#include "password.h"
+#include "scripted_dialogs.h"
+#include "session.h"
+#include "single_windows.h"
+#include "startup.h"
+#include "test_data_folder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace clinora;
+using Kind = ScriptedDialogs::Kind;
+
+/// The gated commands of the main window, menu item and toolbar button together.
+struct CommandStates {
+    bool patients, consultations, users, clinic, userReport, login;
+    bool operator==(const CommandStates &) const = default;
+};
+
+namespace QTest {
+template <> char *toString(const CommandStates &s)
+{
+    return qstrdup(QString("patients=%1 consultations=%2 users=%3 clinic=%4 report=%5 login=%6")
+                       .arg(s.patients)
+                       .arg(s.consultations)
+                       .arg(s.users)
+                       .arg(s.clinic)
+                       .arg(s.userReport)
+                       .arg(s.login)
+                       .toLatin1());
+}
+} // namespace QTest
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<TForm1> m_main;
+    QString m_adminHash;
+    QString m_brunoHash;
+
+    CommandStates states() const
+    {
+        const TForm1 &f = *m_main;
+        auto both = [](QAction *item, QToolButton *button) {
+            if (item->isEnabled() != button->isEnabled())
+                qFatal("menu item and toolbar button disagree");
+            return item->isEnabled();
+        };
+        return {both(f.Pacientes1, f.ToolButton3), both(f.Consultas1, f.ToolButton5),
+                both(f.usuarios1, f.ToolButton1),  f.Estabelecimento1->isEnabled(),
+                f.Usurios1->isEnabled(),           both(f.Trocar1, f.ToolButton7)};
+    }
+
+    bool login(TForm3 &window, const QString &name, const QString &password)
+    {
+        window.Edit1->setText(name);
+        window.MaskEdit1->setText(password);
+        window.Fazlogin();
+        return window.loggedIn();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_adminHash = makeStoredPassword("Adm#2026");
+        m_brunoHash = makeStoredPassword("b");
+    }
+    void init()
+    {
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->writeFile("setup.cfg", "0\r\n");
+        m_folder->exec(
+            QString("UPDATE Usuarios SET senha = '%1' WHERE nome = 'admin'").arg(m_adminHash));
+        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('ana', 'abc', 0)");
+        m_folder->exec(
+            QString("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('bruno', '%1', 2)")
+                .arg(m_brunoHash));
+        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('torto', 'x', 'um')");
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_main = std::make_unique<TForm1>("/opt/clinora", m_folder->path());
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        Session() = {};
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_dm.reset();
+        m_dialogs.reset();
+        m_folder.reset();
+    }
+
+    void creatingALoginWindowDisablesGatedCommands()
+    {
+        m_main->Usurios1->setEnabled(true);
+        m_main->setStatusText("x");
+        TForm3 window(m_main.get(), m_main.get());
+        QCOMPARE(states(), (CommandStates{false, false, false, false, false, true}));
+        QCOMPARE(m_main->statusText(), QString("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO"));
+        QCOMPARE(window.windowTitle(), QString("Clinora - ACESSO AO SISTEMA"));
+        QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(window.MaskEdit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.BitBtn1->text(), QString("&LOGIN"));
+        // Nothing but a successful login closes it.
+        window.show();
+        window.reject();
+        window.close();
+        QVERIFY(window.isVisible());
+    }
+
+    void administratorAndOrdinaryUsers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<int>("code");
+        QTest::newRow("admin in capitals") << "ADMIN"
+                                           << "Adm#2026" << true << 1;
+        QTest::newRow("level 0, legacy") << "ana"
+                                         << "abc" << false << 2;
+        QTest::newRow("level 2") << "Bruno"
+                                 << "b" << false << 3;
+    }
+    void administratorAndOrdinaryUsers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(bool, administrator);
+        QFETCH(int, code);
+        TForm3 window(m_main.get(), m_main.get());
+        QVERIFY(login(window, name, password));
+        QCOMPARE(states(), (CommandStates{true, administrator, administrator, administrator,
+                                          administrator, true}));
+        const QString stored =
+            m_folder->scalar(QString("SELECT nome FROM Usuarios WHERE cod = %1").arg(code));
+        QCOMPARE(m_main->statusText(), "Sistema liberado! Logado como: " + stored);
+        QCOMPARE(Session().CurrentUserCode, code);
+        QCOMPARE(Session().CurrentUserName, stored);
+        QCOMPARE(Session().CurrentUserIsAdmin, administrator);
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    void failuresLeaveTheWindowOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown") << "carla"
+                                 << "x" << int(Kind::Message) << "Usuário não encontrado!";
+        QTest::newRow("wrong") << "admin"
+                               << "adm#2026" << int(Kind::Message)
+                               << "Senha INCORRETA! Tente novamente";
+        QTest::newRow("legacy in other case")
+            << "ana"
+            << "ABC" << int(Kind::Message) << "Senha INCORRETA! Tente novamente";
+        QTest::newRow("empty password")
+            << "admin"
+            << "" << int(Kind::Message) << "Senha INCORRETA! Tente novamente";
+        QTest::newRow("level not a number")
+            << "torto"
+            << "x" << int(Kind::Error) << "'um' is not a valid integer value";
+    }
+    void failuresLeaveTheWindowOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TForm3 window(m_main.get(), m_main.get());
+        window.Edit1->setText(name);
+        window.MaskEdit1->setText(password);
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QVERIFY(!window.loggedIn());
+        QCOMPARE(m_dialogs->texts(Kind(kind)), QStringList{message});
+        QCOMPARE(states(), (CommandStates{false, false, false, false, false, true}));
+        QCOMPARE(Session().CurrentUserCode, 0);
+        QCOMPARE(window.Edit1->text(), name);
+    }
+
+    void enterInEitherFieldLogsIn()
+    {
+        TForm3 window(m_main.get(), m_main.get());
+        window.Edit1->setText("admin");
+        QTest::keyClick(window.Edit1, Qt::Key_Return);
+        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Senha INCORRETA! Tente novamente"});
+        window.MaskEdit1->setText("Adm#2026");
+        QTest::keyClick(window.MaskEdit1, Qt::Key_Return);
+        QVERIFY(window.loggedIn());
+        QCOMPARE(m_dialogs->texts(Kind::Message).size(), 1);
+    }
+
+    void legacyPasswordIsUpgradedAndStillWorks()
+    {
+        {
+            TForm3 window(m_main.get(), m_main.get());
+            QVERIFY(login(window, "ana", "abc"));
+        }
+        const QString stored = m_folder->scalar("SELECT senha FROM Usuarios WHERE nome = 'ana'");
+        QVERIFY(stored.startsWith("$argon2id$"));
+        TForm3 again(m_main.get(), m_main.get());
+        QVERIFY(login(again, "ana", "abc"));
+    }
+
+    void ordinaryLoginAfterAdministratorKeepsAdminCommandsOff()
+    {
+        TForm3 first(m_main.get(), m_main.get());
+        QVERIFY(login(first, "admin", "Adm#2026"));
+        m_main->Trocar1->trigger(); // a new login window, answered by nobody
+        QCOMPARE(states(), (CommandStates{false, false, false, false, false, true}));
+        TForm3 second(m_main.get(), m_main.get());
+        QVERIFY(login(second, "ana", "abc"));
+        QCOMPARE(states(), (CommandStates{true, false, false, false, false, true}));
+        QCOMPARE(Session().CurrentUserName, QString("ana"));
+    }
+
+    void altF4IsSwallowedEverywhere()
+    {
+        TForm3 window(m_main.get(), m_main.get());
+        m_main->show();
+        window.show();
+        QTest::keyClick(&window, Qt::Key_F4, Qt::AltModifier);
+        QTest::keyClick(m_main.get(), Qt::Key_F4, Qt::AltModifier);
+        QWidget other;
+        other.show();
+        QTest::keyClick(&other, Qt::Key_F4, Qt::AltModifier);
+        QCOMPARE(m_dialogs->texts(Kind::Message),
+                 QStringList(3, "Tecla ALT+F4 foi bloqueada pelo administrador."));
+        QVERIFY(window.isVisible() && m_main->isVisible() && other.isVisible());
+        // The main window's close box still ends the program.
+        QVERIFY(m_main->close());
+    }
+
+    void firstRunWithEmptyPasswordChangesNothing()
+    {
+        m_folder->writeFile("setup.cfg", "1\r\n");
+        TForm26 firstRun(m_main.get());
+        firstRun.Button1Click();
+        QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("1\r\n"));
+        QVERIFY(!QFile::exists(m_folder->file("logo.cfg")));
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    void firstRunSetsThePasswordAndHandsOverToLogin()
+    {
+        m_folder->writeFile("setup.cfg", "1\r\n");
+        setProgramFolder("/opt/clinora");
+        TForm26 firstRun(m_main.get());
+        firstRun.show();
+        m_dialogs->onModal([this](QDialog *dialog) {
+            auto *window = qobject_cast<TForm3 *>(dialog);
+            return login(*window, "admin", "Nova senha") ? 1 : 0;
+        });
+        firstRun.EditSenha->setText("Nova senha");
+        firstRun.Button1Click();
+        QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("0\r\n"));
+        QCOMPARE(m_folder->readFile("logo.cfg"), QByteArray("/opt/clinora/medicina.jpg\r\n"));
+        QCOMPARE(m_dialogs->texts(Kind::Information),
+                 QStringList{"Software configurado com êxito!\r\nPara logar pela primeira vez "
+                             "use:\r\n LOGIN: admin"});
+        QCOMPARE(m_dialogs->texts(Kind::Modal), QStringList{"clinora::TForm3"});
+        QVERIFY(!firstRun.isVisible());
+        QCOMPARE(Session().CurrentUserName, QString("admin"));
+        const QString stored = m_folder->scalar("SELECT senha FROM Usuarios WHERE nome = 'admin'");
+        QVERIFY(checkPassword("Nova senha", stored).matches);
+        QVERIFY(!checkPassword("Adm#2026", stored).matches);
+    }
+
+    void firstRunWithoutAdminWritesNothing()
+    {
+        m_folder->writeFile("setup.cfg", "1\r\n");
+        m_folder->exec("DELETE FROM Usuarios WHERE nome = 'admin'");
+        TForm26 firstRun(m_main.get());
+        firstRun.show();
+        firstRun.EditSenha->setText("x");
+        firstRun.Button1->click();
+        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("admin"));
+        QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("1\r\n"));
+        QVERIFY(!QFile::exists(m_folder->file("logo.cfg")));
+        QVERIFY(firstRun.isVisible());
+    }
+};
+
+/// A fresh installation, first run, then the administrator logs in.
+class TestWholeProgramFirstRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshInstallationToAdministrator()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        Session() = {};
+        Startup startup("/opt/clinora", folder.path());
+        TForm1 *main = startup.Form1();
+        QVERIFY(!main->Pacientes1->isEnabled());
+        main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(startup.Form26()->isVisible());
+        QVERIFY(!main->Trocar1->isEnabled() && !main->ToolButton7->isEnabled());
+        QTest::keyClick(main, Qt::Key_F3);
+        QCOMPARE(dialogs.texts(Kind::Modal), QStringList());
+        // Ordinary commands work meanwhile.
+        main->Sobre1->trigger();
+        QVERIFY(singleWindow(SingleWindow::About)->isVisible());
+
+        dialogs.onModal([](QDialog *dialog) {
+            auto *login = qobject_cast<TForm3 *>(dialog);
+            login->Edit1->setText("admin");
+            login->MaskEdit1->setText("");
+            login->Fazlogin(); // an empty password never opens admin
+            login->MaskEdit1->setText("primeira");
+            login->Fazlogin();
+            return login->result();
+        });
+        startup.Form26()->EditSenha->setText("primeira");
+        QTest::mouseClick(startup.Form26()->Button1, Qt::LeftButton);
+        QVERIFY(!startup.Form26()->isVisible());
+        QCOMPARE(dialogs.texts(Kind::Message), QStringList{"Senha INCORRETA! Tente novamente"});
+        QCOMPARE(main->statusText(), QString("Sistema liberado! Logado como: admin"));
+        QVERIFY(main->Pacientes1->isEnabled() && main->Consultas1->isEnabled() &&
+                main->usuarios1->isEnabled() && main->Estabelecimento1->isEnabled() &&
+                main->Trocar1->isEnabled() && main->ToolButton7->isEnabled());
+        QCOMPARE(readConfigLine(folder.file("setup.cfg")), QString("0"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestLogin login;
+    TestWholeProgramFirstRun whole;
+    return QTest::qExec(&login, argc, argv) | QTest::qExec(&whole, argc, argv);
+}
+
+#include "test_login.moc"
