@@ -106,6 +106,54 @@ bool isFolderOrLink(zip_t *archive, zip_uint64_t index)
     }
     return (attributes & DosFolder) != 0;
 }
+
+/// Why one entry could not be extracted; result ZipOk when it was.
+struct EntryFailure {
+    int result = ZipOk;
+    bool readError = false;
+    QString reason;
+};
+
+EntryFailure readFailure(const QString &reason)
+{
+    return {ZipCannotRead, true, reason};
+}
+
+EntryFailure writeFailure(const QString &reason)
+{
+    return {ZipCannotWrite, false, reason};
+}
+
+/// Writes one entry under a temporary name beside the target and renames it into place only
+/// when the entry was read whole and its checksum matched.
+EntryFailure writeEntry(zip_t *archive, zip_uint64_t index, const QString &target,
+                        QByteArray &buffer)
+{
+    zip_file_t *entry = zip_fopen_index(archive, index, 0);
+    if (!entry)
+        return readFailure(zipErrorText(zip_get_error(archive)));
+    const auto closeEntry = qScopeGuard([&entry] {
+        if (entry)
+            zip_fclose(entry);
+    });
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return writeFailure(out.errorString());
+    zip_int64_t read = 0;
+    while ((read = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) > 0) {
+        if (out.write(buffer.constData(), read) != read)
+            return writeFailure(out.errorString());
+    }
+    if (read < 0)
+        return readFailure(zipErrorText(zip_file_get_error(entry)));
+    const int closed = zip_fclose(entry);
+    entry = nullptr;
+    if (closed != 0)
+        return readFailure(zipErrorText(closed));
+    if (!out.commit())
+        return writeFailure(out.errorString());
+    return {};
+}
 } // namespace
 
 QString bareEntryName(const QString &entryName)
@@ -234,40 +282,14 @@ int ZipArchive::Extract()
         if (!m_extrOverWrite && QFileInfo::exists(target))
             continue;
 
-        zip_file_t *entry = zip_fopen_index(archive, i, 0);
-        if (!entry)
-            return fail(ZipCannotRead,
-                        QStringLiteral("Não foi possível ler \"%1\" do arquivo ZIP \"%2\": %3.")
-                            .arg(entryName, m_zipFileName, zipErrorText(zip_get_error(archive))));
-        const auto closeEntry = qScopeGuard([&entry] {
-            if (entry)
-                zip_fclose(entry);
-        });
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            return fail(ZipCannotWrite, QStringLiteral("Não foi possível gravar \"%1\": %2.")
-                                            .arg(target, out.errorString()));
-        zip_int64_t read = 0;
-        while ((read = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) >
-               0) {
-            if (out.write(buffer.constData(), read) != read)
-                return fail(ZipCannotWrite, QStringLiteral("Não foi possível gravar \"%1\": %2.")
-                                                .arg(target, out.errorString()));
-        }
-        if (read < 0)
-            return fail(
-                ZipCannotRead,
-                QStringLiteral("Não foi possível ler \"%1\" do arquivo ZIP \"%2\": %3.")
-                    .arg(entryName, m_zipFileName, zipErrorText(zip_file_get_error(entry))));
-        const int closed = zip_fclose(entry);
-        entry = nullptr;
-        if (closed != 0)
-            return fail(ZipCannotRead,
-                        QStringLiteral("Não foi possível ler \"%1\" do arquivo ZIP \"%2\": %3.")
-                            .arg(entryName, m_zipFileName, zipErrorText(closed)));
-        if (!out.commit())
-            return fail(ZipCannotWrite, QStringLiteral("Não foi possível gravar \"%1\": %2.")
-                                            .arg(target, out.errorString()));
+        const EntryFailure failure = writeEntry(archive, i, target, buffer);
+        if (failure.result != ZipOk)
+            return fail(failure.result, failure.readError
+                                            ? QStringLiteral("Não foi possível ler \"%1\" do "
+                                                             "arquivo ZIP \"%2\": %3.")
+                                                  .arg(entryName, m_zipFileName, failure.reason)
+                                            : QStringLiteral("Não foi possível gravar \"%1\": %2.")
+                                                  .arg(target, failure.reason));
     }
     return ZipOk;
 }
