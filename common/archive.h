@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace clinora {
+
+/// Results of ZipArchive::Add and ZipArchive::Extract: 0 for success.
+enum ZipResult : int {
+    ZipOk = 0,
+    ZipNothingToDo = 1,
+    ZipCannotOpen = 2,
+    ZipCannotAdd = 3,
+    ZipCannotWrite = 4,
+    ZipCannotRead = 5,
+};
+
+/// The ZIP archive component of both programs: standard archives (deflate, no encryption, no
+/// comment) whose entries are named by bare file name. Failures are shown in the component's own
+/// error box and returned as a nonzero result; no exception reaches the caller. The list of file
+/// specifications is emptied after each operation.
+class ZipArchive {
+public:
+    /// Names the archive (made absolute) and reads its directory: a missing or unreadable file
+    /// has no entries.
+    void setZipFileName(const QString &path);
+    const QString &ZipFileName() const { return m_zipFileName; }
+
+    /// Files for Add (paths), or patterns of bare names for Extract ("*.*" or none: every entry).
+    QStringList &FSpecArgs() { return m_fSpecArgs; }
+
+    /// The number of entries the archive's directory lists.
+    int Count() const { return static_cast<int>(m_entries.size()); }
+    /// The entries' names as the archive stores them.
+    const QStringList &entryNames() const { return m_entries; }
+
+    /// Adds the listed files under their bare names, deflated at level 9; an entry of the same
+    /// name is replaced. The archive is written beside its final name and renamed into place, so
+    /// a failure leaves an existing archive as it was.
+    int Add();
+
+    /// Where Extract writes.
+    void setExtrBaseDir(const QString &folder) { m_extrBaseDir = folder; }
+    const QString &ExtrBaseDir() const { return m_extrBaseDir; }
+    /// Whether Extract replaces files that exist (otherwise they are kept).
+    void setExtrOverWrite(bool overwrite) { m_extrOverWrite = overwrite; }
+    bool ExtrOverWrite() const { return m_extrOverWrite; }
+
+    /// Writes the entries that match the specifications into ExtrBaseDir under their bare names
+    /// (see bareEntryName); folders, links and unsafe names are skipped. Each file is written
+    /// under a temporary name and renamed into place once complete and checked.
+    int Extract();
+
+private:
+    void readDirectory();
+    bool matchesSpecs(const QString &bareName) const;
+    int fail(int result, const QString &text);
+
+    QString m_zipFileName;
+    QStringList m_fSpecArgs;
+    QStringList m_entries;
+    QString m_extrBaseDir;
+    bool m_extrOverWrite = false;
+};
+
+/// The name under which an entry is extracted: the part after the last '/' or '\', or an empty
+/// text when the entry must be skipped (a folder, an empty, "." or ".." name, or a name with a
+/// drive or stream colon), so that no entry can be written outside the extraction folder.
+QString bareEntryName(const QString &entryName);
+
+} // namespace clinora

@@ -1,0 +1,158 @@
+#include "snapshot.h"
+
+#include "errors.h"
+#include "schema.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace clinora {
+
+namespace {
+// As long as a workstation's writer may keep the database locked before we give up.
+constexpr int BusyTimeoutMs = 10000;
+constexpr int RetryPauseMs = 20;
+
+/// One sqlite3 connection, closed with the object.
+class Connection {
+public:
+    Connection(const QString &name, int flags)
+    {
+        m_result = sqlite3_open_v2(name.toUtf8().constData(), &m_db, flags, nullptr);
+        if (m_db)
+            sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    }
+    ~Connection() { sqlite3_close_v2(m_db); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    bool isOpen() const { return m_result == SQLITE_OK; }
+    sqlite3 *handle() const { return m_db; }
+    QString errorText() const
+    {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                    : QString::fromUtf8(sqlite3_errstr(m_result));
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    int m_result = SQLITE_OK;
+};
+
+void requireFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+}
+
+/// The table names of a database, in lower case; raises DatabaseError when it cannot be read.
+QStringList tableNames(const Connection &db, const QString &path)
+{
+    sqlite3_stmt *statement = nullptr;
+    int result =
+        sqlite3_prepare_v2(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
+                           &statement, nullptr);
+    QStringList names;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            names.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                    .toLower());
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
+                                .arg(path, db.errorText()));
+    return names;
+}
+} // namespace
+
+DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath)
+    : m_folder(QDir(QDir::tempPath()).filePath(QStringLiteral("clinora-snapshot-XXXXXX")))
+{
+    requireFile(databasePath);
+    if (!m_folder.isValid())
+        throw DatabaseError(
+            QStringLiteral("Não foi possível criar uma pasta temporária para a cópia do banco de "
+                           "dados: %1")
+                .arg(m_folder.errorString()));
+    m_path = m_folder.filePath(QFileInfo(databasePath).fileName());
+    copyDatabase(databasePath, m_path);
+}
+
+void copyDatabase(const QString &source, const QString &target)
+{
+    requireFile(source);
+    // Read-write so that SQLite can roll back a journal left by a writer that stopped halfway;
+    // nothing is written to the source otherwise.
+    Connection from(source, SQLITE_OPEN_READWRITE);
+    if (!from.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(source, from.errorText()));
+    Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!to.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível criar a cópia \"%1\": %2")
+                                .arg(target, to.errorText()));
+    sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!backup)
+        throw DatabaseError(
+            QStringLiteral("Não foi possível copiar o banco de dados: %1").arg(to.errorText()));
+    // All pages in one step, under one read transaction: the copy is one committed state.
+    QElapsedTimer waited;
+    waited.start();
+    int result = SQLITE_OK;
+    do {
+        result = sqlite3_backup_step(backup, -1);
+        if (result == SQLITE_BUSY || result == SQLITE_LOCKED)
+            sqlite3_sleep(RetryPauseMs);
+    } while ((result == SQLITE_BUSY || result == SQLITE_LOCKED) &&
+             waited.elapsed() < BusyTimeoutMs);
+    sqlite3_backup_finish(backup);
+    if (result != SQLITE_DONE) {
+        const QString reason = result == SQLITE_BUSY || result == SQLITE_LOCKED
+                                   ? QStringLiteral("o banco de dados está ocupado")
+                                   : QString::fromUtf8(sqlite3_errstr(result));
+        throw DatabaseError(QStringLiteral("Não foi possível copiar o banco de dados \"%1\": %2")
+                                .arg(source, reason));
+    }
+}
+
+void checkClinoraDatabaseFile(const QString &path)
+{
+    requireFile(path);
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("immutable=1"));
+    Connection db(uri.toString(QUrl::FullyEncoded), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(path, db.errorText()));
+    const QStringList present = tableNames(db, path);
+    for (const QString &table : schemaTables()) {
+        if (!present.contains(table.toLower()))
+            throw DatabaseError(
+                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
+                               "tabela %2).")
+                    .arg(path, table));
+    }
+}
+
+bool recoverDatabase(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    Connection db(path, SQLITE_OPEN_READWRITE);
+    if (!db.isOpen())
+        return false;
+    try {
+        tableNames(db, path);
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace clinora

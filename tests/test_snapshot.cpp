@@ -1,0 +1,142 @@
+#include "errors.h"
+#include "snapshot.h"
+#include "sqlite_fixtures.h"
+#include "test_data_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace clinora;
+
+class TestSnapshot : public QObject {
+    Q_OBJECT
+
+private:
+    static void addPatients(TestDataFolder &folder, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            folder.exec(QString("INSERT INTO Pacientes (nome) VALUES ('Paciente %1')").arg(i));
+    }
+
+private slots:
+    void snapshotHoldsTheDatabaseUnderItsOwnName()
+    {
+        TestDataFolder folder;
+        addPatients(folder, 50);
+        QString copy;
+        {
+            const DatabaseSnapshot snapshot(folder.file("med.mdb"));
+            copy = snapshot.path();
+            QCOMPARE(QFileInfo(copy).fileName(), QString("med.mdb"));
+            QVERIFY(!copy.startsWith(folder.path()));
+            QCOMPARE(sqliteScalar(copy, "SELECT count(*) FROM Pacientes"), QString("50"));
+            QCOMPARE(sqliteScalar(copy, "SELECT nome FROM Pacientes ORDER BY inscricao DESC"),
+                     QString("Paciente 49"));
+            QCOMPARE(sqliteScalar(copy, "PRAGMA integrity_check"), QString("ok"));
+            checkClinoraDatabaseFile(copy);
+        }
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(QFileInfo(copy).path()));
+    }
+
+    void snapshotLeavesOutWhatIsNotCommitted()
+    {
+        TestDataFolder folder;
+        addPatients(folder, 3);
+        QSqlDatabase db = folder.database();
+        QVERIFY(db.transaction());
+        folder.exec("INSERT INTO Pacientes (nome) VALUES ('não confirmado')");
+        const DatabaseSnapshot snapshot(folder.file("med.mdb"));
+        QVERIFY(db.commit());
+        QCOMPARE(sqliteScalar(snapshot.path(), "SELECT count(*) FROM Pacientes"), QString("3"));
+        QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+    }
+
+    void snapshotOfMissingDatabaseFails()
+    {
+        TestDataFolder folder;
+        QFile::remove(folder.file("med.mdb"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseSnapshot(folder.file("med.mdb")));
+    }
+
+    void snapshotRecoversWhatADeadWriterLeft()
+    {
+        TestDataFolder folder;
+        addPatients(folder, 20);
+        leaveHotJournal(folder.file("med.mdb"));
+        const DatabaseSnapshot snapshot(folder.file("med.mdb"));
+        QCOMPARE(
+            sqliteScalar(snapshot.path(), "SELECT count(*) FROM Pacientes WHERE nome = 'sujo'"),
+            QString("0"));
+        QCOMPARE(sqliteScalar(snapshot.path(), "PRAGMA integrity_check"), QString("ok"));
+    }
+
+    void clinoraDatabaseCheck_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("installed") << "installed" << true;
+        QTest::newRow("text") << "text" << false;
+        QTest::newRow("empty file") << "empty" << false;
+        QTest::newRow("other database") << "other" << false;
+        QTest::newRow("table missing") << "partial" << false;
+        QTest::newRow("missing file") << "missing" << false;
+    }
+    void clinoraDatabaseCheck()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, valid);
+        TestDataFolder folder;
+        const QString path = folder.file("med.mdb");
+        if (kind == "text")
+            folder.writeFile("med.mdb", "isto não é um banco de dados, mas é longo o bastante "
+                                        "para ter um cabeçalho de cem bytes, ou quase isso...");
+        else if (kind == "empty")
+            folder.writeFile("med.mdb", "");
+        else if (kind == "other") {
+            QFile::remove(path);
+            sqliteExec(path, "CREATE TABLE Outra (id INTEGER)");
+        } else if (kind == "partial")
+            sqliteExec(path, "DROP TABLE Exames");
+        else if (kind == "missing")
+            QFile::remove(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (valid) {
+            checkClinoraDatabaseFile(path);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, checkClinoraDatabaseFile(path));
+        }
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        QCOMPARE(QDir(folder.path()).entryList({"med.mdb-*"}, QDir::Files), QStringList());
+    }
+
+    void recoveryRollsBackAndRemovesTheJournal()
+    {
+        TestDataFolder folder;
+        addPatients(folder, 20);
+        const QString path = folder.file("med.mdb");
+        leaveHotJournal(path);
+        QVERIFY(QFileInfo(path + "-journal").size() > 0);
+        QVERIFY(
+            sqliteScalar(path, "SELECT count(*) FROM Pacientes WHERE nome = 'sujo'", true).toInt() >
+            0);
+        QVERIFY(recoverDatabase(path));
+        QVERIFY(!QFileInfo::exists(path + "-journal"));
+        QCOMPARE(sqliteScalar(path, "SELECT count(*) FROM Pacientes WHERE nome = 'sujo'", true),
+                 QString("0"));
+        QCOMPARE(sqliteScalar(path, "SELECT count(*) FROM Pacientes", true), QString("20"));
+        QCOMPARE(sqliteScalar(path, "PRAGMA integrity_check"), QString("ok"));
+    }
+
+    void recoveryOfWhatIsNoDatabaseFails()
+    {
+        TestDataFolder folder;
+        QVERIFY(!recoverDatabase(folder.file("nada.mdb")));
+        folder.writeFile("med.mdb", QByteArray(4096, 'x'));
+        QVERIFY(!recoverDatabase(folder.file("med.mdb")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnapshot)
+#include "test_snapshot.moc"
