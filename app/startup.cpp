@@ -1,25 +1,32 @@
 #include "startup.h"
 
 #include "about_box.h"
+#include "application_setup.h"
+#include "backup_window.h"
+#include "data_folder_lock.h"
 #include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "first_run_window.h"
+#include "folders.h"
 #include "login_window.h"
 #include "magnifier.h"
 #include "main_window.h"
 #include "single_windows.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace clinora {
 
 Startup::Startup(const QString &programFolder, const QString &dataFolder)
 {
     m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
+    // Held while the program runs, so that a restore never replaces the database under it.
+    m_lock = std::make_unique<DataFolderLock>(DataFolder());
+    if (!m_lock->tryLockShared()) {
+        throw Error(QStringLiteral("A restauração de dados está em andamento. Aguarde o término "
+                                   "e abra o Clinora novamente."));
+    }
     // Never shown: creating it disables the gated commands and blocks ALT+F4.
     m_form3 = std::make_unique<TForm3>(m_form1.get(), m_form1.get());
     m_dm2 = std::make_unique<TDm2>();
@@ -28,29 +35,17 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
     m_form24 = std::make_unique<TForm24>(m_form1.get());
     registerSingleWindow(SingleWindow::About, m_form24.get());
+    m_form25 = std::make_unique<TForm25>(m_form1.get());
+    registerSingleWindow(SingleWindow::Backup, m_form25.get());
     m_form26 = std::make_unique<TForm26>(m_form1.get());
     registerSingleWindow(SingleWindow::FirstRun, m_form26.get());
 }
 
 Startup::~Startup() = default;
 
-void configureApplication(QApplication &app)
-{
-    QApplication::setApplicationName(QStringLiteral("Clinora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Clinora"));
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    QFont font(QStringLiteral("Tahoma"), 8);
-    font.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(font);
-}
-
 int runClinodesk(QApplication &app, const QString &programFolder, const QString &dataFolder)
 {
-    configureApplication(app);
+    setUpApplication(app, QStringLiteral("Clinora"));
     std::unique_ptr<Startup> startup;
     try {
         startup = std::make_unique<Startup>(programFolder, dataFolder);

@@ -7,11 +7,13 @@ class QApplication;
 
 namespace clinora {
 
+class DataFolderLock;
 class TDm2;
 class TForm1;
 class TForm3;
 class TForm15;
 class TForm24;
+class TForm25;
 class TForm26;
 
 /// Everything the start-up creates, once each and in order; destroyed in reverse order.
@@ -28,16 +30,15 @@ public:
     TForm26 *Form26() const { return m_form26.get(); }
 
 private:
+    std::unique_ptr<DataFolderLock> m_lock;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm3> m_form3;
     std::unique_ptr<TDm2> m_dm2;
     std::unique_ptr<TForm15> m_form15;
     std::unique_ptr<TForm24> m_form24;
+    std::unique_ptr<TForm25> m_form25;
     std::unique_ptr<TForm26> m_form26;
 };
-
-/// Application-wide settings: title, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, font.
-void configureApplication(QApplication &app);
 
 /// The program: start-up, then the message loop until the main window closes. Returns the
 /// exit code (1 when the start-up failed).
