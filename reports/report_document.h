@@ -21,10 +21,12 @@ struct ReportItem {
     QString band;    ///< name of the band it was printed in
     QRectF rect;
 
-    // Text: one printed line per entry, lineHeight apart from the rectangle's top.
+    // Text: one printed line per entry, lineHeight apart from the rectangle's top; each line's
+    // baseline stands ascent below the line's top.
     QFont font;
     QStringList lines;
     double lineHeight = 0.0;
+    double ascent = 0.0;
     Qt::Alignment alignment = Qt::AlignLeft;
     /// Text cut at the rectangle (an element that is not AutoSize).
     bool clip = false;

@@ -3,6 +3,7 @@
 #include "clock.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 #include <cmath>
 #include <unordered_map>
@@ -31,11 +32,16 @@ class TextMeasure {
 public:
     explicit TextMeasure(const QFont &font) : m_font(font), m_metrics(font, &measuringDevice()) {}
 
-    double width(const QString &line) const
+    /// Widths are remembered: a report prints the same captions and many equal values.
+    double width(const QString &line)
     {
-        return m_metrics.horizontalAdvance(line) * kMillimetresPerPixel;
+        auto found = m_widths.constFind(line);
+        if (found == m_widths.constEnd())
+            found = m_widths.insert(line, m_metrics.horizontalAdvance(line) * kMillimetresPerPixel);
+        return found.value();
     }
     double lineHeight() const { return m_metrics.lineSpacing() * kMillimetresPerPixel; }
+    double ascent() const { return m_metrics.ascent() * kMillimetresPerPixel; }
 
     /// Breaks a paragraph into lines no wider than width, at word boundaries where it can.
     QStringList wrap(const QString &paragraph, double width) const
@@ -62,6 +68,7 @@ public:
 private:
     QFont m_font;
     QFontMetricsF m_metrics;
+    QHash<QString, double> m_widths;
 };
 
 QStringList paragraphs(QString text)
@@ -201,7 +208,10 @@ private:
     {
         ReportPage page;
         page.number = int(m_document.pages.size()) + 1;
-        m_document.pages.append(page);
+        // Pages of a report hold much the same: spare the list its regrowth on every page.
+        if (!m_document.pages.isEmpty())
+            page.items.reserve(m_document.pages.last().items.size());
+        m_document.pages.append(std::move(page));
         m_context.pageNumber = page.number;
 
         double footerHeight = 0.0;
@@ -257,8 +267,8 @@ private:
     void placeAll(TQRBand::BandType type, double left)
     {
         for (const TQRBand *band : m_report.bands(type)) {
-            const BandRun run = evaluate(*band);
-            place(run.items, *band, QRectF(left, m_y, band->width(), run.height));
+            BandRun run = evaluate(*band);
+            place(std::move(run.items), *band, QRectF(left, m_y, band->width(), run.height));
             m_y += run.height;
         }
     }
@@ -276,7 +286,7 @@ private:
             const double room = m_bottom - m_y;
             const bool empty = inColumn ? !m_columnHasContent : !m_pageHasContent;
             if (run.height <= room + kEpsilon || (empty && room <= kEpsilon)) {
-                place(run.items, band, QRectF(left, m_y, band.width(), run.height));
+                place(std::move(run.items), band, QRectF(left, m_y, band.width(), run.height));
                 m_y += run.height;
                 markContent();
                 return;
@@ -285,7 +295,7 @@ private:
                 BandSplit split = splitRun(run, room, false);
                 if (split.placed.isEmpty() && split.cut < kEpsilon)
                     split = splitRun(run, room, true);
-                place(split.placed, band, QRectF(left, m_y, band.width(), room));
+                place(std::move(split.placed), band, QRectF(left, m_y, band.width(), room));
                 m_y += room;
                 markContent();
                 run = std::move(split.rest);
@@ -305,11 +315,11 @@ private:
         m_bodyBottom = std::max(m_bodyBottom, m_y);
     }
 
-    void place(const QList<ReportItem> &items, const TQRBand &band, const QRectF &bandRect)
+    void place(QList<ReportItem> &&items, const TQRBand &band, const QRectF &bandRect)
     {
         ReportPage &page = m_document.pages.last();
         page.bands.append({band.Name, band.bandType(), bandRect});
-        for (ReportItem item : items) {
+        for (ReportItem &item : items) {
             item.rect.translate(bandRect.topLeft());
             page.items.append(std::move(item));
         }
@@ -346,7 +356,7 @@ private:
 
     void layoutText(ReportItem &item, const TQRTextElement &element, double bandWidth)
     {
-        const TextMeasure &measure = measureFor(element);
+        TextMeasure &measure = measureFor(element);
         QStringList lines = paragraphs(element.text(m_context));
         if (!element.AutoSize && element.WordWrap) {
             QStringList wrapped;
@@ -374,12 +384,13 @@ private:
         item.font = element.font();
         item.lines = lines;
         item.lineHeight = lineHeight;
+        item.ascent = measure.ascent();
         item.alignment = element.Alignment & Qt::AlignHorizontal_Mask;
         item.clip = !element.AutoSize;
         item.rect = QRectF(leftEdge(element, width, bandWidth), element.Top, width, height);
     }
 
-    const TextMeasure &measureFor(const TQRTextElement &element)
+    TextMeasure &measureFor(const TQRTextElement &element)
     {
         auto found = m_measures.find(&element);
         if (found == m_measures.end())

@@ -63,9 +63,8 @@ QDateTime parseIso(const QString &text)
     const QTime time = QTime::fromString(trimmed, Qt::ISODateWithMs);
     if (time.isValid())
         return QDateTime(kZeroDate, time);
-    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
-    if (date.isValid())
-        return QDateTime(date, QTime(0, 0));
+    if (trimmed.size() == 10)
+        return QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
     QString dateTimeText = trimmed;
     if (dateTimeText.size() > 10 && dateTimeText.at(10) == QLatin1Char(' '))
         dateTimeText[10] = QLatin1Char('T');
@@ -92,7 +91,7 @@ QDateTime toDateTime(const QVariant &value)
 
 QString formatDateTimeMask(const QString &mask, const QDateTime &value)
 {
-    const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     const QDate date = value.date();
     const QTime time = value.time();
     QString result;

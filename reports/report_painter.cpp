@@ -21,6 +21,7 @@ public:
         : m_painter(painter), m_scaleX(device.logicalDpiX() / 25.4),
           m_scaleY(device.logicalDpiY() / 25.4)
     {
+        m_painter.setPen(Qt::black);
     }
 
     void paint(const ReportPage &page)
@@ -42,21 +43,30 @@ private:
 
     void paintText(const ReportItem &item)
     {
-        if (item.text().isEmpty())
+        if (item.lines.size() == 1 && item.lines.first().isEmpty())
             return;
-        m_painter.save();
-        m_painter.setFont(item.font);
-        m_painter.setPen(Qt::black);
-        if (item.clip)
-            m_painter.setClipRect(toDevice(item.rect));
-        const int flags =
-            int(item.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
-        for (qsizetype i = 0; i < item.lines.size(); ++i) {
-            const QRectF line(item.rect.x(), item.rect.y() + i * item.lineHeight, item.rect.width(),
-                              item.lineHeight);
-            m_painter.drawText(toDevice(line), flags, item.lines.at(i));
+        if (!m_fontSet || !(item.font == m_font)) {
+            m_painter.setFont(item.font);
+            m_font = item.font;
+            m_fontSet = true;
         }
-        m_painter.restore();
+        if (item.clip) {
+            m_painter.save();
+            m_painter.setClipRect(toDevice(item.rect));
+        }
+        for (qsizetype i = 0; i < item.lines.size(); ++i) {
+            const QString &line = item.lines.at(i);
+            double x = item.rect.x() * m_scaleX;
+            if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+                const double room =
+                    item.rect.width() * m_scaleX - m_painter.fontMetrics().horizontalAdvance(line);
+                x += item.alignment & Qt::AlignRight ? room : room / 2.0;
+            }
+            const double baseline = item.rect.y() + i * item.lineHeight + item.ascent;
+            m_painter.drawText(QPointF(x, baseline * m_scaleY), line);
+        }
+        if (item.clip)
+            m_painter.restore();
     }
 
     void paintImage(const ReportItem &item)
@@ -79,6 +89,8 @@ private:
     QPainter &m_painter;
     double m_scaleX;
     double m_scaleY;
+    QFont m_font;
+    bool m_fontSet = false;
 };
 
 } // namespace
