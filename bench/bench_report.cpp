@@ -15,11 +15,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <ctime>
 #include <memory>
 
 using namespace clinora;
 
 namespace {
+
+/// Processor time of the process in milliseconds: steadier than wall time on a shared machine.
+qint64 cpuMilliseconds()
+{
+    return qint64(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
 
 QString peakMemory()
 {
@@ -100,19 +107,24 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
+    qint64 cpu = cpuMilliseconds();
     const ReportDocument document = layoutReport(report);
     const qint64 layoutMs = timer.elapsed();
+    const qint64 layoutCpuMs = cpuMilliseconds() - cpu;
 
     timer.restart();
+    cpu = cpuMilliseconds();
     writePdf(document, output);
     const qint64 pdfMs = timer.elapsed();
+    const qint64 pdfCpuMs = cpuMilliseconds() - cpu;
 
     QTextStream out(stdout);
     out << "records:      " << records << '\n'
         << "pages:        " << document.pages.size() << '\n'
-        << "layout:       " << layoutMs << " ms\n"
-        << "PDF writing:  " << pdfMs << " ms\n"
-        << "total:        " << layoutMs + pdfMs << " ms\n"
+        << "layout:       " << layoutMs << " ms (processor " << layoutCpuMs << " ms)\n"
+        << "PDF writing:  " << pdfMs << " ms (processor " << pdfCpuMs << " ms)\n"
+        << "total:        " << layoutMs + pdfMs << " ms (processor " << layoutCpuMs + pdfCpuMs
+        << " ms)\n"
         << "PDF size:     " << QFileInfo(output).size() / 1024 << " KiB\n"
         << "peak memory:  " << peakMemory() << '\n';
     return 0;

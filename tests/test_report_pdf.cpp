@@ -2,6 +2,8 @@
 #include "errors.h"
 #include "memory_report_data.h"
 #include "report_fonts.h"
+#include "report_layout.h"
+#include "report_painter.h"
 #include "report_preview_dialog.h"
 #include "report_template.h"
 #include "scripted_dialogs.h"
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,9 +112,9 @@ private slots:
 
         const QString info = run("pdfinfo", {pdf});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
-        QVERIFY2(
-            info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
-            qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(
+                     "Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
+                 qPrintable(info));
         QVERIFY(info.contains(QRegularExpression("Title:\\s+Consultas\\n")));
 
         const QString text = run("pdftotext", {"-layout", pdf, "-"});
@@ -195,6 +198,29 @@ private slots:
         QVERIFY2(last.contains("Paciente 20"), qPrintable(last));
         QVERIFY(last.contains(QRegularExpression("Total de atendimentos:\\s+20")));
         QVERIFY(last.contains(QRegularExpression("31/08/2015\\s+3")));
+    }
+
+    void printerGetsThePageRangeItsUserChose()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("impresso.pdf");
+        auto data = consultations(20);
+        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const ReportDocument document = layoutReport(*report);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        setUpDevice(printer, document);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+
+        paintDocument(document, printer);
+
+        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
+        const QString first = run("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"});
+        QVERIFY2(first.contains("Paciente 8"), qPrintable(first));
+        QVERIFY(!first.contains("Paciente 7\n"));
+        QVERIFY(first.contains(QRegularExpression("31/08/2015\\s+2")));
     }
 
     void unwritablePathRaisesAnError()
