@@ -1,0 +1,151 @@
+#include "report_mask.h"
+
+#include <QLocale>
+
+namespace clinora {
+
+namespace {
+
+// The date a time-only value stands on, as the database engines of old counted days.
+const QDate kZeroDate(1899, 12, 30);
+
+int runLength(const QString &mask, qsizetype at)
+{
+    const QChar c = mask.at(at).toLower();
+    qsizetype end = at;
+    while (end < mask.size() && mask.at(end).toLower() == c)
+        ++end;
+    return int(end - at);
+}
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString dayText(const QDate &date, int length, const QLocale &locale)
+{
+    if (length == 1)
+        return QString::number(date.day());
+    if (length == 2)
+        return twoDigits(date.day());
+    if (length == 3)
+        return locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+    return locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+}
+
+QString monthText(const QDate &date, int length, const QLocale &locale)
+{
+    if (length == 1)
+        return QString::number(date.month());
+    if (length == 2)
+        return twoDigits(date.month());
+    if (length == 3)
+        return locale.monthName(date.month(), QLocale::ShortFormat);
+    return locale.monthName(date.month(), QLocale::LongFormat);
+}
+
+QString yearText(const QDate &date, int length)
+{
+    if (length <= 2)
+        return twoDigits(date.year() % 100);
+    return QString::number(date.year());
+}
+
+QString numberText(int value, int length)
+{
+    return length == 1 ? QString::number(value) : twoDigits(value);
+}
+
+QDateTime parseIso(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QTime time = QTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (time.isValid())
+        return QDateTime(kZeroDate, time);
+    if (trimmed.size() == 10)
+        return QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
+    QString dateTimeText = trimmed;
+    if (dateTimeText.size() > 10 && dateTimeText.at(10) == QLatin1Char(' '))
+        dateTimeText[10] = QLatin1Char('T');
+    return QDateTime::fromString(dateTimeText, Qt::ISODateWithMs);
+}
+
+QDateTime toDateTime(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return QDateTime(kZeroDate, value.toTime());
+    case QMetaType::QString:
+        return parseIso(value.toString());
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QString formatDateTimeMask(const QString &mask, const QDateTime &value)
+{
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    const QDate date = value.date();
+    const QTime time = value.time();
+    QString result;
+    bool afterHour = false;
+    qsizetype i = 0;
+    while (i < mask.size()) {
+        const QChar c = mask.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = mask.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? mask.size() : close;
+            result += mask.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        const QChar lower = c.toLower();
+        const int length = runLength(mask, i);
+        if (lower == QLatin1Char('d')) {
+            result += dayText(date, std::min(length, 4), locale);
+        } else if (lower == QLatin1Char('m')) {
+            if (afterHour && length <= 2)
+                result += numberText(time.minute(), length);
+            else
+                result += monthText(date, std::min(length, 4), locale);
+        } else if (lower == QLatin1Char('y')) {
+            result += yearText(date, length);
+        } else if (lower == QLatin1Char('h')) {
+            result += numberText(time.hour(), length);
+        } else if (lower == QLatin1Char('n')) {
+            result += numberText(time.minute(), length);
+        } else if (lower == QLatin1Char('s')) {
+            result += numberText(time.second(), length);
+        } else if (lower == QLatin1Char('z')) {
+            result += length >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
+                                  : QString::number(time.msec());
+        } else {
+            result += mask.mid(i, length);
+        }
+        if (lower == QLatin1Char('h'))
+            afterHour = true;
+        else if (lower.isLetter())
+            afterHour = false;
+        i += length;
+    }
+    return result;
+}
+
+QString maskedText(const QVariant &value, const QString &mask, const QString &displayText)
+{
+    if (mask.isEmpty() || value.isNull())
+        return displayText;
+    const QDateTime dateTime = toDateTime(value);
+    if (!dateTime.isValid())
+        return displayText;
+    return formatDateTimeMask(mask, dateTime);
+}
+
+} // namespace clinora
