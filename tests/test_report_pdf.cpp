@@ -118,7 +118,7 @@ private slots:
         QVERIFY(info.contains(QRegularExpression("Title:\\s+Consultas\\n")));
 
         const QString text = run("pdftotext", {"-layout", pdf, "-"});
-        for (const QString &expected :
+        for (const char *expected :
              {"Relatório de Consultas Realizadas - Por data", "Data:", "31/08/2015",
               "Profissional:", "Dra. Ana Souza", "Hora:", "09:01", "09:03",
               "Paciente: ", "Paciente 3", "Total de atendimentos:"})
