@@ -56,6 +56,14 @@ Field *DataSource::field(const QString &name) const
     return m_dataset->findField(name);
 }
 
+Field *DataSource::writableField(const QString &name) const
+{
+    Field *found = field(name);
+    const DatasetState state = m_dataset ? m_dataset->state() : DatasetState::Inactive;
+    const bool editing = state == DatasetState::Edit || state == DatasetState::Insert;
+    return found && editing && !found->def().readOnly ? found : nullptr;
+}
+
 void DataSource::reloadAll()
 {
     for (DataAwareControl *control : std::as_const(m_controls))

@@ -40,6 +40,9 @@ public:
     void updateRecord();
     /// The field of this name in the dataset, or null when the dataset is closed or lacks it.
     Field *field(const QString &name) const;
+    /// The field, when a control may write it now: the dataset editing or inserting and the
+    /// field not read-only; otherwise null.
+    Field *writableField(const QString &name) const;
 
     /// Called by the dataset as it goes away.
     void datasetDestroyed();

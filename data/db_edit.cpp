@@ -61,12 +61,8 @@ void DBEdit::typed()
 
 void DBEdit::updateRecord()
 {
-    Field *field = m_source->field(m_fieldName);
-    const DatasetState state = m_source->dataset()->state();
-    if (!field || field->def().readOnly ||
-        (state != DatasetState::Edit && state != DatasetState::Insert))
-        return;
-    if (text() != field->displayText())
+    Field *field = m_source->writableField(m_fieldName);
+    if (field && text() != field->displayText())
         field->setAsString(text());
 }
 

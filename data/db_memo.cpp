@@ -91,12 +91,8 @@ void DBMemo::changed()
 
 void DBMemo::updateRecord()
 {
-    Field *field = m_source->field(m_fieldName);
-    const DatasetState state = m_source->dataset()->state();
-    if (!field || field->def().readOnly ||
-        (state != DatasetState::Edit && state != DatasetState::Insert))
-        return;
-    if (text() != field->asString())
+    Field *field = m_source->writableField(m_fieldName);
+    if (field && text() != field->asString())
         field->setAsString(text());
 }
 

@@ -69,13 +69,9 @@ void DBRadioGroup::reload()
 
 void DBRadioGroup::updateRecord()
 {
-    Field *field = m_source->field(m_fieldName);
-    const DatasetState state = m_source->dataset()->state();
-    if (!field || itemIndex() < 0 || (state != DatasetState::Edit && state != DatasetState::Insert))
-        return;
-    const QString value = m_values[itemIndex()];
-    if (value != field->asString())
-        field->setAsString(value);
+    Field *field = m_source->writableField(m_fieldName);
+    if (field && itemIndex() >= 0 && m_values[itemIndex()] != field->asString())
+        field->setAsString(m_values[itemIndex()]);
 }
 
 } // namespace clinora
