@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,6 +13,7 @@ void setUpApplication(QApplication &app, const QString &title)
 {
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/clinora.png")));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto *translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
