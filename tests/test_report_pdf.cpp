@@ -122,7 +122,7 @@ private slots:
              {"Relatório de Consultas Realizadas - Por data", "Data:", "31/08/2015",
               "Profissional:", "Dra. Ana Souza", "Hora:", "09:01", "09:03",
               "Paciente: ", "Paciente 3", "Total de atendimentos:"})
-            QVERIFY2(text.contains(expected), qPrintable(expected + " not in:\n" + text));
+            QVERIFY2(text.contains(expected), qPrintable(QString(expected) + " not in:\n" + text));
         QVERIFY(!text.contains("09:01:00"));
         QVERIFY(text.contains(QRegularExpression("Total de atendimentos:\\s+3")));
 
