@@ -438,9 +438,16 @@ private slots:
         const ReportDocument document = layoutReport(*report);
 
         const ReportPage &page = document.pages.first();
-        QCOMPARE(bandNames(page).mid(0, 3),
-                 (QStringList{"PageHeaderBand1", "TitleBand1", "ColumnHeaderBand1"}));
-        QVERIFY(nearMm(bandOf(page, "DetailBand1").rect.height(), item == 0 ? 31.8 : 24.1));
+        // One consultation on 30/08/2015, two of Dra. Ana's.
+        const QStringList bands =
+            QStringList{"PageHeaderBand1", "TitleBand1", "ColumnHeaderBand1"} +
+            QStringList(item == 0 ? 1 : 2, "DetailBand1") +
+            QStringList{"SummaryBand1", "PageFooterBand1"};
+        QCOMPARE(bandNames(page), bands);
+        for (const PlacedBand &placed : page.bands) {
+            const double height = placed.name != "DetailBand1" ? 10.6 : item == 0 ? 31.8 : 24.1;
+            QVERIFY2(nearMm(placed.rect.height(), height), qPrintable(placed.name));
+        }
         const ReportItem printed = itemOf(page, element);
         QCOMPARE(printed.band, band);
         QCOMPARE(printed.text(), text);

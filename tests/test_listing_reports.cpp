@@ -127,6 +127,46 @@ private slots:
         QVERIFY(!item.clip);
     }
 
+    void bandsHaveTheirHeights_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("bands");
+        QTest::addColumn<QList<double>>("heights");
+        QTest::addColumn<QList<double>>("widths");
+        QTest::newRow("patients") << "patients"
+                                  << QStringList{"PageHeaderBand1", "ColumnHeaderBand1",
+                                                 "DetailBand1", "PageFooterBand1"}
+                                  << QList<double>{10.6, 10.6, 11.4, 10.6}
+                                  << QList<double>{190.0, 190.0, 190.0, 190.0};
+        QTest::newRow("labels") << "labels"
+                                << QStringList{"QRBand1", "ColumnHeaderBand1", "DetailBand1",
+                                               "PageFooterBand1"}
+                                << QList<double>{5.0, 0.0, 38.1, 5.0}
+                                << QList<double>{190.0, 90.0, 90.0, 190.0};
+        QTest::newRow("users") << "users"
+                               << QStringList{"PageHeaderBand1", "TitleBand1", "ColumnHeaderBand1",
+                                              "DetailBand1"}
+                               << QList<double>{10.6, 10.6, 10.6, 10.6}
+                               << QList<double>{190.0, 190.0, 190.0, 190.0};
+    }
+    void bandsHaveTheirHeights()
+    {
+        QFETCH(QString, report);
+        QFETCH(QStringList, bands);
+        QFETCH(QList<double>, heights);
+        QFETCH(QList<double>, widths);
+        addPatient(numberedPatient(1));
+
+        const ReportPage page = layoutReport(*templateNamed(report)).pages.first();
+
+        QCOMPARE(bandNames(page), bands);
+        for (int i = 0; i < bands.size(); ++i) {
+            QVERIFY2(nearMm(page.bands.at(i).rect.height(), heights.at(i)),
+                     qPrintable(bands.at(i)));
+            QVERIFY2(nearMm(page.bands.at(i).rect.width(), widths.at(i)), qPrintable(bands.at(i)));
+        }
+    }
+
     void patientListInNameOrderWithTheHeadingOnEveryPage()
     {
         for (int i = 30; i >= 1; --i)
