@@ -70,9 +70,7 @@ TForm21::TForm21(QWidget *parent) : QDialog(parent)
     Label3->setGeometry(200, 128, 150, 18);
     Data2 = dateEdit(this);
     Data2->setGeometry(200, 148, 150, 26);
-    for (QWidget *hidden : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(BuscaProf),
-                            static_cast<QWidget *>(Label2), static_cast<QWidget *>(Data1),
-                            static_cast<QWidget *>(Label3), static_cast<QWidget *>(Data2)})
+    for (QWidget *hidden : QList<QWidget *>{Label1, BuscaProf, Label2, Data1, Label3, Data2})
         hidden->hide();
 
     Button2 = new QPushButton(QStringLiteral("Gerar"), this);

@@ -1,6 +1,5 @@
 #include "mailing_labels_report.h"
 
-#include "connection.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "dataset_report_data.h"

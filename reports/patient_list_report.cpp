@@ -1,6 +1,5 @@
 #include "patient_list_report.h"
 
-#include "connection.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "dataset_report_data.h"

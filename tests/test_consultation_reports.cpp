@@ -122,8 +122,7 @@ private slots:
         QCOMPARE(!m_form->Label1->isHidden(), !byDate);
         QCOMPARE(!m_form->BuscaProf->isHidden(), !byDate);
         for (QWidget *date :
-             {static_cast<QWidget *>(m_form->Label2), static_cast<QWidget *>(m_form->Label3),
-              static_cast<QWidget *>(m_form->Data1), static_cast<QWidget *>(m_form->Data2)})
+             QList<QWidget *>{m_form->Label2, m_form->Label3, m_form->Data1, m_form->Data2})
             QCOMPARE(!date->isHidden(), byDate);
     }
 
