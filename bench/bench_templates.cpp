@@ -1,0 +1,223 @@
+// The report templates on generated registers: the mailing labels of 20,000 patients and the
+// consultations by date of 50,000 consultations, each laid out and written to PDF, and the time
+// from the prescription print command to its preview being shown.
+//
+// Usage: bench_templates [output folder]
+//   Each scenario runs in a process of its own, so that each peak memory is its own; the PDF
+//   files are kept in the output folder when one is given.
+//   bench_templates labels|consultations|prescription [output folder] runs one scenario.
+
+#include "bench_support.h"
+#include "config_file.h"
+#include "connection.h"
+#include "consultation_report_window.h"
+#include "consultations_by_date_report.h"
+#include "data_folder_setup.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "folders.h"
+#include "mailing_labels_report.h"
+#include "prescription_print.h"
+#include "prescription_report.h"
+#include "report_layout.h"
+#include "report_painter.h"
+#include "report_template.h"
+#include "scripted_dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <functional>
+
+using namespace clinora;
+
+namespace {
+
+constexpr int LabelPatients = 20000;
+constexpr int Consultations = 50000;
+constexpr int Professionals = 6;
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+double elapsedMs(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void line(const QString &what, double ms)
+{
+    out() << "  " << what.leftJustified(34, u'.') << ' ' << QString::number(ms, 'f', 1) << " ms"
+          << Qt::endl;
+}
+
+void peak()
+{
+    out() << "  " << QString("peak memory (VmHWM)").leftJustified(34, u'.') << ' '
+          << bench::statusKb("VmHWM") / 1024 << " MiB" << Qt::endl;
+}
+
+/// Fills the database: patients with addresses, professionals, consultations over five years.
+void seed(int patients, int consultations)
+{
+    {
+        QSqlDatabase db = openConnection(databasePath(DataFolder()), "seed");
+        QSqlQuery query(db);
+        db.transaction();
+        query.exec("INSERT INTO clinica (nome, endereco, complemento, telefone, cidade) VALUES "
+                   "('Clínica Bem Estar', 'Rua das Flores, 10', 'Sala 5', '(19) 3232-1010', "
+                   "'Campinas - SP')");
+        query.prepare("INSERT INTO Usuarios (nome, medico, senha, nivel) VALUES (?, ?, 'x', 2)");
+        for (int i = 1; i < Professionals; ++i) {
+            query.addBindValue(QString("prof%1").arg(i));
+            query.addBindValue(QString("Dra. Profissional %1").arg(i));
+            query.exec();
+        }
+        query.prepare("INSERT INTO Pacientes (nome, rua, bairro, cep, cidade, tel) "
+                      "VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < patients; ++i) {
+            query.addBindValue(QString("Paciente de Nome Comprido %1").arg(i, 6, 10, QChar('0')));
+            query.addBindValue(QString("Rua das Palmeiras, %1").arg(i % 2000));
+            query.addBindValue(QString("Bairro %1").arg(i % 97));
+            query.addBindValue(QString("13%1-000").arg(i % 1000, 3, 10, QChar('0')));
+            query.addBindValue("Campinas - SP");
+            query.addBindValue(QString("(19) 3%1").arg(i, 7, 10, QChar('0')));
+            query.exec();
+        }
+        query.prepare("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) "
+                      "VALUES (?, ?, ?, ?, ?)");
+        const QDate start(2015, 1, 1);
+        for (int i = 0; i < consultations; ++i) {
+            query.addBindValue(
+                start.addDays(i * 1826 / std::max(1, consultations)).toString("yyyy-MM-dd"));
+            query.addBindValue(QTime(8 + i % 10, i % 60).toString("HH:mm:ss"));
+            query.addBindValue(1 + i % Professionals);
+            query.addBindValue(1 + i % std::max(1, patients));
+            query.addBindValue("Uso INT:\r\nDipirona 500 mg\r\n\r\nTomar de 6 em 6 horas");
+            query.exec();
+        }
+        db.commit();
+    }
+    closeConnection("seed");
+}
+
+void writeAndReport(TQuickRep &report, const QString &pdf)
+{
+    ReportDocument document;
+    line("layout", elapsedMs([&] { document = layoutReport(report); }));
+    line("PDF writing", elapsedMs([&] { writePdf(document, pdf); }));
+    out() << "  pages: " << document.pages.size() << ", PDF " << QFileInfo(pdf).size() / 1024
+          << " KiB" << Qt::endl;
+}
+
+void labels(const QString &folder)
+{
+    out() << "Mailing labels, " << LabelPatients << " patients" << Qt::endl;
+    seed(LabelPatients, 0);
+    TDm2 dm;
+    Dm2 = &dm;
+    QObject owner;
+    TForm19 *report = nullptr;
+    line("creation (dataset opened)", elapsedMs([&] { report = new TForm19(&owner); }));
+    writeAndReport(*report->QuickRep1, joinPath(folder, "etiquetas.pdf"));
+    peak();
+}
+
+void consultations(const QString &folder)
+{
+    out() << "Consultations by date, " << Consultations << " consultations" << Qt::endl;
+    seed(LabelPatients, Consultations);
+    TDm2 dm;
+    Dm2 = &dm;
+    TForm21 window;
+    window.RadioGroup1Items->button(0)->click();
+    window.Data1->setDate(QDate(2015, 1, 1));
+    window.Data2->setDate(QDate(2019, 12, 31));
+    line("\"Gerar\" to preview shown", elapsedMs([&] { window.Button2Click(); }));
+    out() << "  rows: " << Dm2->ADORelatData->recordCount() << Qt::endl;
+    auto *report = window.findChild<TForm23 *>();
+    writeAndReport(*report->QuickRep1, joinPath(folder, "consultas.pdf"));
+    peak();
+}
+
+void prescription(const QString &folder, ScriptedDialogs &dialogs)
+{
+    out() << "Prescription" << Qt::endl;
+    seed(1000, 1000);
+    const QString logo = joinPath(DataFolder(), "logo.jpg");
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    picture.save(logo, "JPEG");
+    writeConfigLine(joinPath(DataFolder(), "logo.cfg"), logo);
+    TDm2 dm;
+    Dm2 = &dm;
+    QWidget owner;
+    printPrescription(&owner, 1); // fonts and the print engine load once per run
+    const double median = bench::medianMs(21, [&] { printPrescription(&owner, 500); });
+    line("print command to preview (median)", median);
+    out() << "  (target under 300 ms; the scripted dialog layer returns from the preview at once)"
+          << Qt::endl;
+    // As a shown preview does before the user sees the page: paint it.
+    dialogs.onModal([](QDialog *preview) {
+        if (auto *pages = preview->findChild<QPrintPreviewWidget *>())
+            pages->updatePreview();
+        return 0;
+    });
+    line("... with the page painted (median)",
+         bench::medianMs(21, [&] { printPrescription(&owner, 500); }));
+    owner.findChildren<TForm18 *>().last()->QuickRep1->exportPdf(joinPath(folder, "receita.pdf"));
+    peak();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    const QStringList scenarios{"labels", "consultations", "prescription"};
+    const QString scenario = arguments.value(1);
+
+    if (!scenarios.contains(scenario)) {
+        QTemporaryDir kept;
+        const QString folder = arguments.size() > 1 ? arguments.at(1) : kept.path();
+        for (const QString &each : scenarios) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QApplication::applicationFilePath(), {each, folder});
+            child.waitForFinished(-1);
+        }
+        return 0;
+    }
+
+    QTemporaryDir data;
+    createDataFolder(data.path());
+    setDataFolder(data.path());
+    ScriptedDialogs dialogs;
+    QTemporaryDir kept;
+    const QString folder = arguments.size() > 2 ? arguments.at(2) : kept.path();
+    if (scenario == "labels")
+        labels(folder);
+    else if (scenario == "consultations")
+        consultations(folder);
+    else
+        prescription(folder, dialogs);
+    return 0;
+}

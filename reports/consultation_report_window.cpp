@@ -1,0 +1,179 @@
+#include "consultation_report_window.h"
+
+#include "consultations_by_date_report.h"
+#include "consultations_by_professional_report.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_lookup_combo_box.h"
+#include "dialogs.h"
+#include "guarded.h"
+#include "report_template.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace clinora {
+
+namespace {
+const QString ReportColumns =
+    QStringLiteral("SELECT Consultas.Numero, Consultas.Data, Consultas.Cod_med, Consultas.Cod_pac, "
+                   "Consultas.Hora, Usuarios.medico, Pacientes.nome");
+const QString ReportJoin =
+    QStringLiteral("FROM Usuarios INNER JOIN (Pacientes INNER JOIN Consultas ON "
+                   "Pacientes.inscricao=Consultas.Cod_pac) ON Usuarios.cod=Consultas.Cod_med");
+const QString DateFormat = QStringLiteral("dd/MM/yyyy");
+
+QDateEdit *dateEdit(QWidget *parent)
+{
+    auto *edit = new QDateEdit(QDate(2015, 8, 31), parent);
+    edit->setDisplayFormat(DateFormat);
+    edit->setCalendarPopup(true);
+    return edit;
+}
+} // namespace
+
+TForm21::TForm21(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Relatório de Consultas"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(455, 380);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Selecione a organização do relatório:"), this);
+    RadioGroup1->setGeometry(16, 16, 423, 88);
+    RadioGroup1Items = new QButtonGroup(this);
+    auto *items = new QVBoxLayout(RadioGroup1);
+    const QStringList captions{QStringLiteral("Por Data"), QStringLiteral("Por Profissional")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *item = new QRadioButton(captions[i], RadioGroup1);
+        RadioGroup1Items->addButton(item, i);
+        items->addWidget(item);
+    }
+
+    Label1 = new QLabel(QStringLiteral("Profissional:"), this);
+    Label1->setGeometry(16, 128, 200, 18);
+    BuscaProf = new DBLookupComboBox(this);
+    BuscaProf->setGeometry(16, 148, 423, 26);
+    BuscaProf->setListSource(Dm2->DataSource3, QStringLiteral("cod"), QStringLiteral("medico"));
+
+    Label2 = new QLabel(QStringLiteral("Data Inicial:"), this);
+    Label2->setGeometry(16, 128, 150, 18);
+    Data1 = dateEdit(this);
+    Data1->setGeometry(16, 148, 150, 26);
+    Label3 = new QLabel(QStringLiteral("Data Final:"), this);
+    Label3->setGeometry(200, 128, 150, 18);
+    Data2 = dateEdit(this);
+    Data2->setGeometry(200, 148, 150, 26);
+    for (QWidget *hidden : QList<QWidget *>{Label1, BuscaProf, Label2, Data1, Label3, Data2})
+        hidden->hide();
+
+    Button2 = new QPushButton(QStringLiteral("Gerar"), this);
+    Button2->setGeometry(263, 336, 84, 28);
+    Button1 = new QPushButton(QStringLiteral("Fechar"), this);
+    Button1->setGeometry(355, 336, 84, 28);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connectGuarded(RadioGroup1Items, &QButtonGroup::idClicked, this,
+                   [this] { RadioGroup1Click(); });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+}
+
+int TForm21::itemIndex() const
+{
+    return RadioGroup1Items->checkedId();
+}
+
+void TForm21::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    runGuarded([this] { FormShow(); });
+}
+
+void TForm21::FormShow()
+{
+    // The user editor narrows the shared user query to the user it edits; the list offers every
+    // user again, unless a user is being edited or added right now.
+    Dataset *users = Dm2->ADOEditUsuarios;
+    if (users->state() == DatasetState::Edit || users->state() == DatasetState::Insert)
+        return;
+    const QString chosen = BuscaProf->keyValue();
+    users->sql().clear();
+    users->sql() << QStringLiteral("select * from Usuarios");
+    users->open();
+    BuscaProf->setCurrentIndex(chosen.isEmpty() ? -1 : BuscaProf->findData(chosen));
+}
+
+void TForm21::RadioGroup1Click()
+{
+    const bool byDate = itemIndex() == 0;
+    Label1->setVisible(!byDate);
+    BuscaProf->setVisible(!byDate);
+    Label2->setVisible(byDate);
+    Label3->setVisible(byDate);
+    Data1->setVisible(byDate);
+    Data2->setVisible(byDate);
+}
+
+void TForm21::Button1Click()
+{
+    close();
+}
+
+void TForm21::Button2Click()
+{
+    switch (itemIndex()) {
+    case 0:
+        previewByDate();
+        break;
+    case 1:
+        previewByProfessional();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm21::previewByDate()
+{
+    if (Data1->date() > Data2->date()) {
+        dialogs().warning(QStringLiteral("A data inicial não pode ser superior a data final"));
+        return;
+    }
+    Dataset *query = Dm2->ADORelatData;
+    query->sql().clear();
+    query->sql() << ReportColumns << ReportJoin
+                 << QStringLiteral("WHERE Consultas.Data Between :datainicial And :datafinal")
+                 << QStringLiteral("ORDER BY Consultas.Data;");
+    query->paramByName(QStringLiteral("datainicial")).setValue(Data1->date().toString(DateFormat));
+    query->paramByName(QStringLiteral("datafinal")).setValue(Data2->date().toString(DateFormat));
+    query->open();
+    (new TForm23(this))->QuickRep1->Preview();
+}
+
+void TForm21::previewByProfessional()
+{
+    const QString professional = BuscaProf->keyValue();
+    // An empty key would reach the query as no value at all.
+    if (professional.isEmpty()) {
+        dialogs().warning(QStringLiteral("Selecione um profissional."));
+        return;
+    }
+    Dataset *query = Dm2->ADORelatCProf;
+    query->sql().clear();
+    query->sql() << ReportColumns << ReportJoin << QStringLiteral("WHERE Consultas.Cod_med= :prof")
+                 << QStringLiteral("ORDER BY Consultas.Data;");
+    query->paramByName(QStringLiteral("prof")).setValue(professional);
+    query->open();
+    (new TForm22(this))->QuickRep1->Preview();
+}
+
+} // namespace clinora

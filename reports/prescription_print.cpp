@@ -1,0 +1,33 @@
+#include "prescription_print.h"
+
+#include "config_file.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "folders.h"
+#include "picture.h"
+#include "prescription_report.h"
+#include "report_template.h"
+
+#include <QWidget>
+
+namespace clinora {
+
+void printPrescription(QWidget *owner, int consultationNumber)
+{
+    Dataset *consultation = Dm2->ADORelatConsulta;
+    consultation->close();
+    consultation->sql().clear();
+    consultation->sql() << QStringLiteral("SELECT numero, prontuario, cod_pac, inscricao, nome")
+                        << QStringLiteral("FROM Consultas, Pacientes")
+                        << QStringLiteral("WHERE numero = :aconsulta and cod_pac=inscricao;");
+    consultation->paramByName(QStringLiteral("aconsulta"))
+        .setValue(QString::number(consultationNumber));
+    consultation->open();
+
+    auto *report = new TForm18(owner);
+    const QString logo = readConfigLine(joinPath(DataFolder(), QStringLiteral("logo.cfg")));
+    report->QRImage1->Picture = loadPicture(logo);
+    report->QuickRep1->Preview();
+}
+
+} // namespace clinora

@@ -1,0 +1,441 @@
+#include "clock.h"
+#include "config_file.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "errors.h"
+#include "guarded.h"
+#include "prescription_print.h"
+#include "prescription_report.h"
+#include "report_checks.h"
+#include "report_fonts.h"
+#include "report_layout.h"
+#include "report_template.h"
+#include "scripted_dialogs.h"
+#include "test_data_folder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+using namespace clinora;
+
+namespace {
+
+const QString Prescription = "Dipirona 500 mg\r\nTomar de 6 em 6 horas";
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append(QString("Linha %1 da receita").arg(i));
+    return lines.join("\r\n");
+}
+
+QFont bookman(double size, bool bold = false)
+{
+    return bookmanFont(size, bold);
+}
+
+QFont arial(double size, bool bold = false)
+{
+    return arialFont(size, bold);
+}
+
+} // namespace
+
+class TestPrescriptionReport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5)); });
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec("INSERT INTO clinica (nome, endereco, cidade, telefone, complemento) "
+                       "VALUES ('Clínica Bem Estar', 'Rua das Flores, 10', 'Campinas - SP', "
+                       "'(19) 3232-1010', 'Sala 5')");
+        m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')");
+        m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('José Souza')");
+        writeLogo(QSize(400, 100), "logo.png");
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        m_owner = std::make_unique<QWidget>();
+    }
+    void cleanup()
+    {
+        m_owner.reset();
+        m_dm.reset();
+        m_folder.reset();
+        m_dialogs.clear();
+        setClock({});
+    }
+
+    void printsThePageThroughThePreview()
+    {
+        const int number = addConsultation(Prescription);
+
+        printPrescription(m_owner.get(), number);
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::ReportPreviewDialog"});
+        QCOMPARE(m_owner->findChildren<TForm18 *>().size(), 1);
+        QCOMPARE(Dm2->ADORelatConsulta->sql().lines(),
+                 (QStringList{"SELECT numero, prontuario, cod_pac, inscricao, nome",
+                              "FROM Consultas, Pacientes",
+                              "WHERE numero = :aconsulta and cod_pac=inscricao;"}));
+        QCOMPARE(Dm2->ADORelatConsulta->paramByName("aconsulta").value,
+                 QVariant(QString::number(number)));
+        QCOMPARE(Dm2->ADORelatConsulta->recordCount(), 1);
+
+        const ReportDocument document = layout();
+        QCOMPARE(document.title, QString());
+        QCOMPARE(document.pages.size(), 1);
+        const ReportPage &page = document.pages.first();
+        QCOMPARE(bandNames(page), (QStringList{"PageHeaderBand1", "TitleBand1", "ColumnHeaderBand1",
+                                               "DetailBand1", "QRSubDetail1", "PageFooterBand1"}));
+        // Two lines of 12 pt need more than the text's design height: the band grows under it.
+        const double lineHeight = itemOf(page, "QRDBText2").lineHeight;
+        QVERIFY(2 * lineHeight > 10.8);
+        const QList<double> heights{38.9, 12.7, 10.6, 18.0 + 2 * lineHeight + 1.6, 10.6, 18.3};
+        double top = 10.0;
+        for (int i = 0; i < page.bands.size(); ++i) {
+            const PlacedBand &band = page.bands.at(i);
+            QVERIFY2(nearMm(band.rect.height(), heights.at(i)), qPrintable(band.name));
+            QVERIFY(nearMm(band.rect.width(), 190.0));
+            if (band.type != TQRBand::rbPageFooter) {
+                QVERIFY2(nearMm(band.rect.top(), top), qPrintable(band.name));
+                top = band.rect.bottom();
+            }
+        }
+        QVERIFY(nearMm(bandOf(page, "PageFooterBand1").rect.top(), 287.0 - 18.3));
+
+        QCOMPARE(itemOf(page, "QRDBText3").text(), QString("Clínica Bem Estar"));
+        QCOMPARE(itemOf(page, "QRLabel3").text(), QString("Receituário"));
+        QCOMPARE(itemOf(page, "QRLabel2").text(), QString("Paciente:"));
+        QCOMPARE(itemOf(page, "QRDBText1").text(), QString("Maria da Silva"));
+        QCOMPARE(itemOf(page, "QRDBText2").lines,
+                 (QStringList{"Dipirona 500 mg", "Tomar de 6 em 6 horas"}));
+        QCOMPARE(itemOf(page, "QRLabel4").text(), QString(91, '_'));
+        QCOMPARE(itemOf(page, "QRDBText9").text(), QString("Clínica Bem Estar"));
+        QCOMPARE(itemOf(page, "QRDBText10").text(), QString("Rua das Flores, 10"));
+        QCOMPARE(itemOf(page, "QRDBText4").text(), QString("Sala 5"));
+        QCOMPARE(itemOf(page, "QRLabel1").text(), QString("Tel:"));
+        QCOMPARE(itemOf(page, "QRDBText11").text(), QString("(19) 3232-1010"));
+        QCOMPARE(itemOf(page, "QRDBText12").text(), QString("Campinas - SP"));
+    }
+
+    void elementsStandAtTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("clinic name") << "QRDBText3"
+                                     << "PageHeaderBand1" << 6.3 << 8.5 << bookman(26, true);
+        QTest::newRow("title") << "QRLabel3"
+                               << "TitleBand1" << 76.2 << 2.9 << arial(18, true);
+        QTest::newRow("patient label") << "QRLabel2"
+                                       << "DetailBand1" << 6.3 << 6.6 << bookman(12);
+        QTest::newRow("patient") << "QRDBText1"
+                                 << "DetailBand1" << 27.3 << 6.6 << bookman(12, true);
+        QTest::newRow("prescription") << "QRDBText2"
+                                      << "DetailBand1" << 6.3 << 18.0 << bookman(12);
+        QTest::newRow("rule") << "QRLabel4"
+                              << "PageFooterBand1" << 9.8 << 0.3 << arial(10);
+        QTest::newRow("footer name") << "QRDBText9"
+                                     << "PageFooterBand1" << 24.6 << 6.3 << arial(10);
+        QTest::newRow("address") << "QRDBText10"
+                                 << "PageFooterBand1" << 78.8 << 6.3 << arial(10);
+        QTest::newRow("complement") << "QRDBText4"
+                                    << "PageFooterBand1" << 135.5 << 6.3 << arial(10);
+        QTest::newRow("Tel:") << "QRLabel1"
+                              << "PageFooterBand1" << 48.7 << 10.6 << arial(10);
+        QTest::newRow("telephone") << "QRDBText11"
+                                   << "PageFooterBand1" << 56.1 << 10.3 << arial(10);
+        QTest::newRow("city") << "QRDBText12"
+                              << "PageFooterBand1" << 102.9 << 10.3 << arial(10);
+    }
+    void elementsStandAtTheirPlaces()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, band);
+        QFETCH(double, left);
+        QFETCH(double, top);
+        QFETCH(QFont, font);
+        printPrescription(m_owner.get(), addConsultation(Prescription));
+
+        const ReportPage page = layout().pages.first();
+
+        const ReportItem item = itemOf(page, element);
+        QCOMPARE(item.band, band);
+        QVERIFY(nearMm(item.rect.left(), 10.0 + left));
+        QVERIFY(nearMm(item.rect.top(), bandOf(page, band).rect.top() + top));
+        QCOMPARE(item.font.family(), font.family());
+        QCOMPARE(item.font.pointSizeF(), font.pointSizeF());
+        QCOMPARE(item.font.bold(), font.bold());
+        QCOMPARE(item.alignment, Qt::AlignLeft);
+        QVERIFY(!item.clip); // AutoSize: as wide as the text
+    }
+
+    void fontsAreBookmanWhereInstalledElseURWBookman()
+    {
+        const QString family = bookmanFont(12).family();
+        QVERIFY(family == "Bookman Old Style" || family == "URW Bookman");
+        QCOMPARE(family, installedFamily({"Bookman Old Style", "URW Bookman"}));
+    }
+
+    void logoIsStretchedToItsBox()
+    {
+        printPrescription(m_owner.get(), addConsultation(Prescription));
+
+        const ReportItem logo = itemOf(layout().pages.first(), "QRImage1");
+        QCOMPARE(logo.kind, ReportItem::Image);
+        QVERIFY(logo.stretch);
+        QVERIFY(nearMm(logo.rect.left(), 10.0 + 154.5));
+        QVERIFY(nearMm(logo.rect.top(), 10.0 + 4.2));
+        QVERIFY(nearMm(logo.rect.width(), 34.1));
+        QVERIFY(nearMm(logo.rect.height(), 32.0));
+        QCOMPARE(logo.image.size(), QSize(400, 100));
+    }
+
+    void manyLinesStretchTheDetailBand_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("25 lines") << 25 << 1;
+        // Longer than the page: the rest carries on, nothing is cut off.
+        QTest::newRow("60 lines") << 60 << 2;
+    }
+    void manyLinesStretchTheDetailBand()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, pages);
+        printPrescription(m_owner.get(), addConsultation(numberedLines(lines)));
+
+        const ReportDocument document = layout();
+
+        QCOMPARE(document.pages.size(), pages);
+        const QStringList printed = textsOf(document, "QRDBText2").join('\n').split('\n');
+        QCOMPARE(printed, numberedLines(lines).split("\r\n"));
+        const ReportPage &first = document.pages.first();
+        const ReportItem text = itemOf(first, "QRDBText2");
+        const PlacedBand detail = bandOf(first, "DetailBand1");
+        QVERIFY(detail.rect.height() > 30.4 + 10 * text.lineHeight);
+        QVERIFY(text.rect.bottom() <= detail.rect.bottom() + kMmTolerance);
+        if (pages == 1) {
+            QVERIFY(nearMm(text.rect.height(), lines * text.lineHeight));
+            // The band keeps its room under the text.
+            QVERIFY(nearMm(detail.rect.height(), 18.0 + lines * text.lineHeight + 1.6));
+            QVERIFY(nearMm(bandOf(first, "QRSubDetail1").rect.top(), detail.rect.bottom()));
+        }
+        for (const ReportPage &page : document.pages) {
+            const PlacedBand footer = bandOf(page, "PageFooterBand1");
+            QVERIFY(nearMm(footer.rect.top(), 287.0 - 18.3));
+            QVERIFY(nearMm(footer.rect.bottom(), 287.0));
+            QCOMPARE(itemOf(page, "QRLabel4").text(), QString(91, '_'));
+            for (const PlacedBand &band : page.bands)
+                QVERIFY(band.type == TQRBand::rbPageFooter ||
+                        band.rect.bottom() <= footer.rect.top() + kMmTolerance);
+        }
+    }
+
+    void longLinesAreNeverBroken()
+    {
+        const QString longLine = QString("Amoxicilina 500 mg ").repeated(12).trimmed();
+        m_folder->exec("UPDATE clinica SET nome = 'Clínica Médica Integrada Bem Estar e Saúde'");
+        Dm2->ADOClinica->close();
+        Dm2->ADOClinica->open();
+        printPrescription(m_owner.get(), addConsultation("Uso EXT:\r\n" + longLine));
+
+        const ReportPage page = layout().pages.first();
+
+        const ReportItem text = itemOf(page, "QRDBText2");
+        QCOMPARE(text.lines, (QStringList{"Uso EXT:", longLine}));
+        QVERIFY(!text.clip);
+        QVERIFY2(text.rect.right() > 200.0, qPrintable(QString::number(text.rect.right())));
+        const ReportItem name = itemOf(page, "QRDBText3");
+        QCOMPARE(name.lines.size(), 1);
+        QVERIFY(name.rect.right() > itemOf(page, "QRImage1").rect.left());
+    }
+
+    void emptyPrescriptionStillPrintsThePage_data()
+    {
+        QTest::addColumn<QVariant>("prescription");
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("empty") << QVariant(QString(""));
+    }
+    void emptyPrescriptionStillPrintsThePage()
+    {
+        QFETCH(QVariant, prescription);
+        printPrescription(m_owner.get(), addConsultation(prescription));
+
+        const ReportDocument document = layout();
+
+        QCOMPARE(document.pages.size(), 1);
+        const ReportPage &page = document.pages.first();
+        QCOMPARE(itemOf(page, "QRLabel3").text(), QString("Receituário"));
+        QCOMPARE(itemOf(page, "QRDBText1").text(), QString("Maria da Silva"));
+        QCOMPARE(itemOf(page, "QRDBText2").text(), QString());
+        QVERIFY(nearMm(bandOf(page, "DetailBand1").rect.height(), 30.4));
+        QCOMPARE(itemOf(page, "QRDBText12").text(), QString("Campinas - SP"));
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal).size(), 1);
+    }
+
+    void unknownConsultationPrintsAnEmptyPage()
+    {
+        addConsultation(Prescription);
+
+        printPrescription(m_owner.get(), 999);
+
+        QCOMPARE(Dm2->ADORelatConsulta->recordCount(), 0);
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal).size(), 1);
+        const ReportDocument document = layout();
+        QCOMPARE(document.pages.size(), 1);
+        const ReportPage &page = document.pages.first();
+        QCOMPARE(bandNames(page).count("DetailBand1"), 1);
+        QCOMPARE(itemOf(page, "QRDBText1").text(), QString());
+        QCOMPARE(itemOf(page, "QRDBText2").text(), QString());
+        QCOMPARE(itemOf(page, "QRLabel2").text(), QString("Paciente:"));
+        QCOMPARE(itemOf(page, "QRDBText3").text(), QString("Clínica Bem Estar"));
+    }
+
+    void emptyClinicPrintsItsElementsEmpty()
+    {
+        m_folder->exec("DELETE FROM clinica");
+        Dm2->ADOClinica->close();
+        Dm2->ADOClinica->open();
+
+        printPrescription(m_owner.get(), addConsultation(Prescription));
+
+        const ReportPage page = layout().pages.first();
+        for (const char *element :
+             {"QRDBText3", "QRDBText9", "QRDBText10", "QRDBText4", "QRDBText11", "QRDBText12"})
+            QCOMPARE(itemOf(page, element).text(), QString());
+        QCOMPARE(itemOf(page, "QRDBText1").text(), QString("Maria da Silva"));
+    }
+
+    void logoThatCannotBeLoadedOpensNoPreview_data()
+    {
+        QTest::addColumn<QString>("logoCfg"); // empty: no logo.cfg
+        QTest::addColumn<QByteArray>("file"); // written as the logo when not empty
+        QTest::addColumn<QString>("message");
+        QTest::newRow("logo.cfg missing") << "" << QByteArray() << "File not found";
+        QTest::newRow("picture missing") << "missing.jpg" << QByteArray() << "Cannot open file";
+        QTest::newRow("not a picture") << "logo.jpg" << QByteArray("text") << "Cannot open file";
+        QTest::newRow("unknown type")
+            << "logo.gif" << QByteArray("GIF89a") << "Unknown picture file extension (.gif)";
+    }
+    void logoThatCannotBeLoadedOpensNoPreview()
+    {
+        QFETCH(QString, logoCfg);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        QFile::remove(m_folder->file("logo.cfg"));
+        if (!logoCfg.isEmpty())
+            writeConfigLine(m_folder->file("logo.cfg"), m_folder->file(logoCfg));
+        if (!file.isEmpty())
+            m_folder->writeFile(logoCfg, file);
+        const int number = addConsultation(Prescription);
+
+        // As the consultation window's guarded handler runs it.
+        QVERIFY(!runGuarded([&] { printPrescription(m_owner.get(), number); }));
+
+        const QStringList errors = m_dialogs.texts(ScriptedDialogs::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(message), qPrintable(errors.first()));
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+    }
+
+    void rendersThePrescriptionPage()
+    {
+        printPrescription(m_owner.get(), addConsultation(Prescription));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("receita.pdf");
+        report()->QuickRep1->exportPdf(pdf);
+
+        QCOMPARE(
+            runTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("page")}),
+            QString());
+        const QImage page(dir.filePath("page.png"));
+        QVERIFY(!page.isNull());
+        QVERIFY(qAbs(page.width() - 827) <= 1); // A4 at 100 dpi
+        auto pixel = [&](double xMm, double yMm) {
+            return page.pixelColor(qRound(xMm * 100 / 25.4), qRound(yMm * 100 / 25.4));
+        };
+        auto isRed = [](const QColor &c) {
+            return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        };
+        // The 4:1 logo fills its box to every corner: it was not kept in proportion.
+        const QRectF box(164.5, 14.2, 34.1, 32.0);
+        for (const QPointF &corner :
+             {box.topLeft() + QPointF(1, 1), box.topRight() + QPointF(-1, 1),
+              box.bottomLeft() + QPointF(1, -1), box.bottomRight() + QPointF(-1, -1), box.center()})
+            QVERIFY2(isRed(pixel(corner.x(), corner.y())),
+                     qPrintable(QString("%1,%2").arg(corner.x()).arg(corner.y())));
+        QVERIFY(!isRed(pixel(box.left() - 1.5, box.center().y())));
+        QVERIFY(!isRed(pixel(box.center().x(), box.bottom() + 1.5)));
+
+        const QString text = pdfText(pdf);
+        QStringList expected{"Clínica Bem Estar",
+                             "Receituário",
+                             "Paciente:",
+                             "Maria da Silva",
+                             "Dipirona 500 mg",
+                             "Tomar de 6 em 6 horas",
+                             QString(91, '_'),
+                             "Rua das Flores, 10",
+                             "Sala 5",
+                             "Tel:",
+                             "(19) 3232-1010",
+                             "Campinas - SP"};
+        qsizetype at = 0;
+        for (const QString &word : expected) {
+            const qsizetype found = text.indexOf(word, at);
+            QVERIFY2(found >= 0, qPrintable(word + " not in order in:\n" + text));
+            at = found + word.size();
+        }
+    }
+
+private:
+    void writeLogo(const QSize &size, const QString &name)
+    {
+        QImage logo(size, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(m_folder->file(name), "PNG"));
+        writeConfigLine(m_folder->file("logo.cfg"), m_folder->file(name));
+    }
+
+    int addConsultation(const QVariant &prescription, int patient = 1)
+    {
+        QSqlQuery query(m_folder->database());
+        query.prepare("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) "
+                      "VALUES ('2016-02-13', '14:05:00', 1, ?, ?)");
+        query.addBindValue(patient);
+        query.addBindValue(prescription.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                 : prescription);
+        if (!query.exec())
+            qFatal("cannot add a consultation");
+        return query.lastInsertId().toInt();
+    }
+
+    TForm18 *report() const
+    {
+        const QList<TForm18 *> reports = m_owner->findChildren<TForm18 *>();
+        return reports.isEmpty() ? nullptr : reports.last();
+    }
+
+    ReportDocument layout() const { return layoutReport(*report()->QuickRep1); }
+
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<QWidget> m_owner;
+};
+
+QTEST_MAIN(TestPrescriptionReport)
+#include "test_prescription_report.moc"
