@@ -1,0 +1,90 @@
+#include "patient_search.h"
+
+#include "dataset.h"
+#include "db_grid.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace clinora {
+
+namespace {
+
+QChar upperAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'a' && u <= u'z' ? QChar(char16_t(u - u'a' + u'A')) : c;
+}
+
+} // namespace
+
+QString upperAsciiLetters(const QString &text)
+{
+    QString upper(text);
+    for (QChar &c : upper)
+        c = upperAscii(c);
+    return upper;
+}
+
+void PatientSearch::setText(const QString &text)
+{
+    m_text = text;
+    m_upper = upperAsciiLetters(text);
+}
+
+bool PatientSearch::matches(const QString &value) const
+{
+    if (m_upper.isEmpty() || value.size() < m_upper.size())
+        return false;
+    for (qsizetype i = 0; i < m_upper.size(); ++i) {
+        if (upperAscii(value[i]) != m_upper[i])
+            return false;
+    }
+    return true;
+}
+
+bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
+{
+    for (int column = 0; column < dataset.fieldCount(); ++column) {
+        if (matches(dataset.storedText(row, column)))
+            return true;
+    }
+    return false;
+}
+
+void PatientSearch::refilter(Dataset &dataset) const
+{
+    dataset.setFiltered(false);
+    if (!isEmpty())
+        dataset.setFiltered(true);
+}
+
+void PatientSearch::drawCell(const GridCell &cell) const
+{
+    if (!matches(cell.text))
+        return;
+    const QString marked = cell.text.left(m_text.size());
+    QPainter &painter = *cell.painter;
+    const QPalette::ColorRole back = cell.selected ? QPalette::Highlight : QPalette::Base;
+    painter.fillRect(cell.rect, cell.palette.brush(back));
+
+    QFont bold = cell.font;
+    bold.setBold(true);
+    const int markedWidth = QFontMetrics(bold).horizontalAdvance(marked);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter.save();
+    painter.setClipRect(cell.rect);
+    painter.setFont(bold);
+    painter.setPen(QColor(255, 0, 0));
+    painter.drawText(cell.rect, flags, marked);
+
+    // The rest, in the grid's own font and colour, even on the selected row.
+    painter.setFont(cell.font);
+    painter.setPen(cell.palette.color(QPalette::WindowText));
+    QString rest = cell.text;
+    rest.remove(rest.indexOf(marked), marked.size());
+    painter.drawText(cell.rect.adjusted(markedWidth, 0, 0, 0), flags, rest);
+    painter.restore();
+}
+
+} // namespace clinora
