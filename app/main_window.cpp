@@ -5,7 +5,11 @@
 #include "folders.h"
 #include "guarded.h"
 #include "login_window.h"
+#include "mailing_labels_report.h"
+#include "patient_list_report.h"
+#include "report_template.h"
 #include "single_windows.h"
+#include "user_list_report.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -89,7 +93,10 @@ void TForm1::createMenu()
     connectGuarded(usuarios1, &QAction::triggered, this, [this] { usuarios1Click(); });
     connectGuarded(Pacientes1, &QAction::triggered, this, [this] { Pacientes1Click(); });
     connectGuarded(Consultas1, &QAction::triggered, this, [this] { Consultas1Click(); });
+    connectGuarded(Clientes1, &QAction::triggered, this, [this] { Clientes1Click(); });
+    connectGuarded(Usurios1, &QAction::triggered, this, [this] { Usurios1Click(); });
     connectGuarded(Consultas2, &QAction::triggered, this, [this] { Consultas2Click(); });
+    connectGuarded(MalaDireta1, &QAction::triggered, this, [this] { MalaDireta1Click(); });
     connectGuarded(Manual1, &QAction::triggered, this, [this] { Manual1Click(); });
     connectGuarded(Sobre1, &QAction::triggered, this, [this] { Sobre1Click(); });
 }
@@ -204,6 +211,23 @@ void TForm1::Pacientes1Click()
 void TForm1::Consultas1Click()
 {
     showSingleWindow(SingleWindow::PatientPicker);
+}
+
+// Each report command previews a new instance, owned by this window until the program ends, so
+// that it shows the register as it is now.
+void TForm1::Clientes1Click()
+{
+    (new TForm17(this))->QuickRep1->Preview();
+}
+
+void TForm1::Usurios1Click()
+{
+    (new TForm20(this))->QuickRep1->Preview();
+}
+
+void TForm1::MalaDireta1Click()
+{
+    (new TForm19(this))->QuickRep1->Preview();
 }
 
 void TForm1::Consultas2Click()

@@ -60,7 +60,10 @@ public:
     void usuarios1Click();
     void Pacientes1Click();
     void Consultas1Click();
+    void Clientes1Click();
+    void Usurios1Click();
     void Consultas2Click();
+    void MalaDireta1Click();
     void Manual1Click();
     void Sobre1Click();
 

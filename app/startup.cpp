@@ -3,6 +3,9 @@
 #include "about_box.h"
 #include "application_setup.h"
 #include "backup_window.h"
+#include "consultation_report_window.h"
+#include "consultations_by_date_report.h"
+#include "consultations_by_professional_report.h"
 #include "data_folder_lock.h"
 #include "data_module.h"
 #include "dialogs.h"
@@ -11,8 +14,12 @@
 #include "folders.h"
 #include "login_window.h"
 #include "magnifier.h"
+#include "mailing_labels_report.h"
 #include "main_window.h"
+#include "patient_list_report.h"
+#include "prescription_report.h"
 #include "single_windows.h"
+#include "user_list_report.h"
 
 #include <QApplication>
 
@@ -33,6 +40,15 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     Dm2 = m_dm2.get();
     m_form15 = std::make_unique<TForm15>(m_form1.get());
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
+    // Opens its own dataset: a database that cannot be read ends the program here.
+    m_form17 = std::make_unique<TForm17>(m_form1.get());
+    m_form18 = std::make_unique<TForm18>(m_form1.get());
+    m_form19 = std::make_unique<TForm19>(m_form1.get());
+    m_form20 = std::make_unique<TForm20>(m_form1.get());
+    m_form21 = std::make_unique<TForm21>(m_form1.get());
+    registerSingleWindow(SingleWindow::ConsultationReports, m_form21.get());
+    m_form22 = std::make_unique<TForm22>(m_form1.get());
+    m_form23 = std::make_unique<TForm23>(m_form1.get());
     m_form24 = std::make_unique<TForm24>(m_form1.get());
     registerSingleWindow(SingleWindow::About, m_form24.get());
     m_form25 = std::make_unique<TForm25>(m_form1.get());

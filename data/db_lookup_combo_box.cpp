@@ -5,7 +5,10 @@
 
 namespace clinora {
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent) {}
+DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentIndexChanged, this, &DBLookupComboBox::rowChosen);
+}
 
 void DBLookupComboBox::setListSource(DataSource *source, const QString &keyField,
                                      const QString &listField)
@@ -17,25 +20,25 @@ void DBLookupComboBox::setListSource(DataSource *source, const QString &keyField
     refreshList();
 }
 
-QString DBLookupComboBox::keyValue() const
+void DBLookupComboBox::rowChosen(int index)
 {
-    return currentIndex() < 0 ? QString() : currentData().toString();
+    if (!m_refreshing)
+        m_key = index < 0 ? QString() : itemData(index).toString();
 }
 
 void DBLookupComboBox::refreshList()
 {
-    const QString chosen = keyValue();
+    m_refreshing = true;
     clear();
     const Dataset *dataset = m_source ? m_source->dataset() : nullptr;
-    if (!dataset || !dataset->active())
-        return;
-    const int key = dataset->fieldIndex(m_keyField);
-    const int shown = dataset->fieldIndex(m_listField);
-    if (key < 0 || shown < 0)
-        return;
-    for (int row = 0; row < dataset->recordCount(); ++row)
-        addItem(dataset->rowText(row, shown), dataset->rowText(row, key));
-    setCurrentIndex(chosen.isEmpty() ? -1 : findData(chosen));
+    const int key = dataset && dataset->active() ? dataset->fieldIndex(m_keyField) : -1;
+    const int shown = dataset && dataset->active() ? dataset->fieldIndex(m_listField) : -1;
+    if (key >= 0 && shown >= 0) {
+        for (int row = 0; row < dataset->recordCount(); ++row)
+            addItem(dataset->rowText(row, shown), dataset->rowText(row, key));
+    }
+    setCurrentIndex(m_key.isEmpty() ? -1 : findData(m_key));
+    m_refreshing = false;
 }
 
 } // namespace clinora

@@ -105,11 +105,9 @@ void TForm21::FormShow()
     Dataset *users = Dm2->ADOEditUsuarios;
     if (users->state() == DatasetState::Edit || users->state() == DatasetState::Insert)
         return;
-    const QString chosen = BuscaProf->keyValue();
     users->sql().clear();
     users->sql() << QStringLiteral("select * from Usuarios");
     users->open();
-    BuscaProf->setCurrentIndex(chosen.isEmpty() ? -1 : BuscaProf->findData(chosen));
 }
 
 void TForm21::RadioGroup1Click()

@@ -221,6 +221,13 @@ private slots:
         combo.setCurrentIndex(1);
         QCOMPARE(combo.currentText(), QString("Dra. Ana"));
         QCOMPARE(combo.keyValue(), QString("2"));
+
+        // Closing the list keeps the choice; reopening shows its row again.
+        users->close();
+        QCOMPARE(combo.count(), 0);
+        QCOMPARE(combo.keyValue(), QString("2"));
+        users->open();
+        QCOMPARE(combo.currentText(), QString("Dra. Ana"));
     }
 };
 

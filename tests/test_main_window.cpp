@@ -1,6 +1,7 @@
 #include "about_box.h"
 #include "folders.h"
 #include "main_window.h"
+#include "patient_list_report.h"
 #include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "startup.h"
@@ -144,6 +145,42 @@ private slots:
         QCOMPARE(dialogs.texts(Kind::OpenPath),
                  QStringList{QStringLiteral("/opt/clinora/help/index.html")});
         QCOMPARE(dialogs.texts(Kind::Error), QStringList());
+    }
+
+    void withoutADatabaseTheProgramEndsBeforeShowingAnything()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        QFile::remove(folder.file("med.mdb"));
+        ScriptedDialogs dialogs;
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
+        const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].kind, Kind::Message);
+        QVERIFY(shown[0].text.startsWith("EDatabaseErrorerro gerado, com mensagem: "));
+        QCOMPARE(shown[1].kind, Kind::Error);
+        QVERIFY(!QFile::exists(folder.file("med.mdb")));
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY(!window->isVisible());
+    }
+
+    void reportCommandsPreviewANewInstanceEachTime()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        startup.Form1()->Clientes1->trigger();
+        startup.Form1()->Clientes1->trigger();
+        startup.Form1()->MalaDireta1->trigger();
+        startup.Form1()->Usurios1->setEnabled(true);
+        startup.Form1()->Usurios1->trigger();
+        QCOMPARE(dialogs.texts(Kind::Modal).size(), 4);
+        QCOMPARE(dialogs.texts(Kind::Error), QStringList());
+        QCOMPARE(startup.Form1()->findChildren<TForm17 *>().size(), 3); // one from start-up
+        startup.Form1()->Consultas2->trigger();
+        QVERIFY(singleWindow(SingleWindow::ConsultationReports)->isVisible());
     }
 
     void startUpCreatesOneAboutBoxShownOnce()
