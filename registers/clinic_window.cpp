@@ -99,6 +99,10 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
+    // Enter in a field must not press a button of the window.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
     connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

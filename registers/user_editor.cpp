@@ -133,6 +133,10 @@ void TForm5::createControls()
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
+    // Enter in a field must not press a button of the window.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(Btndel, &QPushButton::clicked, this, [this] { BtndelClick(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

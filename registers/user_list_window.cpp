@@ -65,6 +65,10 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
+    // Enter in the grid must not press a button of the window.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });

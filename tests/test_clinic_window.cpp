@@ -135,9 +135,15 @@ private slots:
         QCOMPARE(form.Image1->size(), QSize(153, 122));
         QCOMPARE(form.BitBtn3->toolTip(), QString("Clique para selecionar o logotipo"));
         QCOMPARE(form.Edit1->text(), QString("Edit1"));
+        QVERIFY(form.Image1->hasScaledContents());
         QCOMPARE(form.BitBtn1->text(), QString("&Salvar"));
         QCOMPARE(form.BitBtn2->text(), QString("&Fechar"));
         QVERIFY(form.DBNavigator1->isHidden());
+        // Enter in a field presses no button.
+        form.show();
+        QTest::keyClick(form.DBEdit2, Qt::Key_Return);
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        QVERIFY(form.isVisible());
         QVERIFY(m_dialogs->shown().isEmpty());
     }
 

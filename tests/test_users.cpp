@@ -33,6 +33,8 @@ class TestUsers : public QObject {
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm4> m_list;
+    /// The editor the program creates at start-up, never shown; its controls are bound too.
+    std::unique_ptr<TForm5> m_startUpEditor;
     QString m_anaPassword;
 
     QString column(const QString &name, const QString &column)
@@ -100,11 +102,13 @@ private slots:
         m_dialogs = std::make_unique<ScriptedDialogs>();
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
+        m_startUpEditor = std::make_unique<TForm5>(nullptr);
         m_list = std::make_unique<TForm4>();
     }
     void cleanup()
     {
         m_list.reset();
+        m_startUpEditor.reset();
         m_dm.reset();
         m_dialogs.reset();
         m_folder.reset();
@@ -135,6 +139,10 @@ private slots:
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->index(1, 1).data().toString(), QString("ana"));
         list.show();
+        // Enter in the grid presses no button.
+        list.DBGrid1->setFocus();
+        QTest::keyClick(list.DBGrid1, Qt::Key_Return);
+        QVERIFY(m_dialogs->shown().isEmpty());
         list.BitBtn1->click();
         QVERIFY(!list.isVisible());
         QVERIFY(m_dialogs->shown().isEmpty());
@@ -244,6 +252,9 @@ private slots:
         addUser([&](TForm5 &editor) {
             QCOMPARE(editor.UserCode, 0);
             QCOMPARE(editor.windowTitle(), QString("Adicionar novo usuário"));
+            // Enter in a field presses no button: nothing is shown but the editor itself.
+            QTest::keyClick(editor.DBEdit2, Qt::Key_Return);
+            QCOMPARE(m_dialogs->shown().size(), 1);
             QVERIFY(editor.Btndel->isHidden());
             QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
             QCOMPARE(editor.DBRadioGroup1->itemIndex(), -1);
@@ -302,10 +313,12 @@ private slots:
     {
         editUser("ana", [&](TForm5 &editor) {
             QTest::keyClicks(editor.DBEdit4, " Souza");
+            editor.DBRadioGroup1->setItemIndex(1);
             editor.BitBtn1->click();
             QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
         });
         QCOMPARE(column("ana", "medico"), QString("Ana Lima Souza"));
+        QCOMPARE(column("ana", "nivel"), QString("1"));
         const QString stored = column("ana", "senha");
         QCOMPARE(stored, m_anaPassword);
         QVERIFY(checkPassword("abc", stored).matches);
@@ -412,12 +425,11 @@ private slots:
 
     void startUpInstanceLeavesTheSharedQueryAlone()
     {
-        TForm5 editor(m_list.get());
-        QCOMPARE(editor.UserCode, 0);
+        QCOMPARE(m_startUpEditor->UserCode, 0);
         QCOMPARE(Dm2->ADOEditUsuarios->sql().lines(), QStringList{"select * from Usuarios"});
         QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
         QCOMPARE(Dm2->ADOEditUsuarios->recordCount(), 2);
-        QVERIFY(editor.DBEdit3->text().isEmpty());
+        QVERIFY(m_startUpEditor->DBEdit3->text().isEmpty());
     }
 };
 
