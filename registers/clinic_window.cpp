@@ -1,0 +1,148 @@
+#include "clinic_window.h"
+
+#include "config_file.h"
+#include "data_module.h"
+#include "db_edit.h"
+#include "db_navigator.h"
+#include "dialogs.h"
+#include "folders.h"
+#include "guarded.h"
+#include "picture.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+namespace {
+QString logoConfigPath()
+{
+    return joinPath(DataFolder(), u"logo.cfg"_s);
+}
+} // namespace
+
+TForm16::TForm16(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(u"Clínica"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(598, 476);
+
+    Label10 = new QLabel(u"Insira os dados do estabelecimento:"_s, this);
+    QFont heading = Label10->font();
+    heading.setBold(true);
+    Label10->setFont(heading);
+
+    auto *fields = new QGridLayout;
+    auto addField = [&](QLabel *&label, const QString &caption, DBEdit *&edit,
+                        const QString &column, int row, int at, int span) {
+        edit = new DBEdit(this);
+        edit->bind(Dm2->DataSource13, column);
+        label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        fields->addWidget(label, row, at);
+        fields->addWidget(edit, row, at + 1, 1, span);
+    };
+    addField(Label1, u"Clínica:"_s, DBEdit2, u"nome"_s, 0, 0, 3);
+    addField(Label2, u"Endereço:"_s, DBEdit9, u"endereco"_s, 1, 0, 3);
+    addField(Label3, u"Complemento:"_s, DBEdit5, u"complemento"_s, 2, 0, 3);
+    addField(Label4, u"Bairro:"_s, DBEdit7, u"bairro"_s, 3, 0, 1);
+    addField(Label5, u"Cidade:"_s, DBEdit8, u"cidade"_s, 3, 2, 1);
+    addField(Label6, u"CEP:"_s, DBEdit4, u"cep"_s, 4, 0, 1);
+    addField(Label7, u"Telefone:"_s, DBEdit3, u"telefone"_s, 4, 2, 1);
+    addField(Label8, u"CPF / CNPJ:"_s, DBEdit6, u"documento"_s, 5, 0, 3);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+
+    Label9 = new QLabel(u"Logotipo:"_s, this);
+    Image1 = new QLabel(this);
+    Image1->setFixedSize(153, 122);
+    Image1->setScaledContents(true);
+    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), this);
+    BitBtn3->setToolTip(u"Clique para selecionar o logotipo"_s);
+    Edit1 = new QLineEdit(u"Edit1"_s, this);
+    auto *logoRow = new QHBoxLayout;
+    logoRow->addWidget(Image1);
+    logoRow->addWidget(BitBtn3, 0, Qt::AlignBottom);
+    logoRow->addStretch();
+
+    BitBtn1 = new QPushButton(u"&Salvar"_s, this);
+    BitBtn2 = new QPushButton(u"&Fechar"_s, this);
+    DBNavigator1 =
+        new DBNavigator(Dm2->DataSource13, {NavigateButton::Edit, NavigateButton::Post}, this);
+    DBNavigator1->hide();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(DBNavigator1);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label10);
+    layout->addLayout(fields);
+    layout->addWidget(Label9);
+    layout->addLayout(logoRow);
+    layout->addWidget(Edit1);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Enter in a field must not press a button of the window.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
+    connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+}
+
+void TForm16::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    runGuarded([this] { FormShow(); });
+}
+
+void TForm16::FormShow()
+{
+    showLogo(readConfigLine(logoConfigPath()));
+}
+
+void TForm16::BitBtn3Click()
+{
+    DBNavigator1->btnClick(NavigateButton::Edit);
+    const QString picked = dialogs().openPicture(this);
+    // A cancelled dialog keeps the path shown: an empty one would be saved over the logo.
+    if (!picked.isEmpty())
+        showLogo(picked);
+}
+
+void TForm16::BitBtn1Click()
+{
+    DBNavigator1->btnClick(NavigateButton::Post);
+    writeConfigLine(logoConfigPath(), Edit1->text());
+}
+
+void TForm16::BitBtn2Click()
+{
+    close();
+}
+
+void TForm16::showLogo(const QString &path)
+{
+    Image1->setPixmap(QPixmap::fromImage(loadPicture(path)));
+    Edit1->setText(path);
+}
+
+} // namespace clinora

@@ -1,0 +1,205 @@
+#include "user_editor.h"
+
+#include "data_module.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_navigator.h"
+#include "db_radio_group.h"
+#include "dialogs.h"
+#include "guarded.h"
+#include "password.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+namespace {
+void makeBold(QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+} // namespace
+
+TForm5::TForm5(QWidget *owner) : QDialog(owner)
+{
+    createControls();
+}
+
+TForm5::TForm5(QWidget *owner, int userCode) : QDialog(owner), UserCode(userCode)
+{
+    createControls();
+    if (UserCode != 0)
+        openUser();
+    else
+        startNewUser();
+}
+
+void TForm5::createControls()
+{
+    setWindowTitle(u"Edição de Usuários"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(816, 493);
+
+    auto *fields = new QGridLayout;
+    auto addField = [&](QLabel *&label, const QString &caption, QWidget *edit, int row, int column,
+                        int span) {
+        label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        fields->addWidget(label, row, column);
+        fields->addWidget(edit, row, column + 1, 1, span);
+    };
+    auto boundEdit = [this](const QString &column) {
+        auto *edit = new DBEdit(this);
+        edit->bind(Dm2->DataSource3, column);
+        return edit;
+    };
+
+    DBEdit1 = boundEdit(u"cod"_s);
+    DBEdit1->setEnabled(false);
+    addField(Label1, u"Código:"_s, DBEdit1, 0, 0, 1);
+    DBEdit2 = boundEdit(u"nome"_s);
+    addField(Label2, u"Login:"_s, DBEdit2, 1, 0, 1);
+    DBEdit3 = new QLineEdit(this);
+    DBEdit3->setEchoMode(QLineEdit::Password);
+    addField(Label3, u"Senha:"_s, DBEdit3, 1, 2, 1);
+    for (QWidget *bold : QList<QWidget *>{Label2, DBEdit2, Label3, DBEdit3})
+        makeBold(bold);
+
+    DBRadioGroup1 =
+        new DBRadioGroup(u"Nível de acesso:"_s, {u"Usuario comum"_s, u"Administrador"_s}, this);
+    DBRadioGroup1->bind(Dm2->DataSource3, u"nivel"_s);
+    fields->addWidget(DBRadioGroup1, 2, 0, 1, 4);
+
+    DBEdit4 = boundEdit(u"medico"_s);
+    addField(Label4, u"NOME:"_s, DBEdit4, 3, 0, 3);
+    makeBold(Label4);
+    makeBold(DBEdit4);
+    DBEdit5 = boundEdit(u"crm"_s);
+    addField(Label5, u"N. Conselho (CRM):"_s, DBEdit5, 4, 0, 1);
+    DBEdit6 = boundEdit(u"endereco"_s);
+    addField(Label6, u"Endereço:"_s, DBEdit6, 5, 0, 3);
+    DBEdit7 = boundEdit(u"bairro"_s);
+    addField(Label7, u"Bairro:"_s, DBEdit7, 6, 0, 1);
+    DBEdit8 = boundEdit(u"cidade"_s);
+    addField(Label8, u"Cidade:"_s, DBEdit8, 6, 2, 1);
+    DBEdit9 = boundEdit(u"cep"_s);
+    addField(Label9, u"CEP:"_s, DBEdit9, 7, 0, 1);
+    DBEdit10 = boundEdit(u"telefone"_s);
+    addField(Label10, u"Telefone:"_s, DBEdit10, 7, 2, 1);
+    DBEdit11 = boundEdit(u"email"_s);
+    addField(Label11, u"Email:"_s, DBEdit11, 8, 0, 3);
+    DBEdit12 = boundEdit(u"cpf"_s);
+    addField(Label12, u"CPF:"_s, DBEdit12, 9, 0, 1);
+    DBEdit14 = boundEdit(u"rg"_s);
+    addField(Label14, u"RG:"_s, DBEdit14, 9, 2, 1);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                              u"SALVAR ALTERAÇÕES"_s, this);
+    Btndel = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Remover"_s, this);
+    Button1 = new QPushButton(u"Fechar"_s, this);
+    DBNavigator1 =
+        new DBNavigator(Dm2->DataSource3,
+                        {NavigateButton::Insert, NavigateButton::Delete, NavigateButton::Edit,
+                         NavigateButton::Post, NavigateButton::Cancel},
+                        this);
+    DBNavigator1->hide();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(Btndel);
+    buttons->addStretch();
+    buttons->addWidget(DBNavigator1);
+    buttons->addWidget(Button1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Enter in a field must not press a button of the window.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(Btndel, &QPushButton::clicked, this, [this] { BtndelClick(); });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TForm5::openUser()
+{
+    Dataset *users = Dm2->ADOEditUsuarios;
+    users->sql().clear();
+    users->sql() << u"SELECT * from Usuarios"_s << u"where cod =%1;"_s.arg(UserCode);
+    users->open();
+}
+
+void TForm5::startNewUser()
+{
+    DBNavigator1->btnClick(NavigateButton::Insert);
+    Btndel->hide();
+    setWindowTitle(u"Adicionar novo usuário"_s);
+}
+
+void TForm5::BitBtn1Click()
+{
+    if (DBRadioGroup1->itemIndex() < 0) {
+        dialogs().message(u"Selecione um nível para o usuário!"_s);
+        return;
+    }
+    const QString password = DBEdit3->text();
+    if (UserCode == 0 || !password.isEmpty()) {
+        DBNavigator1->btnClick(NavigateButton::Edit);
+        Dm2->ADOEditUsuarios->fieldByName(u"senha"_s).setValue(makeStoredPassword(password));
+    }
+    DBNavigator1->btnClick(NavigateButton::Post);
+}
+
+void TForm5::BtndelClick()
+{
+    DBNavigator1->btnClick(NavigateButton::Delete);
+    dialogs().message(u"Operação concluída!"_s);
+    close();
+}
+
+void TForm5::Button1Click()
+{
+    close();
+}
+
+void TForm5::dropUnsavedChanges()
+{
+    // Left pending, they would be posted by the next "add" as a user nobody saved, with no
+    // password of the stored form.
+    DBNavigator1->btnClick(NavigateButton::Cancel);
+}
+
+void TForm5::reject()
+{
+    dropUnsavedChanges();
+    QDialog::reject();
+}
+
+void TForm5::closeEvent(QCloseEvent *event)
+{
+    dropUnsavedChanges();
+    QDialog::closeEvent(event);
+}
+
+} // namespace clinora

@@ -1,0 +1,115 @@
+#include "user_list_window.h"
+
+#include "data_module.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "field.h"
+#include "guarded.h"
+#include "user_editor.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+TForm4::TForm4(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(u"Usuários"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(683, 421);
+
+    Label1 = new QLabel(u"Selecione o usuário que deseja gerenciar:"_s, this);
+    DBGrid1 = new DBGrid(Dm2->DataSource2, this);
+    QFont cells = DBGrid1->font();
+    cells.setPointSize(11);
+    QFont titles = cells;
+    titles.setPointSize(8);
+    DBGrid1->setFont(cells);
+    DBGrid1->horizontalHeader()->setFont(titles);
+    DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+
+    Button1 = new QPushButton(u"&Adicionar Novo Usuário"_s, this);
+    Button3 = new QPushButton(u"Atualizar"_s, this);
+    Button2 = new QPushButton(u"&Editar Usuário"_s, this);
+    Label2 = new QLabel(u"Nível 0 = Usuário Comum / Nível 1 = Administrador do sistema"_s, this);
+    BitBtn1 =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), u"&Sair"_s, this);
+
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(Button1);
+    commands->addWidget(Button3);
+    commands->addWidget(Button2);
+    commands->addStretch();
+    auto *foot = new QHBoxLayout;
+    foot->addWidget(Label2);
+    foot->addStretch();
+    foot->addWidget(BitBtn1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(commands);
+    layout->addLayout(foot);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Enter in the grid must not press a button of the window.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+
+void TForm4::DBGrid1DblClick()
+{
+    editCurrentUser();
+}
+
+void TForm4::Button1Click()
+{
+    runEditor(0);
+}
+
+void TForm4::Button2Click()
+{
+    editCurrentUser();
+}
+
+void TForm4::Button3Click()
+{
+    Dm2->ADOQuery2->close();
+    Dm2->ADOQuery2->open();
+}
+
+void TForm4::BitBtn1Click()
+{
+    close();
+}
+
+void TForm4::editCurrentUser()
+{
+    runEditor(toInteger(DBGrid1->columnField(0).asString()));
+}
+
+void TForm4::runEditor(int userCode)
+{
+    const auto editor = std::make_unique<TForm5>(this, userCode);
+    dialogs().showModal(editor.get());
+}
+
+} // namespace clinora

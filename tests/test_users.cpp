@@ -1,0 +1,437 @@
+#include "data_module.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_grid.h"
+#include "db_navigator.h"
+#include "db_radio_group.h"
+#include "password.h"
+#include "scripted_dialogs.h"
+#include "test_data_folder.h"
+#include "user_editor.h"
+#include "user_list_window.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace clinora;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+const QString NotEditing = "Dataset not in edit or insert mode";
+}
+
+class TestUsers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<TForm4> m_list;
+    /// The editor the program creates at start-up, never shown; its controls are bound too.
+    std::unique_ptr<TForm5> m_startUpEditor;
+    QString m_anaPassword;
+
+    QString column(const QString &name, const QString &column)
+    {
+        return m_folder->scalar(
+            QString("SELECT %1 FROM Usuarios WHERE nome = '%2'").arg(column, name));
+    }
+    int userCount() { return m_folder->scalar("SELECT count(*) FROM Usuarios").toInt(); }
+
+    /// Runs a list command that opens the editor; the test acts on the editor, shown, while the
+    /// list waits for it.
+    void withEditor(const std::function<void()> &command, const std::function<void(TForm5 &)> &act)
+    {
+        bool opened = false;
+        m_dialogs->onModal([&](QDialog *window) {
+            auto *editor = qobject_cast<TForm5 *>(window);
+            if (!editor)
+                qFatal("the list opened something other than the user editor");
+            opened = true;
+            editor->show();
+            act(*editor);
+            return 0;
+        });
+        command();
+        m_dialogs->onModal({});
+        QVERIFY(opened);
+    }
+    void addUser(const std::function<void(TForm5 &)> &act)
+    {
+        withEditor([this] { m_list->Button1->click(); }, act);
+    }
+    void editUser(const QString &name, const std::function<void(TForm5 &)> &act)
+    {
+        selectInList(name);
+        withEditor([this] { m_list->Button2->click(); }, act);
+    }
+    void selectInList(const QString &name)
+    {
+        Dataset *list = Dm2->ADOQuery2;
+        for (list->first(); !list->eof(); list->next()) {
+            if (list->fieldByName("nome").asString() == name)
+                return;
+        }
+        QFAIL(qPrintable("no user " + name + " in the list"));
+    }
+    QStringList listedNames()
+    {
+        QStringList names;
+        const int nome = Dm2->ADOQuery2->fieldIndex("nome");
+        for (int row = 0; row < Dm2->ADOQuery2->recordCount(); ++row)
+            names << Dm2->ADOQuery2->rowText(row, nome);
+        return names;
+    }
+
+private slots:
+    void initTestCase() { m_anaPassword = makeStoredPassword("abc"); }
+    void init()
+    {
+        m_folder = std::make_unique<TestDataFolder>();
+        QSqlQuery seed(m_folder->database());
+        seed.prepare("INSERT INTO Usuarios (nome, senha, nivel, medico, crm) "
+                     "VALUES ('ana', ?, 0, 'Ana Lima', 'CRM 123')");
+        seed.addBindValue(m_anaPassword);
+        QVERIFY(seed.exec());
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        m_startUpEditor = std::make_unique<TForm5>(nullptr);
+        m_list = std::make_unique<TForm4>();
+    }
+    void cleanup()
+    {
+        m_list.reset();
+        m_startUpEditor.reset();
+        m_dm.reset();
+        m_dialogs.reset();
+        m_folder.reset();
+    }
+
+    void listAsDesigned()
+    {
+        TForm4 &list = *m_list;
+        QCOMPARE(list.windowTitle(), QString("Usuários"));
+        QCOMPARE(list.size(), QSize(683, 421));
+        QCOMPARE(list.minimumSize(), list.maximumSize());
+        QVERIFY(!(list.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(list.Label1->text(), QString("Selecione o usuário que deseja gerenciar:"));
+        QCOMPARE(list.Label2->text(),
+                 QString("Nível 0 = Usuário Comum / Nível 1 = Administrador do sistema"));
+        QCOMPARE(list.Button1->text(), QString("&Adicionar Novo Usuário"));
+        QCOMPARE(list.Button3->text(), QString("Atualizar"));
+        QCOMPARE(list.Button2->text(), QString("&Editar Usuário"));
+        QCOMPARE(list.BitBtn1->text(), QString("&Sair"));
+        QCOMPARE(list.DBGrid1->font().pointSize(), 11);
+        QCOMPARE(list.DBGrid1->horizontalHeader()->font().pointSize(), 8);
+        // The password's stored form is never part of the list.
+        QAbstractItemModel *grid = list.DBGrid1->model();
+        QStringList titles;
+        for (int i = 0; i < grid->columnCount(); ++i)
+            titles << grid->headerData(i, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"cod", "nome", "nivel"}));
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->index(1, 1).data().toString(), QString("ana"));
+        list.show();
+        // Enter in the grid presses no button.
+        list.DBGrid1->setFocus();
+        QTest::keyClick(list.DBGrid1, Qt::Key_Return);
+        QVERIFY(m_dialogs->shown().isEmpty());
+        list.BitBtn1->click();
+        QVERIFY(!list.isVisible());
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    void gridEditsInPlaceAndDeletesAfterConfirmation()
+    {
+        DBGrid *grid = m_list->DBGrid1;
+        QAbstractItemModel *model = grid->model();
+        QVERIFY(!(model->flags(model->index(1, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model->setData(model->index(1, 1), "aninha", Qt::EditRole));
+        QVERIFY(model->setData(model->index(1, 2), "1", Qt::EditRole));
+        grid->setCurrentIndex(model->index(0, 1));
+        QCOMPARE(column("aninha", "nivel"), QString("1"));
+        QCOMPARE(column("aninha", "senha"), m_anaPassword);
+
+        grid->setCurrentIndex(model->index(1, 1));
+        m_dialogs->answerConfirmDelete(false);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(userCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(userCount(), 1);
+        QCOMPARE(column("admin", "count(*)"), QString("1"));
+        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+    }
+
+    void editorOpensTheChosenUserWithAnEmptyPassword()
+    {
+        // By button and by double-click on the grid.
+        for (const bool byDoubleClick : {false, true}) {
+            selectInList("ana");
+            const auto command = [&] {
+                if (byDoubleClick)
+                    m_list->DBGrid1->dblClick();
+                else
+                    m_list->Button2->click();
+            };
+            withEditor(command, [&](TForm5 &editor) {
+                QCOMPARE(editor.UserCode, 2);
+                QCOMPARE(editor.parent(), static_cast<QObject *>(m_list.get()));
+                QCOMPARE(editor.windowTitle(), QString("Edição de Usuários"));
+                QVERIFY(editor.Btndel->isVisible());
+                QCOMPARE(Dm2->ADOEditUsuarios->sql().lines(),
+                         (QStringList{"SELECT * from Usuarios", "where cod =2;"}));
+                QCOMPARE(Dm2->ADOEditUsuarios->recordCount(), 1);
+                QCOMPARE(editor.DBEdit1->text(), QString("2"));
+                QVERIFY(!editor.DBEdit1->isEnabled());
+                QCOMPARE(editor.DBEdit2->text(), QString("ana"));
+                QCOMPARE(editor.DBEdit4->text(), QString("Ana Lima"));
+                QCOMPARE(editor.DBEdit5->text(), QString("CRM 123"));
+                QCOMPARE(editor.DBRadioGroup1->itemIndex(), 0);
+                QVERIFY(editor.DBEdit3->text().isEmpty());
+                QCOMPARE(editor.DBEdit3->echoMode(), QLineEdit::Password);
+            });
+        }
+        QCOMPARE(m_dialogs->texts(Kind::Modal),
+                 (QStringList{"clinora::TForm5", "clinora::TForm5"}));
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void editorAsDesigned()
+    {
+        addUser([](TForm5 &editor) {
+            QCOMPARE(editor.size(), QSize(816, 493));
+            QVERIFY(editor.DBNavigator1->isHidden());
+            const QList<QPair<QLabel *, QString>> labels = {
+                {editor.Label1, "Código:"},
+                {editor.Label2, "Login:"},
+                {editor.Label3, "Senha:"},
+                {editor.Label4, "NOME:"},
+                {editor.Label5, "N. Conselho (CRM):"},
+                {editor.Label6, "Endereço:"},
+                {editor.Label7, "Bairro:"},
+                {editor.Label8, "Cidade:"},
+                {editor.Label9, "CEP:"},
+                {editor.Label10, "Telefone:"},
+                {editor.Label11, "Email:"},
+                {editor.Label12, "CPF:"},
+                {editor.Label14, "RG:"},
+            };
+            for (const auto &[label, text] : labels)
+                QCOMPARE(label->text(), text);
+            const QList<QPair<DBEdit *, QString>> columns = {
+                {editor.DBEdit1, "cod"},       {editor.DBEdit2, "nome"},
+                {editor.DBEdit4, "medico"},    {editor.DBEdit5, "crm"},
+                {editor.DBEdit6, "endereco"},  {editor.DBEdit7, "bairro"},
+                {editor.DBEdit8, "cidade"},    {editor.DBEdit9, "cep"},
+                {editor.DBEdit10, "telefone"}, {editor.DBEdit11, "email"},
+                {editor.DBEdit12, "cpf"},      {editor.DBEdit14, "rg"},
+            };
+            for (const auto &[edit, name] : columns)
+                QCOMPARE(edit->dataField(), name);
+            for (QWidget *bold : QList<QWidget *>{editor.Label2, editor.DBEdit2, editor.Label3,
+                                                  editor.DBEdit3, editor.Label4, editor.DBEdit4})
+                QVERIFY(bold->font().bold());
+            QCOMPARE(editor.DBRadioGroup1->title(), QString("Nível de acesso:"));
+            QCOMPARE(editor.BitBtn1->text(), QString("SALVAR ALTERAÇÕES"));
+            QCOMPARE(editor.Btndel->text(), QString("Remover"));
+            QCOMPARE(editor.Button1->text(), QString("Fechar"));
+            // The login column is 50 characters wide.
+            QCOMPARE(editor.DBEdit2->maxLength(), 50);
+        });
+    }
+
+    void addingNeedsALevelAndStoresTheHashedPassword()
+    {
+        addUser([&](TForm5 &editor) {
+            QCOMPARE(editor.UserCode, 0);
+            QCOMPARE(editor.windowTitle(), QString("Adicionar novo usuário"));
+            // Enter in a field presses no button: nothing is shown but the editor itself.
+            QTest::keyClick(editor.DBEdit2, Qt::Key_Return);
+            QCOMPARE(m_dialogs->shown().size(), 1);
+            QVERIFY(editor.Btndel->isHidden());
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
+            QCOMPARE(editor.DBRadioGroup1->itemIndex(), -1);
+            QTest::keyClicks(editor.DBEdit2, "carla");
+            QTest::keyClicks(editor.DBEdit3, "s3nh@");
+            editor.BitBtn1->click();
+            QCOMPARE(m_dialogs->texts(Kind::Message),
+                     QStringList{"Selecione um nível para o usuário!"});
+            QCOMPARE(userCount(), 2);
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
+            QCOMPARE(editor.DBEdit2->text(), QString("carla"));
+
+            editor.DBRadioGroup1->setItemIndex(1);
+            editor.BitBtn1->click();
+            QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+            QVERIFY(editor.isVisible());
+            QCOMPARE(editor.DBEdit1->text(), column("carla", "cod"));
+        });
+        QCOMPARE(column("carla", "nivel"), QString("1"));
+        const QString stored = column("carla", "senha");
+        QVERIFY(stored.startsWith("$argon2id$"));
+        QVERIFY(!stored.contains("s3nh@"));
+        QVERIFY(checkPassword("s3nh@", stored).matches);
+        QVERIFY(!checkPassword("", stored).matches);
+        QCOMPARE(m_dialogs->texts(Kind::Message).size(), 1);
+    }
+
+    void addingWithoutAPasswordStoresTheEmptyOneHashed()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "davi");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+        });
+        QCOMPARE(column("davi", "nivel"), QString("0"));
+        const QString stored = column("davi", "senha");
+        QVERIFY(stored.startsWith("$argon2id$"));
+        QVERIFY(checkPassword("", stored).matches);
+    }
+
+    void theListShowsANewUserOnlyAfterRefresh()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "elisa");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+        });
+        QCOMPARE(column("elisa", "count(*)"), QString("1"));
+        QCOMPARE(listedNames(), (QStringList{"admin", "ana"}));
+        m_list->Button3->click();
+        QCOMPARE(listedNames(), (QStringList{"admin", "ana", "elisa"}));
+        QCOMPARE(m_list->DBGrid1->model()->rowCount(), 3);
+    }
+
+    void savingWithAnEmptyPasswordKeepsTheStoredOne()
+    {
+        editUser("ana", [&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit4, " Souza");
+            editor.DBRadioGroup1->setItemIndex(1);
+            editor.BitBtn1->click();
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
+        });
+        QCOMPARE(column("ana", "medico"), QString("Ana Lima Souza"));
+        QCOMPARE(column("ana", "nivel"), QString("1"));
+        const QString stored = column("ana", "senha");
+        QCOMPARE(stored, m_anaPassword);
+        QVERIFY(checkPassword("abc", stored).matches);
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void aTypedPasswordReplacesTheStoredOne()
+    {
+        editUser("ana", [&](TForm5 &editor) {
+            // Nothing else changed: the password alone puts the record into editing.
+            QTest::keyClicks(editor.DBEdit3, "nova");
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
+            editor.BitBtn1->click();
+        });
+        const QString stored = column("ana", "senha");
+        QVERIFY(stored.startsWith("$argon2id$"));
+        QVERIFY(checkPassword("nova", stored).matches);
+        QVERIFY(!checkPassword("abc", stored).matches);
+        QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void savingWithNothingChangedFails()
+    {
+        editUser("ana", [&](TForm5 &editor) {
+            editor.BitBtn1->click();
+            QVERIFY(editor.isVisible());
+        });
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{NotEditing});
+        QCOMPARE(column("ana", "senha"), m_anaPassword);
+    }
+
+    void removeReportsAndCloses_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void removeReportsAndCloses()
+    {
+        QFETCH(bool, confirm);
+        m_dialogs->answerConfirmDelete(confirm);
+        editUser("ana", [&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit4, "X");
+            editor.Btndel->click();
+            QVERIFY(!editor.isVisible());
+        });
+        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
+        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Operação concluída!"});
+        QCOMPARE(column("ana", "count(*)"), QString(confirm ? "0" : "1"));
+        if (!confirm)
+            QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
+        QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
+    }
+
+    void aFailedRemoveKeepsTheEditorOpen()
+    {
+        m_folder->exec("CREATE TRIGGER keep BEFORE DELETE ON Usuarios "
+                       "BEGIN SELECT RAISE(ABORT, 'usuario protegido'); END");
+        editUser("ana", [&](TForm5 &editor) {
+            editor.Btndel->click();
+            QVERIFY(editor.isVisible());
+        });
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"usuario protegido"});
+        QVERIFY(m_dialogs->texts(Kind::Message).isEmpty());
+        QCOMPARE(column("ana", "count(*)"), QString("1"));
+    }
+
+    void closingDropsUnsavedChanges()
+    {
+        // A user typed and never saved must not be posted by the next addition.
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "fantasma");
+            editor.DBRadioGroup1->setItemIndex(1);
+            editor.Button1->click();
+            QVERIFY(!editor.isVisible());
+        });
+        QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
+        editUser("ana", [&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit4, " Souza");
+            editor.reject(); // Escape or the title bar's close box
+        });
+        QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
+        QCOMPARE(Dm2->ADOEditUsuarios->fieldByName("medico").asString(), QString("Ana Lima"));
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "gil");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+        });
+        QCOMPARE(userCount(), 3);
+        QCOMPARE(column("fantasma", "count(*)"), QString("0"));
+        QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void editingOnAnEmptyListReportsTheMissingCode()
+    {
+        m_folder->exec("DELETE FROM Usuarios");
+        m_list->Button3->click();
+        m_list->Button2->click();
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"'' is not a valid integer value"});
+        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
+    }
+
+    void startUpInstanceLeavesTheSharedQueryAlone()
+    {
+        QCOMPARE(m_startUpEditor->UserCode, 0);
+        QCOMPARE(Dm2->ADOEditUsuarios->sql().lines(), QStringList{"select * from Usuarios"});
+        QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
+        QCOMPARE(Dm2->ADOEditUsuarios->recordCount(), 2);
+        QVERIFY(m_startUpEditor->DBEdit3->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUsers)
+#include "test_users.moc"
