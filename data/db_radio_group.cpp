@@ -37,6 +37,13 @@ void DBRadioGroup::bind(DataSource *source, const QString &fieldName)
 {
     m_source = source;
     m_fieldName = fieldName;
+    // Another control of the same field may write it first: follow it, so as not to write back
+    // a stale choice.
+    connect(source, &DataSource::fieldChanged, this, [this](int fieldIndex) {
+        const Field *field = m_source->field(m_fieldName);
+        if (field && field->index() == fieldIndex)
+            reload();
+    });
     connect(source, &DataSource::rowsChanged, this, &DBRadioGroup::reload);
     source->registerControl(this);
 }

@@ -127,13 +127,18 @@ private slots:
         DataSource source(users.get());
         DBRadioGroup level("Nível de acesso:", {"Usuario comum", "Administrador"});
         level.bind(&source, "nivel");
+        // A second group on the same field, bound after the first, is never written back stale.
+        DBRadioGroup other("Nível de acesso:", {"Usuario comum", "Administrador"});
+        other.bind(&source, "nivel");
         QCOMPARE(level.itemIndex(), 1);
         users->next();
         QCOMPARE(level.itemIndex(), -1);
+        other.setItemIndex(1);
         level.setItemIndex(0);
         QCOMPARE(users->state(), DatasetState::Edit);
         users->post();
         QCOMPARE(m_folder->scalar("SELECT nivel FROM Usuarios WHERE nome = 'ana'"), QString("0"));
+        QCOMPARE(other.itemIndex(), 0);
     }
 
     void gridShowsEditsDeletesAndDraws()
