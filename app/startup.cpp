@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "application_setup.h"
 #include "backup_window.h"
+#include "clinic_window.h"
 #include "consultation_report_window.h"
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
@@ -19,7 +20,9 @@
 #include "patient_list_report.h"
 #include "prescription_report.h"
 #include "single_windows.h"
+#include "user_editor.h"
 #include "user_list_report.h"
+#include "user_list_window.h"
 
 #include <QApplication>
 
@@ -38,8 +41,13 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     m_form3 = std::make_unique<TForm3>(m_form1.get(), m_form1.get());
     m_dm2 = std::make_unique<TDm2>();
     Dm2 = m_dm2.get();
+    m_form4 = std::make_unique<TForm4>(m_form1.get());
+    registerSingleWindow(SingleWindow::UserList, m_form4.get());
+    m_form5 = std::make_unique<TForm5>(m_form1.get());
     m_form15 = std::make_unique<TForm15>(m_form1.get());
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
+    m_form16 = std::make_unique<TForm16>(m_form1.get());
+    registerSingleWindow(SingleWindow::Clinic, m_form16.get());
     // Opens its own dataset: a database that cannot be read ends the program here.
     m_form17 = std::make_unique<TForm17>(m_form1.get());
     m_form18 = std::make_unique<TForm18>(m_form1.get());

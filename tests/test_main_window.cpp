@@ -183,6 +183,35 @@ private slots:
         QVERIFY(singleWindow(SingleWindow::ConsultationReports)->isVisible());
     }
 
+    void windowCommandsShowTheirWindow()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        TForm1 &form = *startup.Form1();
+        const QList<QPair<QAction *, QString>> commands{
+            {form.usuarios1, "clinora::TForm4"},
+            {form.Estabelecimento1, "clinora::TForm16"},
+            {form.Configuraes1, "clinora::TForm25"},
+            {form.Consultas2, "clinora::TForm21"},
+        };
+        for (const auto &[action, windowClass] : commands) {
+            action->setEnabled(true);
+            action->trigger();
+            QList<QWidget *> shown;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible())
+                    shown.append(window);
+            }
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(QString(shown[0]->metaObject()->className()), windowClass);
+            shown[0]->hide();
+        }
+        // The clinic window reports the logo.cfg that only the first run writes.
+        QCOMPARE(dialogs.texts(Kind::Error), QStringList{"File not found"});
+    }
+
     void startUpCreatesOneAboutBoxShownOnce()
     {
         TestDataFolder folder;
