@@ -10,6 +10,7 @@
 #include "db_grid.h"
 #include "folders.h"
 #include "patient_list_window.h"
+#include "patient_search.h"
 
 #include <QApplication>
 #include <QImage>
@@ -65,6 +66,33 @@ double keystrokeMs(TForm8 &form, const QString &text, int &rows)
     });
 }
 
+/// One pass of the filter alone, on a dataset that no grid shows: the values compared as stored,
+/// and, for comparison, through the text of each cell.
+void reportFilterPass(const QString &text)
+{
+    Dataset patients(Dm2->ADOConnection1, "patients");
+    patients.sql() << "select inscricao, nome, tel, plano from Pacientes"
+                   << " order by nome";
+    patients.open();
+    PatientSearch search;
+    search.setText(text);
+    patients.setOnFilterRecord(
+        [&](const Dataset &dataset, int row) { return search.rowPasses(dataset, row); });
+    const double stored = bench::medianMs(15, [&] { patients.setFiltered(true); });
+    patients.setOnFilterRecord([&](const Dataset &dataset, int row) {
+        for (int column = 0; column < dataset.fieldCount(); ++column) {
+            if (search.matches(dataset.storedText(row, column)))
+                return true;
+        }
+        return false;
+    });
+    const double texts = bench::medianMs(15, [&] { patients.setFiltered(true); });
+    bench::report(QStringLiteral("filter pass for '%1', values as stored").arg(text), stored, "ms",
+                  "< 15 ms");
+    bench::report(QStringLiteral("filter pass for '%1', through each cell's text").arg(text), texts,
+                  "ms", "for comparison");
+}
+
 double screenMs(TForm8 &form)
 {
     QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
@@ -94,6 +122,7 @@ int main(int argc, char *argv[])
         bench::report(QStringLiteral("keystroke to '%1' (%2 rows pass)").arg(text).arg(rows), ms,
                       "ms", "< 15 ms");
     }
+    reportFilterPass("maria");
     int rows = 0;
     const double clearMs = bench::medianMs(15, [&] {
         form.Edit1->setText("ma");

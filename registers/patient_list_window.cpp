@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -95,7 +96,9 @@ void TForm8::createControls()
 void TForm8::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    runGuarded([this] { FormShow(); });
+    // Restoring the minimised window is not a new showing: the list stays as it is.
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
 }
 
 void TForm8::FormShow()

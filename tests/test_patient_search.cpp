@@ -160,6 +160,8 @@ private slots:
                     "VALUES ('2015-08-31', 1, 12, '09:30:00', -15)");
         folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora, Valor) "
                     "VALUES ('2015-12-01', 1, 3, NULL, 'ab12')");
+        folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Valor) "
+                    "VALUES (NULL, 0, NULL, NULL)");
         Connection connection("search-test");
         connection.setDatabasePath(databasePath(folder.path()));
         connection.connect();
@@ -170,8 +172,8 @@ private slots:
         consultations.sql() << "select Numero, Data, Cod_pac, Hora, Valor from Consultas";
         consultations.open();
 
-        const QStringList searches{"1",  "12", "120", "3",  "ab", "AB",  "jo",  "u",
-                                   "-1", "31", "31/", "01", "09", "09:", "ab1", "x"};
+        const QStringList searches{"0", "1",  "12", "120", "3",  "ab", "AB",  "jo",  "u",
+                                   "-", "-1", "31", "31/", "01", "09", "09:", "ab1", "x"};
         int passing = 0;
         for (Dataset *dataset : {&patients, &consultations}) {
             for (const QString &text : searches) {
