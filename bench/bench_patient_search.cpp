@@ -90,7 +90,7 @@ void reportFilterPass(const QString &text)
     bench::report(QStringLiteral("filter pass for '%1', values as stored").arg(text), stored, "ms",
                   "< 15 ms");
     bench::report(QStringLiteral("filter pass for '%1', through each cell's text").arg(text), texts,
-                  "ms", "for comparison");
+                  "ms", "none, for comparison");
 }
 
 double screenMs(TForm8 &form)
