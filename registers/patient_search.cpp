@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <charconv>
 
 namespace clinora {
 
@@ -14,6 +15,20 @@ QChar upperAscii(QChar c)
 {
     const char16_t u = c.unicode();
     return u >= u'a' && u <= u'z' ? QChar(char16_t(u - u'a' + u'A')) : c;
+}
+
+/// Whether a number written in decimal begins with the search text.
+bool numberBeginsWith(qlonglong number, const QString &upper)
+{
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    if (end - digits < upper.size())
+        return false;
+    for (qsizetype i = 0; i < upper.size(); ++i) {
+        if (upper[i] != QLatin1Char(digits[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -46,17 +61,42 @@ bool PatientSearch::matches(const QString &value) const
 bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
 {
     for (int column = 0; column < dataset.fieldCount(); ++column) {
-        if (matches(dataset.storedText(row, column)))
+        if (columnMatches(dataset, row, column))
             return true;
     }
     return false;
 }
 
+bool PatientSearch::columnMatches(const Dataset &dataset, int row, int column) const
+{
+    // Each keystroke tests every row: texts and whole numbers are compared as stored, without
+    // building a text for each cell; other values go through their text. An empty text never
+    // matches, so only an empty number needs telling apart from zero.
+    const QVariant &value = dataset.storedValue(row, column);
+    const int type = value.metaType().id();
+    switch (dataset.fieldDefs()[column].kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        if (type == QMetaType::QString)
+            return matches(*static_cast<const QString *>(value.constData()));
+        break;
+    case FieldKind::Integer:
+    case FieldKind::AutoIncrement:
+        if (type == QMetaType::LongLong)
+            return !value.isNull() &&
+                   numberBeginsWith(*static_cast<const qlonglong *>(value.constData()), m_upper);
+        break;
+    default:
+        break;
+    }
+    return matches(dataset.storedText(row, column));
+}
+
 void PatientSearch::refilter(Dataset &dataset) const
 {
-    dataset.setFiltered(false);
-    if (!isEmpty())
-        dataset.setFiltered(true);
+    // Switching filtering on runs the filter over every row anew, so one switch does what "off,
+    // then on again" does, without showing the whole list to the grid in between.
+    dataset.setFiltered(!isEmpty());
 }
 
 void PatientSearch::drawCell(const GridCell &cell) const

@@ -20,12 +20,14 @@ public:
     bool matches(const QString &value) const;
     /// The filter: whether a stored row of the dataset has a matching column.
     bool rowPasses(const Dataset &dataset, int row) const;
-    /// Re-runs the filter after a change of the text: off, then on again unless it is empty.
+    /// Re-runs the filter over every row after a change of the text; off when the text is empty.
     void refilter(Dataset &dataset) const;
     /// Marks the matched beginning of a cell already drawn the normal way.
     void drawCell(const GridCell &cell) const;
 
 private:
+    bool columnMatches(const Dataset &dataset, int row, int column) const;
+
     QString m_text;
     QString m_upper;
 };

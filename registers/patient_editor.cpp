@@ -1,0 +1,174 @@
+#include "patient_editor.h"
+
+#include "current_patient.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_navigator.h"
+#include "dialogs.h"
+#include "guarded.h"
+#include "single_windows.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+namespace {
+QFont tahoma(int points, bool bold)
+{
+    QFont font(u"Tahoma"_s, points);
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+TForm9::TForm9(QWidget *owner) : QDialog(owner)
+{
+    setWindowTitle(u"Pacientes"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // Modal to its owner's windows only, so that a records viewer standing on its own stays
+    // usable while the editor is open.
+    setWindowModality(Qt::WindowModal);
+    setFont(tahoma(8, false));
+    setFixedSize(742, 536);
+    createControls();
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+TForm9::TForm9(QWidget *owner, int patientCode) : TForm9(owner)
+{
+    PatientCode = patientCode;
+    if (patientCode != 0)
+        openPatient(patientCode);
+    else
+        startNewPatient();
+}
+
+void TForm9::createControls()
+{
+    auto *fields = new QFormLayout;
+    auto addField = [&](QLabel *&label, DBEdit *&edit, const QString &caption,
+                        const QString &column) {
+        label = new QLabel(caption, this);
+        edit = new DBEdit(this);
+        edit->bind(Dm2->DataSource7, column);
+        fields->addRow(label, edit);
+    };
+    addField(Label1, DBEdit1, u"Codigo:"_s, u"inscricao"_s);
+    DBEdit1->setEnabled(false);
+    addField(Label2, DBEdit2, u"Plano de saúde:"_s, u"plano"_s);
+    addField(Label3, DBEdit3, u"Nome:"_s, u"nome"_s);
+    Label3->setFont(tahoma(10, true));
+    DBEdit3->setFont(tahoma(10, true));
+    addField(Label4, DBEdit4, u"Rua:"_s, u"rua"_s);
+    addField(Label5, DBEdit5, u"Bairro:"_s, u"bairro"_s);
+    addField(Label6, DBEdit6, u"Cidade:"_s, u"cidade"_s);
+    addField(Label7, DBEdit7, u"CEP:"_s, u"cep"_s);
+    addField(Label8, DBEdit8, u"Tel:"_s, u"tel"_s);
+    addField(Label9, DBEdit9, u"CPF:"_s, u"cpf"_s);
+    addField(Label10, DBEdit10, u"RG:"_s, u"identidade"_s);
+    addField(Label11, DBEdit11, u"Mãe:"_s, u"mae"_s);
+    addField(Label12, DBEdit12, u"Pai:"_s, u"pai"_s);
+    addField(Label13, DBEdit13, u"Data de Nascimento (dd/mm/aaaa):"_s, u"nascimento"_s);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                              u"&SALVAR ALTERAÇÕES"_s, this);
+    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                              u"Prontuários"_s, this);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Remover"_s, this);
+    Button1 = new QPushButton(u"Fechar"_s, this);
+    const int large = 2 * fontMetrics().height() + 16;
+    for (QPushButton *button : {BitBtn1, BitBtn3}) {
+        button->setMinimumHeight(large);
+        button->setIconSize(QSize(24, 24));
+    }
+    for (QPushButton *button : {BitBtn1, BitBtn3, BitBtn2, Button1})
+        button->setAutoDefault(false);
+    DBNavigator1 = new DBNavigator(Dm2->DataSource7,
+                                   {NavigateButton::Insert, NavigateButton::Delete,
+                                    NavigateButton::Post, NavigateButton::Cancel},
+                                   this);
+    DBNavigator1->hide();
+
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn2);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(fields, 1);
+    layout->addSpacing(16);
+    layout->addLayout(buttons);
+}
+
+void TForm9::openPatient(int patientCode)
+{
+    Dataset *patients = Dm2->ADOEditPacientes;
+    patients->sql().clear();
+    patients->sql() << u"SELECT * from Pacientes"_s << u"where inscricao =%1;"_s.arg(patientCode);
+    patients->open();
+}
+
+void TForm9::startNewPatient()
+{
+    DBNavigator1->btnClick(NavigateButton::Insert);
+    BitBtn2->hide();
+    setWindowTitle(u"Adicionar Novo Paciente"_s);
+}
+
+void TForm9::BitBtn1Click()
+{
+    DBNavigator1->btnClick(NavigateButton::Post);
+}
+
+void TForm9::BitBtn2Click()
+{
+    DBNavigator1->btnClick(NavigateButton::Delete);
+}
+
+void TForm9::BitBtn3Click()
+{
+    Dataset *records = Dm2->ADOQueryPronts;
+    records->sql().clear();
+    records->sql() << u"SELECT Numero from Consultas"_s << u"where Cod_pac =%1;"_s.arg(PatientCode);
+    records->open();
+    if (records->recordCount() == 0) {
+        dialogs().message(u"Não há nenhum prontuário deste paciente cadastrado no sistema."_s);
+        return;
+    }
+    CurrentPatient().CurrentPatientCode = PatientCode;
+    CurrentPatient().CurrentPatientName = DBEdit3->text();
+    showSingleWindow(SingleWindow::RecordsViewer);
+}
+
+void TForm9::Button1Click()
+{
+    reject();
+}
+
+void TForm9::done(int result)
+{
+    runGuarded([this] { DBNavigator1->btnClick(NavigateButton::Cancel); });
+    QDialog::done(result);
+}
+
+} // namespace clinora

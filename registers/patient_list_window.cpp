@@ -1,0 +1,167 @@
+#include "patient_list_window.h"
+
+#include "data_module.h"
+#include "data_source.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "guarded.h"
+#include "patient_editor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+namespace {
+QFont tahoma(int points, bool bold)
+{
+    QFont font(u"Tahoma"_s, points);
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+TForm8::TForm8(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(u"Pacientes"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(tahoma(8, false));
+    setFixedSize(799, 427);
+
+    ADODataSet1 = new Dataset(Dm2->ADOConnection1, u"ADODataSet1"_s, this);
+    ADODataSet1->sql() << u"select inscricao, nome, tel, plano from Pacientes"_s
+                       << u" order by nome"_s;
+    ADODataSet1->setOnFilterRecord(
+        [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
+    DataSource1 = new DataSource(ADODataSet1, this);
+    createControls();
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
+    DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+    connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TForm8::createControls()
+{
+    Label2 = new QLabel(u"Selecione um paciente para edição dos dados com um duplo clique no "
+                        u"registro que deseja modificar."_s,
+                        this);
+    DBGrid1 = new DBGrid(DataSource1, this);
+    Label1 = new QLabel(u"PESQUISA:"_s, this);
+    Label1->setFont(tahoma(8, true));
+    Edit1 = new QLineEdit(this);
+    Edit1->setFont(tahoma(8, true));
+    BitBtn1 = new QPushButton(u"&Adicionar paciente"_s, this);
+    BitBtn2 = new QPushButton(u"&Editar dados do paciente"_s, this);
+    BitBtn2->hide();
+    Button2 = new QPushButton(u"Atualizar"_s, this);
+    Button1 = new QPushButton(u"&Fechar"_s, this);
+    for (QPushButton *button : {BitBtn1, BitBtn2, Button2, Button1})
+        button->setAutoDefault(false);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(Label1);
+    bottom->addWidget(Edit1, 1);
+    bottom->addSpacing(16);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    bottom->addWidget(Button2);
+    bottom->addWidget(Button1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label2);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(bottom);
+}
+
+void TForm8::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Restoring the minimised window is not a new showing: the list stays as it is.
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
+}
+
+void TForm8::FormShow()
+{
+    reopenLists();
+}
+
+void TForm8::Button2Click()
+{
+    reopenLists();
+}
+
+void TForm8::reopenLists()
+{
+    Dm2->ADOQuery4->close();
+    Dm2->ADOQuery4->open();
+    // The dataset keeps its filtering across the reopening: a search typed before still narrows
+    // the fresh list.
+    ADODataSet1->close();
+    ADODataSet1->open();
+}
+
+void TForm8::Edit1Change()
+{
+    m_search.setText(Edit1->text());
+    m_search.refilter(*ADODataSet1);
+}
+
+bool TForm8::ADODataSet1FilterRecord(const Dataset &dataset, int row) const
+{
+    return m_search.rowPasses(dataset, row);
+}
+
+void TForm8::DBGrid1DrawColumnCell(const GridCell &cell) const
+{
+    m_search.drawCell(cell);
+}
+
+void TForm8::DBGrid1DblClick()
+{
+    // On an empty list the code is empty text, which is refused before any editor opens.
+    openEditor(toInteger(ADODataSet1->fieldByName(u"inscricao"_s).asString()));
+}
+
+void TForm8::BitBtn1Click()
+{
+    openEditor(0);
+}
+
+void TForm8::BitBtn2Click()
+{
+    DBGrid1DblClick();
+}
+
+void TForm8::Button1Click()
+{
+    close();
+}
+
+void TForm8::openEditor(int patientCode)
+{
+    const auto editor = std::make_unique<TForm9>(this, patientCode);
+    dialogs().showModal(editor.get());
+}
+
+} // namespace clinora

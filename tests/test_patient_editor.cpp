@@ -1,0 +1,343 @@
+#include "current_patient.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_navigator.h"
+#include "patient_editor.h"
+#include "scripted_dialogs.h"
+#include "single_windows.h"
+#include "test_data_folder.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace clinora;
+using Kind = ScriptedDialogs::Kind;
+
+namespace {
+
+/// Stands in for the records viewer: counts how often it was shown.
+class RecordsViewer : public QWidget {
+public:
+    int showings = 0;
+
+protected:
+    void showEvent(QShowEvent *) override { ++showings; }
+};
+
+/// Key presses carrying each character, accented ones included.
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+class TestPatientEditor : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<RecordsViewer> m_viewer;
+
+    QString scalar(const QString &statement) { return m_folder->scalar(statement); }
+    QString patientCount() { return scalar("SELECT COUNT(*) FROM Pacientes"); }
+
+    static QList<DBEdit *> fields(const TForm9 &editor)
+    {
+        return {editor.DBEdit1,  editor.DBEdit2,  editor.DBEdit3, editor.DBEdit4, editor.DBEdit5,
+                editor.DBEdit6,  editor.DBEdit7,  editor.DBEdit8, editor.DBEdit9, editor.DBEdit10,
+                editor.DBEdit11, editor.DBEdit12, editor.DBEdit13};
+    }
+    static QList<QLabel *> labels(const TForm9 &editor)
+    {
+        return {editor.Label1,  editor.Label2,  editor.Label3, editor.Label4, editor.Label5,
+                editor.Label6,  editor.Label7,  editor.Label8, editor.Label9, editor.Label10,
+                editor.Label11, editor.Label12, editor.Label13};
+    }
+    static QStringList shownValues(const TForm9 &editor)
+    {
+        QStringList values;
+        for (const DBEdit *edit : fields(editor))
+            values.append(edit->text());
+        return values;
+    }
+
+    /// Types into a bound field as the user does, replacing what it shows.
+    static void retype(DBEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        typeKeys(edit, text);
+    }
+
+    /// An editor opened the way the patient list opens it, on screen.
+    std::unique_ptr<TForm9> open(int code)
+    {
+        auto editor = std::make_unique<TForm9>(nullptr, code);
+        editor->show();
+        return editor;
+    }
+
+private slots:
+    void init()
+    {
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec(
+            "INSERT INTO Pacientes (inscricao, nome, rua, bairro, cidade, cep, tel, cpf, "
+            "identidade, mae, pai, plano, nascimento) VALUES (12, 'João Silva', "
+            "'Rua A, 1', 'Centro', 'Recife', '50000-000', '3333-1111', "
+            "'123.456.789-00', '1234567', 'Ana Silva', 'Pedro Silva', 'Unimed', "
+            "'02/03/1980')");
+        m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (13, 'Carla Dias')");
+        m_folder->exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora) "
+                       "VALUES ('2016-02-10', 1, 12, '09:00:00')");
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        m_viewer = std::make_unique<RecordsViewer>();
+        registerSingleWindow(SingleWindow::RecordsViewer, m_viewer.get());
+        CurrentPatient() = {};
+    }
+    void cleanup()
+    {
+        m_viewer.reset();
+        m_dm.reset();
+        Dm2 = nullptr;
+        m_folder.reset();
+        m_dialogs.reset();
+    }
+
+    void editingShowsThePatientWithRemover()
+    {
+        const auto editor = open(12);
+
+        QCOMPARE(editor->windowTitle(), QString("Pacientes"));
+        QCOMPARE(editor->PatientCode, 12);
+        QVERIFY(editor->BitBtn2->isVisible());
+        QCOMPARE(shownValues(*editor),
+                 (QStringList{"12", "Unimed", "João Silva", "Rua A, 1", "Centro", "Recife",
+                              "50000-000", "3333-1111", "123.456.789-00", "1234567", "Ana Silva",
+                              "Pedro Silva", "02/03/1980"}));
+        QCOMPARE(Dm2->ADOEditPacientes->sql().lines(),
+                 (QStringList{"SELECT * from Pacientes", "where inscricao =12;"}));
+        QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    void fieldsAndButtonsCarryTheirCaptions()
+    {
+        const TForm9 editor(nullptr);
+
+        QStringList captions;
+        QStringList columns;
+        for (int i = 0; i < 13; ++i) {
+            captions.append(labels(editor)[i]->text());
+            columns.append(fields(editor)[i]->dataField());
+            QCOMPARE(fields(editor)[i]->dataSource(), Dm2->DataSource7);
+        }
+        QCOMPARE(captions, (QStringList{"Codigo:", "Plano de saúde:", "Nome:", "Rua:", "Bairro:",
+                                        "Cidade:", "CEP:", "Tel:", "CPF:", "RG:", "Mãe:", "Pai:",
+                                        "Data de Nascimento (dd/mm/aaaa):"}));
+        QCOMPARE(columns,
+                 (QStringList{"inscricao", "plano", "nome", "rua", "bairro", "cidade", "cep", "tel",
+                              "cpf", "identidade", "mae", "pai", "nascimento"}));
+        QVERIFY(!editor.DBEdit1->isEnabled());
+        QVERIFY(editor.DBEdit3->font().bold());
+        QVERIFY(editor.Label3->font().bold());
+        QCOMPARE(editor.DBEdit3->maxLength(), 100);
+        QCOMPARE(editor.BitBtn1->text(), QString("&SALVAR ALTERAÇÕES"));
+        QCOMPARE(editor.BitBtn3->text(), QString("Prontuários"));
+        QCOMPARE(editor.BitBtn2->text(), QString("Remover"));
+        QCOMPARE(editor.Button1->text(), QString("Fechar"));
+        QVERIFY(editor.DBNavigator1->isHidden());
+        QCOMPARE(editor.size(), QSize(742, 536));
+    }
+
+    void theStartUpInstanceLeavesTheDatasetAlone()
+    {
+        const QStringList before = Dm2->ADOEditPacientes->sql().lines();
+
+        const TForm9 editor(nullptr);
+
+        QCOMPARE(editor.PatientCode, 0);
+        QCOMPARE(Dm2->ADOEditPacientes->sql().lines(), before);
+        QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
+    }
+
+    void addingShowsEmptyFieldsWithoutRemover()
+    {
+        const auto editor = open(0);
+
+        QCOMPARE(editor->windowTitle(), QString("Adicionar Novo Paciente"));
+        QCOMPARE(editor->PatientCode, 0);
+        QVERIFY(editor->BitBtn2->isHidden());
+        QCOMPARE(shownValues(*editor), QStringList(13, QString()));
+        QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Insert);
+    }
+
+    void savingWithoutTypingIsRefused()
+    {
+        const auto editor = open(12);
+
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Dataset not in edit or insert mode"});
+        QVERIFY(editor->isVisible());
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
+    }
+
+    void savingWritesWhatWasTyped()
+    {
+        const auto editor = open(12);
+        retype(editor->DBEdit3, "Joao da Silva");
+        retype(editor->DBEdit13, "03/04/1981");
+
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+
+        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(scalar("SELECT nome || '|' || nascimento || '|' || tel FROM Pacientes "
+                        "WHERE inscricao = 12"),
+                 QString("Joao da Silva|03/04/1981|3333-1111"));
+    }
+
+    void addingSavesANewPatientAndStaysInAddingMode()
+    {
+        const auto editor = open(0);
+        retype(editor->DBEdit3, "Beatriz Nunes");
+        retype(editor->DBEdit8, "8888-0000");
+
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+
+        QVERIFY(m_dialogs->shown().isEmpty());
+        const QString code = scalar("SELECT inscricao FROM Pacientes WHERE nome = 'Beatriz Nunes'");
+        QVERIFY(code.toInt() > 13);
+        QCOMPARE(editor->DBEdit1->text(), code);
+        QCOMPARE(editor->windowTitle(), QString("Adicionar Novo Paciente"));
+        QCOMPARE(editor->PatientCode, 0);
+
+        // The editor still holds code 0: no record of its own to show.
+        QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_dialogs->texts(Kind::Message),
+                 QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
+        QCOMPARE(m_viewer->showings, 0);
+    }
+
+    void removingAsksFirst()
+    {
+        const auto editor = open(12);
+        m_dialogs->answerConfirmDelete(false);
+        m_dialogs->answerConfirmDelete(true);
+
+        QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 12"), QString("1"));
+        QCOMPARE(editor->DBEdit3->text(), QString("João Silva"));
+
+        QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 12"), QString("0"));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(shownValues(*editor), QStringList(13, QString()));
+        // The patient's consultations stay.
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Consultas WHERE Cod_pac = 12"), QString("1"));
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void recordsOfAPatientWithoutConsultations()
+    {
+        const auto editor = open(13);
+
+        QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Message),
+                 QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
+        QCOMPARE(Dm2->ADOQueryPronts->sql().lines(),
+                 (QStringList{"SELECT Numero from Consultas", "where Cod_pac =13;"}));
+        QCOMPARE(CurrentPatient().CurrentPatientCode, 0);
+        QVERIFY(CurrentPatient().CurrentPatientName.isEmpty());
+        QCOMPARE(m_viewer->showings, 0);
+    }
+
+    void recordsHandTheShownNameToTheViewer()
+    {
+        const auto editor = open(12);
+        retype(editor->DBEdit3, "João S. Lima");
+
+        QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
+
+        QVERIFY(m_dialogs->shown().isEmpty());
+        QCOMPARE(CurrentPatient().CurrentPatientCode, 12);
+        QCOMPARE(CurrentPatient().CurrentPatientName, QString("João S. Lima"));
+        QVERIFY(m_viewer->isVisible());
+        QCOMPARE(m_viewer->showings, 1);
+        // Nothing was saved by it.
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
+
+        // A viewer already open is brought forward, not shown anew.
+        QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_viewer->showings, 1);
+    }
+
+    /// Half-typed changes must not reach the database through a later use of the shared dataset.
+    void closingDiscardsWhatWasNotSaved_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("titleBar");
+        QTest::newRow("edited, Fechar") << 12 << false;
+        QTest::newRow("edited, title bar") << 12 << true;
+        QTest::newRow("added, Fechar") << 0 << false;
+        QTest::newRow("added, title bar") << 0 << true;
+    }
+    void closingDiscardsWhatWasNotSaved()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, titleBar);
+        // A birth date of date type refuses what is not a date: the save fails after the name has
+        // been taken into the record, which stays in editing.
+        m_folder->exec("ALTER TABLE Pacientes DROP COLUMN nascimento");
+        m_folder->exec("ALTER TABLE Pacientes ADD COLUMN nascimento DATE");
+        Dm2->ADOEditPacientes->close();
+        Dm2->ADOEditPacientes->open();
+        {
+            const auto editor = open(code);
+            retype(editor->DBEdit3, "Meio Digitado");
+            retype(editor->DBEdit13, "31/02/1980");
+            QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+            QCOMPARE(m_dialogs->texts(Kind::Error),
+                     QStringList{"'31/02/1980' is not a valid date"});
+            QVERIFY(editor->isVisible());
+            QCOMPARE(editor->DBEdit3->text(), QString("Meio Digitado"));
+            QVERIFY(Dm2->ADOEditPacientes->modified());
+
+            if (titleBar)
+                editor->close();
+            else
+                QTest::mouseClick(editor->Button1, Qt::LeftButton);
+
+            QVERIFY(!editor->isVisible());
+            QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
+        }
+
+        // The next opening adds a patient; starting its record would post a pending change.
+        const auto next = open(0);
+        QCOMPARE(shownValues(*next), QStringList(13, QString()));
+        retype(next->DBEdit3, "Beatriz Nunes");
+        QTest::mouseClick(next->BitBtn1, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE nome = 'Meio Digitado'"),
+                 QString("0"));
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
+        QCOMPARE(patientCount(), QString("3"));
+    }
+};
+
+QTEST_MAIN(TestPatientEditor)
+#include "test_patient_editor.moc"
