@@ -17,7 +17,9 @@
 #include "magnifier.h"
 #include "mailing_labels_report.h"
 #include "main_window.h"
+#include "patient_editor.h"
 #include "patient_list_report.h"
+#include "patient_list_window.h"
 #include "prescription_report.h"
 #include "single_windows.h"
 #include "user_editor.h"
@@ -44,6 +46,9 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     m_form4 = std::make_unique<TForm4>(m_form1.get());
     registerSingleWindow(SingleWindow::UserList, m_form4.get());
     m_form5 = std::make_unique<TForm5>(m_form1.get());
+    m_form8 = std::make_unique<TForm8>(m_form1.get());
+    registerSingleWindow(SingleWindow::PatientList, m_form8.get());
+    m_form9 = std::make_unique<TForm9>(m_form1.get());
     m_form15 = std::make_unique<TForm15>(m_form1.get());
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
     m_form16 = std::make_unique<TForm16>(m_form1.get());

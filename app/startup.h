@@ -13,6 +13,8 @@ class TForm1;
 class TForm3;
 class TForm4;
 class TForm5;
+class TForm8;
+class TForm9;
 class TForm15;
 class TForm16;
 class TForm17;
@@ -46,6 +48,8 @@ private:
     std::unique_ptr<TDm2> m_dm2;
     std::unique_ptr<TForm4> m_form4;
     std::unique_ptr<TForm5> m_form5;
+    std::unique_ptr<TForm8> m_form8;
+    std::unique_ptr<TForm9> m_form9;
     std::unique_ptr<TForm15> m_form15;
     std::unique_ptr<TForm16> m_form16;
     std::unique_ptr<TForm17> m_form17;

@@ -471,6 +471,8 @@ void Dataset::checkBrowseMode()
 {
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         return;
+    // What the bound controls hold counts as a change, as it would for a post.
+    updateRecordFromControls();
     if (m_modified)
         post();
     else

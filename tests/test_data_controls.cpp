@@ -76,6 +76,11 @@ private slots:
         phone.setText("0000");
         QCOMPARE(m_folder->scalar("SELECT tel FROM Pacientes WHERE inscricao = 2"),
                  QString("9999"));
+        // Moving to another row saves what was typed, as a post would.
+        QTest::keyClicks(&name, "!");
+        patients->first();
+        QCOMPARE(m_folder->scalar("SELECT nome FROM Pacientes WHERE inscricao = 2"),
+                 QString("Pedrozinho!"));
     }
 
     void typingIntoAnEmptyDatasetInserts()

@@ -191,9 +191,8 @@ private slots:
         Startup startup("/opt/clinora", folder.path());
         TForm1 &form = *startup.Form1();
         const QList<QPair<QAction *, QString>> commands{
-            {form.usuarios1, "clinora::TForm4"},
-            {form.Estabelecimento1, "clinora::TForm16"},
-            {form.Configuraes1, "clinora::TForm25"},
+            {form.usuarios1, "clinora::TForm4"},         {form.Pacientes1, "clinora::TForm8"},
+            {form.Estabelecimento1, "clinora::TForm16"}, {form.Configuraes1, "clinora::TForm25"},
             {form.Consultas2, "clinora::TForm21"},
         };
         for (const auto &[action, windowClass] : commands) {
