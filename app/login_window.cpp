@@ -1,6 +1,7 @@
 #include "login_window.h"
 
 #include "alt_f4_filter.h"
+#include "application_setup.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -18,16 +19,6 @@
 #include <QToolButton>
 
 namespace clinora {
-
-namespace {
-QFont tahoma(int points, bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"), points);
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(bold);
-    return font;
-}
-} // namespace
 
 TForm3::TForm3(TForm1 *mainWindow, QWidget *owner) : QDialog(owner), m_mainWindow(mainWindow)
 {

@@ -2,6 +2,7 @@
 // search text to the filtered row count, and the time to draw one screen of the grid with the
 // matches marked. Runs on the offscreen platform unless another one is set.
 
+#include "bench_patients.h"
 #include "bench_support.h"
 #include "connection.h"
 #include "data_folder_setup.h"
@@ -15,44 +16,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace clinora;
 
 namespace {
-const QStringList FirstNames = {"Ana",       "João",    "Maria", "José",    "Antônio",
-                                "Francisca", "Carlos",  "Paulo", "Pedro",   "Lucas",
-                                "Luiz",      "Marcos",  "Luís",  "Gabriel", "Rafael",
-                                "Daniel",    "Marcelo", "Bruno", "Eduardo", "Felipe"};
-const QStringList LastNames = {"Silva",    "Santos",  "Oliveira",  "Souza",    "Rodrigues",
-                               "Ferreira", "Alves",   "Pereira",   "Lima",     "Gomes",
-                               "Costa",    "Ribeiro", "Martins",   "Carvalho", "Almeida",
-                               "Lopes",    "Soares",  "Fernandes", "Vieira"};
-const QStringList Plans = {"Unimed", "Amil", "Bradesco Saúde", "SulAmérica", "Particular", ""};
-
-void generatePatients(const QString &path, int count)
-{
-    {
-        QSqlDatabase db = openConnection(path, "generator");
-        QSqlQuery query(db);
-        db.transaction();
-        query.prepare("INSERT INTO Pacientes (nome, tel, plano) VALUES (?, ?, ?)");
-        QRandomGenerator random(2026);
-        for (int i = 0; i < count; ++i) {
-            query.addBindValue(FirstNames[random.bounded(FirstNames.size())] + ' ' +
-                               LastNames[random.bounded(LastNames.size())] + ' ' +
-                               LastNames[random.bounded(LastNames.size())]);
-            query.addBindValue(QString::number(30000000 + random.bounded(70000000)));
-            query.addBindValue(Plans[random.bounded(Plans.size())]);
-            query.exec();
-        }
-        db.commit();
-    }
-    closeConnection("generator");
-}
-
 /// One keystroke: the text before it is set untimed, then the change to the text is timed until
 /// the number of rows passing is known.
 double keystrokeMs(TForm8 &form, const QString &text, int &rows)
@@ -108,7 +76,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     createDataFolder(dir.path());
     setDataFolder(dir.path());
-    generatePatients(databasePath(dir.path()), 100000);
+    bench::generatePatients(databasePath(dir.path()), 100000);
 
     TDm2 dm;
     Dm2 = &dm;

@@ -19,9 +19,15 @@ void setUpApplication(QApplication &app, const QString &title)
     if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
-    QFont font(QStringLiteral("Tahoma"), 8);
+    QApplication::setFont(tahoma(8));
+}
+
+QFont tahoma(int points, bool bold)
+{
+    QFont font(QStringLiteral("Tahoma"), points);
     font.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(font);
+    font.setBold(bold);
+    return font;
 }
 
 } // namespace clinora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QApplication;
@@ -10,5 +11,8 @@ namespace clinora {
 /// the program's icon, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, and the font of
 /// the windows.
 void setUpApplication(QApplication &app, const QString &title);
+
+/// The windows' font, Tahoma (or the closest sans-serif installed) at a size in points.
+QFont tahoma(int points, bool bold = false);
 
 } // namespace clinora

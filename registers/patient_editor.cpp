@@ -1,5 +1,6 @@
 #include "patient_editor.h"
 
+#include "application_setup.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
@@ -20,16 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace clinora {
-
-namespace {
-QFont tahoma(int points, bool bold)
-{
-    QFont font(u"Tahoma"_s, points);
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(bold);
-    return font;
-}
-} // namespace
 
 TForm9::TForm9(QWidget *owner) : QDialog(owner)
 {

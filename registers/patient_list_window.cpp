@@ -1,5 +1,6 @@
 #include "patient_list_window.h"
 
+#include "application_setup.h"
 #include "data_module.h"
 #include "data_source.h"
 #include "dataset.h"
@@ -21,16 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace clinora {
-
-namespace {
-QFont tahoma(int points, bool bold)
-{
-    QFont font(u"Tahoma"_s, points);
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(bold);
-    return font;
-}
-} // namespace
 
 TForm8::TForm8(QWidget *parent) : QDialog(parent)
 {
