@@ -11,12 +11,14 @@
 #include "errors.h"
 #include "guarded.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace clinora {
 
@@ -137,6 +139,23 @@ void TForm13::createMemos()
     DBGridAbrePronts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridAbrePronts->installEventFilter(new IgnoreDeleteKey(DBGridAbrePronts));
     DBGridAbrePronts->setOnDblClick([this] { DBGridAbreProntsDblClick(); });
+}
+
+void TForm13::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (visible)
+        followModalWindow();
+}
+
+void TForm13::followModalWindow()
+{
+    // Shown from a window that waits modally (a consultation, a patient editor), the viewer
+    // belongs to that window while it is open, so that it takes input beside it.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner || owner == this)
+        owner = parentWidget();
+    windowHandle()->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
 }
 
 void TForm13::showEvent(QShowEvent *event)

@@ -57,12 +57,16 @@ public:
     /// Sets the edit to the first column of the statement's last row; empty when none.
     void CarregaEdit(QLineEdit *edit, const QString &statement);
 
+    /// Showing also brings the viewer forward when it is visible already.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
     void createMemos();
+    void followModalWindow();
     void loadProfessional();
     void loadExams();
     void openExamWindow(int consultationNumber, int examCode);

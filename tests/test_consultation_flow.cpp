@@ -6,6 +6,7 @@
 #include "db_edit.h"
 #include "db_grid.h"
 #include "db_memo.h"
+#include "db_navigator.h"
 #include "patient_picker.h"
 #include "records_viewer.h"
 #include "scripted_dialogs.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -88,6 +90,50 @@ private slots:
         QCOMPARE(picker.Edit1->text(), QString("maria "));
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
         setClock({});
+    }
+
+    void viewerBesideTheModalConsultationTakesInput()
+    {
+        TestDataFolder folder;
+        folder.exec("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')");
+        folder.exec("INSERT INTO Consultas (Cod_pac, Cod_med, Prontuario) VALUES (1, 1, 'a')");
+        folder.exec("INSERT INTO Consultas (Cod_pac, Cod_med, Prontuario) VALUES (1, 1, 'b')");
+        Session() = {1, "admin", true};
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        Dm2 = &dm;
+        // Owned as the program owns them: the single windows by the main window.
+        QWidget mainWindow;
+        mainWindow.show();
+        TForm10 picker(&mainWindow);
+        TForm13 viewer(&mainWindow);
+        registerSingleWindow(SingleWindow::PatientPicker, &picker);
+        registerSingleWindow(SingleWindow::RecordsViewer, &viewer);
+        showSingleWindow(SingleWindow::PatientPicker);
+
+        // Each consultation opens the saved records and steps through them by mouse while it
+        // waits modally; the viewer stays open from the first consultation into the second.
+        QList<NavigateButton> presses{NavigateButton::Next, NavigateButton::Prior};
+        QStringList shown;
+        dialogs.onModal([&](QDialog *window) {
+            auto *consultation = qobject_cast<TForm11 *>(window);
+            QTimer::singleShot(0, consultation, [&, consultation] {
+                consultation->ToolButton2->click();
+                QToolButton *button = viewer.DBNavigator1->button(presses.takeFirst());
+                QTest::mouseClick(viewer.windowHandle(), Qt::LeftButton, {},
+                                  button->mapTo(&viewer, button->rect().center()));
+                shown.append(viewer.DBEdit1->text());
+                consultation->ToolButton5->click();
+            });
+            return window->exec();
+        });
+        picker.DBGrid1->dblClick();
+        QVERIFY(viewer.isVisible());
+        picker.DBGrid1->dblClick();
+
+        QCOMPARE(shown, (QStringList{"2", "1"}));
+        QVERIFY(viewer.isVisible());
+        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
     }
 };
 
