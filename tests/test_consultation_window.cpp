@@ -186,6 +186,18 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT Cod_pac FROM Consultas"), QString("99"));
     }
 
+    void aConsultationQueryLeftClosedIsOpenedForTheNewRecord()
+    {
+        // As a failed start-up leaves it: a save must not silently write nothing.
+        Dm2->ADOConsulta->close();
+        TForm11 window(nullptr, 7);
+
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Insert);
+        window.ToolButton1->click();
+        QCOMPARE(count("Consultas"), 1);
+        QCOMPARE(window.DBEdit1->text(), m_folder->scalar("SELECT Numero FROM Consultas"));
+    }
+
     void headingsAppendExactly_data()
     {
         QTest::addColumn<QString>("button");
