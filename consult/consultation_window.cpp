@@ -98,6 +98,10 @@ void TForm11::createControls()
     anchor(StatusBar1, QRect(0, 533, 809, 20), true, false, true);
     setWindowState(Qt::WindowMaximized);
 
+    // Enter in a box must not press a button of its own accord.
+    for (QPushButton *button : {Button1, Button2, Button3})
+        button->setAutoDefault(false);
+
     connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
     connectGuarded(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
     connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
@@ -155,7 +159,7 @@ void TForm11::createBasicData()
     anchor(GroupBox1, QRect(0, 78, 809, 96), true, false, false);
 
     DataSource *consultation = Dm2->DataSource8;
-    const auto place = [this](QLabel *label, QWidget *box, int left, int width) {
+    const auto place = [](QLabel *label, QWidget *box, int left, int width) {
         label->setGeometry(left, 24, width, 20);
         box->setGeometry(left, 46, width, 26);
     };

@@ -308,6 +308,8 @@ private slots:
         window->ToolButton1->click();
         QTest::keyClicks(window->DBMemo2, "meio digitado");
 
+        QTest::keyClick(window->Edit1, Qt::Key_Return);
+        QCOMPARE(window->DBMemo1->text(), QString("Dipirona"));
         QTest::keyClick(window->DBMemo2, Qt::Key_Escape);
         QVERIFY(window->isVisible());
         QCOMPARE(finished.size(), 0);

@@ -88,8 +88,8 @@ private slots:
         showSingleWindow(SingleWindow::PatientPicker);
         QTest::keyClicks(m_picker->Edit1, "jo");
 
-        QCOMPARE(redPixels(0, 1) > 0, true); // "João Silva": "Jo" in red
-        QCOMPARE(redPixels(0, 2), 0);        // "1234-5678" does not match
+        QVERIFY(redPixels(0, 1) > 0); // "João Silva": "Jo" in red
+        QCOMPARE(redPixels(0, 2), 0); // "1234-5678" does not match
         m_picker->Edit1->clear();
         QCOMPARE(redPixels(0, 1), 0);
     }
