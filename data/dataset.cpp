@@ -526,8 +526,9 @@ void Dataset::post()
         updateRow();
     m_buffer.clear();
     m_modified = false;
-    emit rowsChanged();
+    // Browse first: controls that reload on the signals read the stored row, not the buffer.
     setState(DatasetState::Browse);
+    emit rowsChanged();
 }
 
 void Dataset::updateRecordFromControls()

@@ -1,0 +1,418 @@
+#include "consultation_window.h"
+
+#include "clock.h"
+#include "current_patient.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_grid.h"
+#include "db_memo.h"
+#include "db_navigator.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "guarded.h"
+#include "prescription_print.h"
+#include "session.h"
+#include "single_windows.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace clinora {
+
+namespace {
+constexpr QSize DesignSize(809, 553);
+const QString LineBreak = QStringLiteral("\r\n");
+
+QFont tahoma(int points, bool bold)
+{
+    QFont font(QStringLiteral("Tahoma"), points);
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void placeCaret(DBMemo *memo, int position)
+{
+    QTextCursor caret = memo->textCursor();
+    caret.setPosition(std::min(position, memo->document()->characterCount() - 1));
+    memo->setTextCursor(caret);
+}
+
+DBEdit *boundEdit(DataSource *source, const QString &field, QWidget *parent)
+{
+    auto *edit = new DBEdit(parent);
+    edit->bind(source, field);
+    return edit;
+}
+} // namespace
+
+TForm11::TForm11(QWidget *owner) : QDialog(owner)
+{
+    createControls();
+}
+
+TForm11::TForm11(QWidget *owner, int patientCode) : QDialog(owner), m_patientCode(patientCode)
+{
+    createControls();
+    CurrentPatient().CurrentPatientCode = patientCode;
+    startConsultation();
+    setWindowTitle(windowTitle() + QStringLiteral(" - Usuário: ") + Session().CurrentUserName);
+    showPatientName();
+    Dm2->ADOQueryListPronts->close();
+}
+
+void TForm11::createControls()
+{
+    setWindowTitle(QStringLiteral("Consultas"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    resize(DesignSize);
+    createToolBar();
+    createBasicData();
+    createTexts();
+    createExamList();
+    DBNavigator1 = new DBNavigator(
+        Dm2->DataSource8, {NavigateButton::Insert, NavigateButton::Delete, NavigateButton::Post},
+        this);
+    DBNavigator1->hide();
+    StatusBar1 = new QStatusBar(this);
+    anchor(StatusBar1, QRect(0, 533, 809, 20), true, false, true);
+    setWindowState(Qt::WindowMaximized);
+
+    // Enter in a box must not press a button of its own accord.
+    for (QPushButton *button : {Button1, Button2, Button3})
+        button->setAutoDefault(false);
+
+    connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectGuarded(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connectGuarded(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
+    connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+}
+
+void TForm11::createToolBar()
+{
+    CoolBar1 = new QFrame(this);
+    anchor(CoolBar1, QRect(0, 0, 809, 76), true, false, false);
+    ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setIconSize(QSize(64, 64));
+    ToolBar1->setGeometry(2, 2, 5 * 71 + 8, 72);
+    const auto icon = [this](const QString &themeName, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(themeName, style()->standardIcon(fallback));
+    };
+    ToolButton1 = toolButton(icon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
+                             QStringLiteral("Salvar prontuário atual"));
+    ToolButton2 = toolButton(icon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton),
+                             QStringLiteral("Abrir prontuários salvos do paciente atual"));
+    ToolButton3 = toolButton(icon(QStringLiteral("mail-attachment"), QStyle::SP_FileLinkIcon),
+                             QStringLiteral("Anexa exames do paciente nesta consulta"));
+    ToolButton4 =
+        toolButton(icon(QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView),
+                   QStringLiteral("Imprime o receituário para o paciente"));
+    ToolButton5 = toolButton(icon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton),
+                             QStringLiteral("Encerra a consulta atual"));
+}
+
+QToolButton *TForm11::toolButton(const QIcon &icon, const QString &hint)
+{
+    auto *button = new QToolButton(ToolBar1);
+    button->setIcon(icon);
+    button->setIconSize(QSize(64, 64));
+    button->setFixedSize(71, 70);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(hint);
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TForm11::createBasicData()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Dados básicos da consulta:"), this);
+    GroupBox1->setFont(tahoma(10, false));
+    // The system's active-border grey.
+    QPalette colours = GroupBox1->palette();
+    colours.setColor(QPalette::Window, QColor(180, 180, 180));
+    GroupBox1->setPalette(colours);
+    GroupBox1->setAutoFillBackground(true);
+    anchor(GroupBox1, QRect(0, 78, 809, 96), true, false, false);
+
+    DataSource *consultation = Dm2->DataSource8;
+    const auto place = [](QLabel *label, QWidget *box, int left, int width) {
+        label->setGeometry(left, 24, width, 20);
+        box->setGeometry(left, 46, width, 26);
+    };
+    Label1 = new QLabel(QStringLiteral("Cod. Consulta:"), GroupBox1);
+    DBEdit1 = boundEdit(consultation, QStringLiteral("Numero"), GroupBox1);
+    place(Label1, DBEdit1, 10, 100);
+    Label2 = new QLabel(QStringLiteral("Cod. Paciente:"), GroupBox1);
+    DBEdit2 = boundEdit(consultation, QStringLiteral("Cod_pac"), GroupBox1);
+    place(Label2, DBEdit2, 118, 100);
+    Label4 = new QLabel(QStringLiteral("Data:"), GroupBox1);
+    DBEdit4 = boundEdit(consultation, QStringLiteral("Data"), GroupBox1);
+    place(Label4, DBEdit4, 226, 100);
+    Label8 = new QLabel(QStringLiteral("Hora:"), GroupBox1);
+    DBEdit3 = boundEdit(consultation, QStringLiteral("Hora"), GroupBox1);
+    place(Label8, DBEdit3, 334, 70);
+    Label3 = boldLabel(QStringLiteral("PACIENTE:"), GroupBox1);
+    Edit1 = new QLineEdit(GroupBox1);
+    place(Label3, Edit1, 412, 385);
+    for (QWidget *disabled : QList<QWidget *>{DBEdit1, DBEdit2, DBEdit4, DBEdit3})
+        disabled->setEnabled(false);
+
+    DBEdit6 = boundEdit(consultation, QStringLiteral("Cod_med"), GroupBox1);
+    DBEdit6->setEnabled(false);
+    DBEdit6->hide();
+    DBEdit5 = boundEdit(Dm2->DataSource9, QStringLiteral("nome"), GroupBox1);
+    DBEdit5->hide();
+}
+
+void TForm11::createTexts()
+{
+    Label6 = boldLabel(QStringLiteral("RECEITUÁRIO:"), this);
+    anchor(Label6, QRect(8, 182, 210, 18), false, false, false);
+    Button1 = new QPushButton(QStringLiteral("Uso INTERNO"), this);
+    anchor(Button1, QRect(8, 204, 210, 28), false, false, false);
+    Button2 = new QPushButton(QStringLiteral("Uso EXTERNO"), this);
+    anchor(Button2, QRect(8, 236, 210, 28), false, false, false);
+
+    DBMemo1 = new DBMemo(this);
+    DBMemo1->bind(Dm2->DataSource8, QStringLiteral("Prontuario"));
+    DBMemo1->setFont(tahoma(12, false));
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    anchor(DBMemo1, QRect(226, 182, 575, 210), true, true, false);
+
+    Label5 = boldLabel(QStringLiteral("ANAMNESE:"), this);
+    anchor(Label5, QRect(226, 398, 200, 18), false, false, true);
+    DBMemo2 = new DBMemo(this);
+    DBMemo2->bind(Dm2->DataSource8, QStringLiteral("Anamnese"));
+    DBMemo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    anchor(DBMemo2, QRect(226, 418, 575, 108), false, false, true);
+}
+
+void TForm11::createExamList()
+{
+    Label7 = boldLabel(QStringLiteral("LISTAGEM DE EXAMES ANEXADOS:"), this);
+    anchor(Label7, QRect(8, 272, 210, 18), false, false, false);
+    DBGridPronts = new DBGrid(Dm2->DataSource10, this);
+    DBGridPronts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGridPronts->setOnDblClick([this] { DBGridProntsDblClick(); });
+    anchor(DBGridPronts, QRect(8, 292, 210, 200), false, true, false);
+    Button3 = new QPushButton(QStringLiteral("Atualizar listagem de exames"), this);
+    Button3->setEnabled(false);
+    anchor(Button3, QRect(8, 498, 210, 28), false, false, true);
+}
+
+void TForm11::anchor(QWidget *control, const QRect &design, bool stretchWidth, bool stretchHeight,
+                     bool keepBottom)
+{
+    control->setGeometry(design);
+    m_anchored.append({control, design, stretchWidth, stretchHeight, keepBottom});
+}
+
+void TForm11::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int dx = width() - DesignSize.width();
+    const int dy = height() - DesignSize.height();
+    for (const Anchored &item : std::as_const(m_anchored)) {
+        QRect place = item.design;
+        if (item.stretchWidth)
+            place.setWidth(std::max(0, place.width() + dx));
+        if (item.stretchHeight)
+            place.setHeight(std::max(0, place.height() + dy));
+        if (item.keepBottom)
+            place.moveTop(place.top() + dy);
+        item.control->setGeometry(place);
+    }
+}
+
+void TForm11::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm11::startConsultation()
+{
+    // Opening an open query does nothing; a query left closed by a failed start-up either opens
+    // now or says why, instead of a save that silently writes nothing.
+    Dm2->ADOConsulta->open();
+    DBNavigator1->btnClick(NavigateButton::Insert);
+    const QDateTime now = currentDateTime();
+    DBEdit2->setText(QString::number(m_patientCode));
+    DBEdit4->setText(now.date().toString(QStringLiteral("dd/MM/yyyy")));
+    DBEdit3->setText(now.time().toString(QStringLiteral("hh:mm")));
+    DBEdit6->setText(QString::number(Session().CurrentUserCode));
+}
+
+void TForm11::showPatientName()
+{
+    Dataset *patient = Dm2->ADOConsultaPac;
+    patient->sql().clear();
+    patient->sql() << QStringLiteral("SELECT nome from Pacientes")
+                   << QStringLiteral("where inscricao =") + QString::number(m_patientCode) +
+                          QStringLiteral(";");
+    patient->open();
+    Edit1->setText(DBEdit5->text());
+    CurrentPatient().CurrentPatientName = Edit1->text();
+}
+
+void TForm11::ToolButton1Click()
+{
+    // Saving reloads the memos from the stored record; the caret stays where the user typed.
+    const int prescriptionCaret = DBMemo1->textCursor().position();
+    const int anamnesisCaret = DBMemo2->textCursor().position();
+    DBNavigator1->btnClick(NavigateButton::Post);
+    placeCaret(DBMemo1, prescriptionCaret);
+    placeCaret(DBMemo2, anamnesisCaret);
+}
+
+void TForm11::ToolButton2Click()
+{
+    Dataset *saved = Dm2->ADOQueryPronts;
+    saved->sql().clear();
+    saved->sql() << QStringLiteral("SELECT Numero from Consultas")
+                 << QStringLiteral("where Cod_pac =") +
+                        QString::number(CurrentPatient().CurrentPatientCode) + QStringLiteral(";");
+    saved->open();
+    if (saved->recordCount() == 0) {
+        dialogs().message(
+            QStringLiteral("Não há nenhum prontuário deste paciente cadastrado no sistema."));
+        return;
+    }
+    showSingleWindow(SingleWindow::RecordsViewer);
+}
+
+bool TForm11::savedTrimmed() const
+{
+    return !DBEdit1->text().trimmed().isEmpty();
+}
+
+void TForm11::ToolButton3Click()
+{
+    if (!savedTrimmed()) {
+        dialogs().warning(QStringLiteral(
+            "Para anexar exames é necessário primeiro que a consulta esteja salva."));
+        return;
+    }
+    openExamWindow(toInteger(DBEdit1->text()), 0);
+    Button3->setEnabled(true);
+    refreshExamList();
+}
+
+void TForm11::Button3Click()
+{
+    refreshExamList();
+}
+
+void TForm11::refreshExamList()
+{
+    Dataset *exams = Dm2->ADOQueryListPronts;
+    exams->close();
+    exams->sql().clear();
+    exams->sql() << QStringLiteral("Select nome, cod, cod_pront, cod_paciente from Exames")
+                 << QStringLiteral("where cod_pront = :pront and cod_paciente = :pac ");
+    exams->paramByName(QStringLiteral("pront")).setValue(toInteger(DBEdit1->text()));
+    exams->paramByName(QStringLiteral("pac")).setValue(CurrentPatient().CurrentPatientCode);
+    exams->open();
+}
+
+void TForm11::DBGridProntsDblClick()
+{
+    try {
+        const int examCode = toInteger(DBGridPronts->columnField(1).asString());
+        openExamWindow(toInteger(DBEdit1->text()), examCode);
+    } catch (const Error &error) {
+        dialogs().message(QStringLiteral("Nenhum para selecionar. Erro: ") + error.message());
+    }
+}
+
+void TForm11::openExamWindow(int consultationNumber, int examCode)
+{
+    // Left empty until the exam window is linked into the program: it is to construct that
+    // window owned by this one with both codes, show it modally and destroy it on return.
+    Q_UNUSED(consultationNumber);
+    Q_UNUSED(examCode);
+}
+
+void TForm11::Button1Click()
+{
+    insertHeading(QStringLiteral("Uso INT:"));
+}
+
+void TForm11::Button2Click()
+{
+    insertHeading(QStringLiteral("Uso EXT:"));
+}
+
+void TForm11::insertHeading(const QString &heading)
+{
+    // Changing the memo puts the record into editing, so the next save writes the heading also
+    // after an earlier save.
+    DBMemo1->setText(DBMemo1->text() + LineBreak + heading + LineBreak + LineBreak +
+                     QStringLiteral(" "));
+    QTextCursor caret = DBMemo1->textCursor();
+    caret.movePosition(QTextCursor::End);
+    DBMemo1->setTextCursor(caret);
+    DBMemo1->ensureCursorVisible();
+    DBMemo1->horizontalScrollBar()->setValue(DBMemo1->horizontalScrollBar()->maximum());
+    DBMemo1->setFocus();
+}
+
+void TForm11::ToolButton4Click()
+{
+    if (!savedTrimmed()) {
+        dialogs().warning(QStringLiteral(
+            "Por favor salve primeiro a consulta para que a impressão possa ser realizada."));
+        return;
+    }
+    printPrescription(this, toInteger(DBEdit1->text().trimmed()));
+}
+
+void TForm11::ToolButton5Click()
+{
+    if (DBEdit1->text().isEmpty() &&
+        !dialogs().question(QStringLiteral("A consulta ainda não foi salva. Deseja sair agora?")))
+        return;
+    reject();
+}
+
+void TForm11::done(int result)
+{
+    discardConsultation();
+    QDialog::done(result);
+}
+
+void TForm11::discardConsultation()
+{
+    DBNavigator1->btnClick(NavigateButton::Cancel);
+    Dm2->ADOConsultaPac->close();
+    Dm2->ADORelatConsulta->close();
+}
+
+} // namespace clinora

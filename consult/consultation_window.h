@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QRect>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace clinora {
+
+class DBEdit;
+class DBGrid;
+class DBMemo;
+class DBNavigator;
+
+/// The consultation window: records one new consultation of one patient (prescription,
+/// anamnesis and attached exams) in the shared consultation query, prints the prescription and
+/// opens the patient's saved records. Constructed per consultation and shown modally.
+class TForm11 : public QDialog {
+    Q_OBJECT
+
+public:
+    /// The instance created at start-up: the controls only, no consultation is started.
+    explicit TForm11(QWidget *owner);
+    /// Makes the patient the current patient and starts a new consultation record for them.
+    TForm11(QWidget *owner, int patientCode);
+
+    QFrame *CoolBar1;
+    QToolBar *ToolBar1;
+    QToolButton *ToolButton1;
+    QToolButton *ToolButton2;
+    QToolButton *ToolButton3;
+    QToolButton *ToolButton4;
+    QToolButton *ToolButton5;
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    DBEdit *DBEdit1;
+    QLabel *Label2;
+    DBEdit *DBEdit2;
+    QLabel *Label4;
+    DBEdit *DBEdit4;
+    QLabel *Label8;
+    DBEdit *DBEdit3;
+    QLabel *Label3;
+    QLineEdit *Edit1;
+    DBEdit *DBEdit6;
+    DBEdit *DBEdit5;
+    QLabel *Label6;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    DBMemo *DBMemo1;
+    QLabel *Label5;
+    DBMemo *DBMemo2;
+    QLabel *Label7;
+    DBGrid *DBGridPronts;
+    QPushButton *Button3;
+    DBNavigator *DBNavigator1;
+    QStatusBar *StatusBar1;
+
+    int patientCode() const { return m_patientCode; }
+
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton3Click();
+    void ToolButton4Click();
+    void ToolButton5Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void DBGridProntsDblClick();
+
+public slots:
+    /// Every way of closing the window (the end button, the close box, Escape) drops what was
+    /// not saved, so that no half-typed consultation is posted later by another window.
+    void done(int result) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    /// Escape does not close the window: a stray key must not throw away a consultation.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    /// How a control follows the window's size from its place in the 809 by 553 design.
+    struct Anchored {
+        QWidget *control;
+        QRect design;
+        bool stretchWidth;
+        bool stretchHeight;
+        bool keepBottom;
+    };
+
+    void createControls();
+    void createToolBar();
+    void createBasicData();
+    void createTexts();
+    void createExamList();
+    QToolButton *toolButton(const QIcon &icon, const QString &hint);
+    void anchor(QWidget *control, const QRect &design, bool stretchWidth, bool stretchHeight,
+                bool keepBottom);
+    void startConsultation();
+    void showPatientName();
+    void insertHeading(const QString &heading);
+    void refreshExamList();
+    void openExamWindow(int consultationNumber, int examCode);
+    bool savedTrimmed() const;
+    void discardConsultation();
+
+    int m_patientCode = 0;
+    QList<Anchored> m_anchored;
+};
+
+} // namespace clinora

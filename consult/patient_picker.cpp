@@ -1,0 +1,128 @@
+#include "patient_picker.h"
+
+#include "consultation_window.h"
+#include "data_module.h"
+#include "data_source.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "guarded.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace clinora {
+
+namespace {
+QFont tahoma12(bool bold)
+{
+    QFont font(QStringLiteral("Tahoma"), 12);
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+TForm10::TForm10(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Consulta - Seleção de paciente para nova consulta:"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(831, 376);
+
+    ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
+    ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes");
+    ADODataSet1->setOnFilterRecord(
+        [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
+    DataSource1 = new DataSource(ADODataSet1, this);
+
+    Label1 = new QLabel(
+        QStringLiteral("Selecione um paciente com um duplo clique para iniciar uma nova consulta:"),
+        this);
+    Label1->setGeometry(8, 8, 815, 18);
+    DBGrid1 = new DBGrid(DataSource1, this);
+    DBGrid1->setGeometry(8, 28, 815, 280);
+    DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
+    DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+
+    Label2 = new QLabel(QStringLiteral("PESQUISA:"), this);
+    Label2->setFont(tahoma12(true));
+    Label2->setGeometry(8, 324, 104, 28);
+    Edit1 = new QLineEdit(this);
+    Edit1->setFont(tahoma12(false));
+    Edit1->setGeometry(116, 324, 400, 28);
+    BitBtn1 = new QPushButton(QStringLiteral("Atualizar listagem"), this);
+    BitBtn1->setGeometry(560, 324, 140, 30);
+    BitBtn1->setAutoDefault(false);
+    Button1 = new QPushButton(QStringLiteral("Cancelar"), this);
+    Button1->setGeometry(708, 324, 115, 30);
+    Button1->setAutoDefault(false);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TForm10::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A window restored from the task bar shows again without becoming visible anew.
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
+}
+
+void TForm10::FormShow()
+{
+    reopenList();
+}
+
+void TForm10::BitBtn1Click()
+{
+    reopenList();
+}
+
+void TForm10::reopenList()
+{
+    // The filter stays switched as it was, so an earlier search narrows the fresh list.
+    ADODataSet1->close();
+    ADODataSet1->open();
+}
+
+void TForm10::Edit1Change()
+{
+    m_search.setText(Edit1->text());
+    m_search.refilter(*ADODataSet1);
+}
+
+bool TForm10::ADODataSet1FilterRecord(const Dataset &dataset, int row) const
+{
+    return m_search.rowPasses(dataset, row);
+}
+
+void TForm10::DBGrid1DrawColumnCell(const GridCell &cell) const
+{
+    m_search.drawCell(cell);
+}
+
+void TForm10::DBGrid1DblClick()
+{
+    const int patientCode =
+        toInteger(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asString());
+    TForm11 consultation(this, patientCode);
+    dialogs().showModal(&consultation);
+}
+
+void TForm10::Button1Click()
+{
+    close();
+}
+
+} // namespace clinora

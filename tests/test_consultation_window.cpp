@@ -1,0 +1,471 @@
+#include "clock.h"
+#include "consultation_window.h"
+#include "current_patient.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_grid.h"
+#include "db_memo.h"
+#include "prescription_report.h"
+#include "scripted_dialogs.h"
+#include "session.h"
+#include "single_windows.h"
+#include "test_data_folder.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace clinora;
+
+namespace {
+const QString NotSavedQuestion = "A consulta ainda não foi salva. Deseja sair agora?";
+const QString AttachWarning =
+    "Para anexar exames é necessário primeiro que a consulta esteja salva.";
+const QString PrintWarning =
+    "Por favor salve primeiro a consulta para que a impressão possa ser realizada.";
+const QStringList ExamListText{"Select nome, cod, cod_pront, cod_paciente from Exames",
+                               "where cod_pront = :pront and cod_paciente = :pac "};
+} // namespace
+
+class TestConsultationWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5, 42)); });
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dra.ana', 1, 'Ana')");
+        m_folder->exec(
+            "INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dr.bruno', 1, 'Bruno')");
+        m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (3, 'Carla Dias')");
+        m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (7, 'Maria da Silva')");
+        Session() = {3, "dr.bruno", true};
+        CurrentPatient() = {};
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        m_viewer = std::make_unique<QDialog>();
+        registerSingleWindow(SingleWindow::RecordsViewer, m_viewer.get());
+    }
+    void cleanup()
+    {
+        m_viewer.reset();
+        m_dm.reset();
+        m_folder.reset();
+        m_dialogs.clear();
+        setClock({});
+    }
+
+    void constructionStartsTheRecordAndSaveStoresIt()
+    {
+        TForm11 window(nullptr, 7);
+
+        QCOMPARE(window.DBEdit2->text(), QString("7"));
+        QCOMPARE(window.DBEdit4->text(), QString("13/02/2016"));
+        QCOMPARE(window.DBEdit3->text(), QString("14:05"));
+        QCOMPARE(window.DBEdit6->text(), QString("3"));
+        QCOMPARE(window.DBEdit1->text(), QString());
+        QCOMPARE(window.windowTitle(), QString("Consultas - Usuário: dr.bruno"));
+        QCOMPARE(window.Edit1->text(), QString("Maria da Silva"));
+        QCOMPARE(CurrentPatient().CurrentPatientCode, 7);
+        QCOMPARE(CurrentPatient().CurrentPatientName, QString("Maria da Silva"));
+        QCOMPARE(Dm2->ADOConsultaPac->sql().lines(),
+                 (QStringList{"SELECT nome from Pacientes", "where inscricao =7;"}));
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Insert);
+        QVERIFY(!Dm2->ADOQueryListPronts->active());
+        QVERIFY(window.windowState() & Qt::WindowMaximized);
+        QCOMPARE(count("Consultas"), 0);
+
+        QTest::keyClicks(window.DBMemo1, "Dipirona 500 mg");
+        QTest::keyClicks(window.DBMemo2, "Febre ha dois dias");
+        window.ToolButton1->click();
+
+        QVERIFY(m_dialogs.shown().isEmpty());
+        QCOMPARE(count("Consultas"), 1);
+        const QString number = m_folder->scalar("SELECT Numero FROM Consultas");
+        QCOMPARE(window.DBEdit1->text(), number);
+        QCOMPARE(m_folder->scalar("SELECT Cod_pac || '|' || Cod_med || '|' || Data || '|' || "
+                                  "Hora || '|' || Prontuario || '|' || Anamnese FROM Consultas"),
+                 QString("7|3|2016-02-13|14:05:00|Dipirona 500 mg|Febre ha dois dias"));
+        QCOMPARE(m_folder->scalar("SELECT typeof(Cod_pac) || typeof(Cod_med) FROM Consultas"),
+                 QString("integerinteger"));
+        QCOMPARE(window.DBEdit3->text(), QString("14:05"));
+
+        // Typing after a save edits the same row.
+        QTest::keyClicks(window.DBMemo1, " 8/8h");
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Edit);
+        window.ToolButton1->click();
+        QCOMPARE(count("Consultas"), 1);
+        QCOMPARE(m_folder->scalar("SELECT Numero || '|' || Prontuario FROM Consultas"),
+                 number + "|Dipirona 500 mg 8/8h");
+
+        // Nothing left to save: the data layer refuses and nothing changes.
+        window.ToolButton1->click();
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Error),
+                 QStringList{"Dataset not in edit or insert mode"});
+        QCOMPARE(count("Consultas"), 1);
+    }
+
+    void controlsAndHints()
+    {
+        TForm11 window(nullptr, 7);
+        const QList<QToolButton *> buttons{window.ToolButton1, window.ToolButton2,
+                                           window.ToolButton3, window.ToolButton4,
+                                           window.ToolButton5};
+        const QStringList hints{
+            "Salvar prontuário atual", "Abrir prontuários salvos do paciente atual",
+            "Anexa exames do paciente nesta consulta", "Imprime o receituário para o paciente",
+            "Encerra a consulta atual"};
+        for (int i = 0; i < buttons.size(); ++i) {
+            QCOMPARE(buttons[i]->toolTip(), hints[i]);
+            QCOMPARE(buttons[i]->size(), QSize(71, 70));
+            QCOMPARE(buttons[i]->iconSize(), QSize(64, 64));
+        }
+        QCOMPARE(window.GroupBox1->title(), QString("Dados básicos da consulta:"));
+        const QList<QPair<QLabel *, QString>> labels{
+            {window.Label1, "Cod. Consulta:"}, {window.Label2, "Cod. Paciente:"},
+            {window.Label4, "Data:"},          {window.Label8, "Hora:"},
+            {window.Label3, "PACIENTE:"},      {window.Label6, "RECEITUÁRIO:"},
+            {window.Label5, "ANAMNESE:"},      {window.Label7, "LISTAGEM DE EXAMES ANEXADOS:"}};
+        for (const auto &[label, text] : labels)
+            QCOMPARE(label->text(), text);
+        QCOMPARE(window.Button1->text(), QString("Uso INTERNO"));
+        QCOMPARE(window.Button2->text(), QString("Uso EXTERNO"));
+        QCOMPARE(window.Button3->text(), QString("Atualizar listagem de exames"));
+        QVERIFY(!window.Button3->isEnabled());
+        for (DBEdit *box :
+             {window.DBEdit1, window.DBEdit2, window.DBEdit4, window.DBEdit3, window.DBEdit6})
+            QVERIFY(!box->isEnabled());
+        QVERIFY(window.DBEdit6->isHidden());
+        QVERIFY(window.DBEdit5->isHidden());
+        QCOMPARE(window.DBMemo1->font().pointSize(), 12);
+        QCOMPARE(window.DBGridPronts->width(), 210);
+        QCOMPARE(window.DBGridPronts->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void resizingStretchesAndKeepsTheBottom()
+    {
+        TForm11 window(nullptr, 7);
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(809, 553);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(809, 553);
+        const auto before = geometries(window);
+
+        window.resize(1009, 653);
+
+        const auto after = geometries(window);
+        QCOMPARE(after[0], before[0].adjusted(0, 0, 200, 0));   // group box: wider
+        QCOMPARE(after[1], before[1].adjusted(0, 0, 200, 100)); // prescription: both
+        QCOMPARE(after[2], before[2].adjusted(0, 0, 0, 100));   // exam grid: taller
+        QCOMPARE(after[3], before[3].translated(0, 100));       // anamnesis
+        QCOMPARE(after[4], before[4].translated(0, 100));       // its label
+        QCOMPARE(after[5], before[5].translated(0, 100));       // refresh button
+        QCOMPARE(after[6], before[6]);                          // "Uso INTERNO"
+        window.hide();
+    }
+
+    void unknownPatientGivesAnEmptyName()
+    {
+        CurrentPatient() = {3, "Carla Dias"};
+        TForm11 window(nullptr, 99);
+
+        QCOMPARE(window.Edit1->text(), QString());
+        QCOMPARE(CurrentPatient().CurrentPatientCode, 99);
+        QCOMPARE(CurrentPatient().CurrentPatientName, QString());
+        window.ToolButton1->click();
+        QCOMPARE(m_folder->scalar("SELECT Cod_pac FROM Consultas"), QString("99"));
+    }
+
+    void aConsultationQueryLeftClosedIsOpenedForTheNewRecord()
+    {
+        // As a failed start-up leaves it: a save must not silently write nothing.
+        Dm2->ADOConsulta->close();
+        TForm11 window(nullptr, 7);
+
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Insert);
+        window.ToolButton1->click();
+        QCOMPARE(count("Consultas"), 1);
+        QCOMPARE(window.DBEdit1->text(), m_folder->scalar("SELECT Numero FROM Consultas"));
+    }
+
+    void headingsAppendExactly_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("Uso INTERNO") << "Button1"
+                                     << "Uso INT:";
+        QTest::newRow("Uso EXTERNO") << "Button2"
+                                     << "Uso EXT:";
+    }
+    void headingsAppendExactly()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, heading);
+        TForm11 window(nullptr, 7);
+        auto *push = button == "Button1" ? window.Button1 : window.Button2;
+
+        push->click();
+
+        const QString expected = "\r\n" + heading + "\r\n\r\n ";
+        QCOMPARE(window.DBMemo1->text(), expected);
+        QCOMPARE(window.DBMemo1->textCursor().position(), window.DBMemo1->toPlainText().size());
+        window.ToolButton1->click();
+        QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas").toUtf8(), expected.toUtf8());
+
+        // After a save the heading alone puts the record into editing, and the next save
+        // writes it.
+        push->click();
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Edit);
+        window.ToolButton1->click();
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas"), expected + expected);
+    }
+
+    void printAndAttachBeforeSavingWarn_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("attach") << 3 << AttachWarning;
+        QTest::newRow("print") << 4 << PrintWarning;
+    }
+    void printAndAttachBeforeSavingWarn()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, warning);
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Dipirona");
+        const QStringList printText = Dm2->ADORelatConsulta->sql().lines();
+
+        (button == 3 ? window.ToolButton3 : window.ToolButton4)->click();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{warning});
+        QCOMPARE(m_dialogs.shown().size(), 1);
+        QVERIFY(!window.Button3->isEnabled());
+        QVERIFY(!Dm2->ADOQueryListPronts->active());
+        QCOMPARE(Dm2->ADORelatConsulta->sql().lines(), printText);
+        QVERIFY(window.findChildren<TForm18 *>().isEmpty());
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Insert);
+        QCOMPARE(window.DBMemo1->text(), QString("Dipirona"));
+        QCOMPARE(count("Consultas"), 0);
+    }
+
+    void endBeforeSavingAsks()
+    {
+        TForm11 window(nullptr, 7);
+        QSignalSpy finished(&window, &QDialog::finished);
+        QTest::keyClicks(window.DBMemo1, "Dipirona");
+
+        m_dialogs.answerQuestion(false);
+        window.ToolButton5->click();
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Question), QStringList{NotSavedQuestion});
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Insert);
+        QVERIFY(Dm2->ADOConsultaPac->active());
+        QCOMPARE(window.DBMemo1->text(), QString("Dipirona"));
+
+        m_dialogs.answerQuestion(true);
+        window.ToolButton5->click();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
+        QVERIFY(!Dm2->ADOConsultaPac->active());
+        QVERIFY(!Dm2->ADORelatConsulta->active());
+        QCOMPARE(count("Consultas"), 0);
+    }
+
+    void endAfterSaveDropsLaterTypingWithoutAsking()
+    {
+        TForm11 window(nullptr, 7);
+        QSignalSpy finished(&window, &QDialog::finished);
+        QTest::keyClicks(window.DBMemo1, "Dipirona");
+        window.ToolButton1->click();
+        QTest::keyClicks(window.DBMemo1, " e mais");
+
+        window.ToolButton5->click();
+
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Question).isEmpty());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
+        QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas"), QString("Dipirona"));
+    }
+
+    void closeBoxDropsUnsavedTypingAndEscapeKeepsTheWindow()
+    {
+        auto window = std::make_unique<TForm11>(nullptr, 7);
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::keyClicks(window->DBMemo1, "Dipirona");
+        window->ToolButton1->click();
+        QTest::keyClicks(window->DBMemo2, "meio digitado");
+
+        QTest::keyClick(window->Edit1, Qt::Key_Return);
+        QCOMPARE(window->DBMemo1->text(), QString("Dipirona"));
+        QTest::keyClick(window->DBMemo2, Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QCOMPARE(finished.size(), 0);
+
+        window->close();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Question).isEmpty());
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
+        QVERIFY(!Dm2->ADOConsultaPac->active());
+        window.reset();
+
+        // The next consultation starts clean and posts only its own record.
+        TForm11 next(nullptr, 3);
+        QCOMPARE(next.DBMemo2->text(), QString());
+        next.ToolButton1->click();
+        QCOMPARE(m_folder->scalar("SELECT group_concat(Cod_pac || ':' || ifnull(Anamnese, '-')) "
+                                  "FROM Consultas"),
+                 QString("7:-,3:-"));
+    }
+
+    void savedRecordsOpenTheViewerOnlyWhenThereAreSome()
+    {
+        TForm11 window(nullptr, 7);
+
+        window.ToolButton2->click();
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+                 QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
+        QCOMPARE(Dm2->ADOQueryPronts->sql().lines(),
+                 (QStringList{"SELECT Numero from Consultas", "where Cod_pac =7;"}));
+        QVERIFY(!m_viewer->isVisible());
+
+        window.ToolButton1->click();
+        window.ToolButton2->click();
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message).size(), 1);
+        QVERIFY(m_viewer->isVisible());
+        QVERIFY(!m_viewer->isModal());
+    }
+
+    void attachAfterSavingLoadsTheExamList()
+    {
+        TForm11 window(nullptr, 7);
+        window.ToolButton1->click();
+        const QString number = window.DBEdit1->text();
+        addExam("raio-x.png", number, 7);
+        addExam("de outro paciente.pdf", number, 3);
+        addExam("de outra consulta.pdf", "999", 7);
+
+        window.ToolButton3->click();
+
+        QVERIFY(m_dialogs.shown().isEmpty());
+        QVERIFY(window.Button3->isEnabled());
+        Dataset *exams = Dm2->ADOQueryListPronts;
+        QCOMPARE(exams->sql().lines(), ExamListText);
+        QCOMPARE(exams->paramByName("pront").value.toInt(), number.toInt());
+        QCOMPARE(exams->paramByName("pac").value.toInt(), 7);
+        QCOMPARE(columnTitles(window.DBGridPronts),
+                 (QStringList{"nome", "cod", "cod_pront", "cod_paciente"}));
+        QCOMPARE(gridColumn(window.DBGridPronts, 0), QStringList{"raio-x.png"});
+
+        // Rows added or deleted elsewhere show only after a refresh.
+        addExam("sangue.pdf", number, 7);
+        m_folder->exec("DELETE FROM Exames WHERE nome = 'raio-x.png'");
+        QCOMPARE(gridColumn(window.DBGridPronts, 0), QStringList{"raio-x.png"});
+        window.Button3->click();
+        QCOMPARE(gridColumn(window.DBGridPronts, 0), QStringList{"sangue.pdf"});
+    }
+
+    void examGridDoubleClickErrorsAreReported()
+    {
+        TForm11 window(nullptr, 7);
+
+        window.DBGridPronts->dblClick();
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+                 QStringList{"Nenhum para selecionar. Erro: Cannot perform this operation on a "
+                             "closed dataset"});
+
+        m_dialogs.clear();
+        window.ToolButton1->click();
+        window.ToolButton3->click();
+        window.DBGridPronts->dblClick();
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+                 QStringList{"Nenhum para selecionar. Erro: '' is not a valid integer value"});
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    }
+
+    void printAfterSavingPreviewsTheStoredConsultation()
+    {
+        writeLogo();
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Dipirona");
+        window.ToolButton1->click();
+        QTest::keyClicks(window.DBMemo1, " nao salvo");
+
+        window.ToolButton4->click();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::ReportPreviewDialog"});
+        QCOMPARE(window.findChildren<TForm18 *>().size(), 1);
+        Dataset *printed = Dm2->ADORelatConsulta;
+        QCOMPARE(printed->paramByName("aconsulta").value.toString(), window.DBEdit1->text());
+        QCOMPARE(printed->fieldByName("prontuario").asString(), QString("Dipirona"));
+        QCOMPARE(printed->fieldByName("nome").asString(), QString("Maria da Silva"));
+    }
+
+private:
+    int count(const QString &table)
+    {
+        return m_folder->scalar("SELECT count(*) FROM " + table).toInt();
+    }
+
+    void addExam(const QString &name, const QString &consultation, int patient)
+    {
+        m_folder->exec(QString("INSERT INTO Exames (nome, arquivo, cod_pront, cod_paciente) "
+                               "VALUES ('%1', '1.pdf', %2, %3)")
+                           .arg(name, consultation)
+                           .arg(patient));
+    }
+
+    void writeLogo()
+    {
+        QImage logo(40, 30, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        const QString path = m_folder->file("logo.png");
+        QVERIFY(logo.save(path));
+        m_folder->writeFile("logo.cfg", path.toUtf8() + "\r\n");
+    }
+
+    static QStringList columnTitles(DBGrid *grid)
+    {
+        QStringList titles;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            titles.append(grid->model()->headerData(column, Qt::Horizontal).toString());
+        return titles;
+    }
+
+    static QStringList gridColumn(DBGrid *grid, int column)
+    {
+        QStringList values;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            values.append(grid->model()->index(row, column).data().toString());
+        return values;
+    }
+
+    static QList<QRect> geometries(const TForm11 &window)
+    {
+        return {window.GroupBox1->geometry(),    window.DBMemo1->geometry(),
+                window.DBGridPronts->geometry(), window.DBMemo2->geometry(),
+                window.Label5->geometry(),       window.Button3->geometry(),
+                window.Button1->geometry()};
+    }
+
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<QDialog> m_viewer;
+};
+
+QTEST_MAIN(TestConsultationWindow)
+#include "test_consultation_window.moc"

@@ -1,0 +1,210 @@
+#include "consultation_window.h"
+#include "current_patient.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "patient_picker.h"
+#include "scripted_dialogs.h"
+#include "session.h"
+#include "single_windows.h"
+#include "test_data_folder.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace clinora;
+
+class TestPatientPicker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TestDataFolder>();
+        addPatient(12, "Zélia Prado", "3333-0000", "Unimed");
+        addPatient(3, "João Silva", "1234-5678", "");
+        addPatient(40, "JOSÉ Santos", "", "Amil");
+        addPatient(7, "Ajonas Lima", "9999-1111", "");
+        Session() = {1, "admin", true};
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        m_picker = std::make_unique<TForm10>();
+        registerSingleWindow(SingleWindow::PatientPicker, m_picker.get());
+    }
+    void cleanup()
+    {
+        m_picker.reset();
+        m_dm.reset();
+        m_folder.reset();
+        m_dialogs.clear();
+    }
+
+    void windowAndControls()
+    {
+        QCOMPARE(m_picker->windowTitle(),
+                 QString("Consulta - Seleção de paciente para nova consulta:"));
+        QCOMPARE(m_picker->size(), QSize(831, 376));
+        QCOMPARE(m_picker->Label1->text(),
+                 QString("Selecione um paciente com um duplo clique para iniciar uma nova "
+                         "consulta:"));
+        QCOMPARE(m_picker->Label2->text(), QString("PESQUISA:"));
+        QVERIFY(m_picker->Label2->font().bold());
+        QCOMPARE(m_picker->Label2->font().pointSize(), 12);
+        QVERIFY(!m_picker->Edit1->font().bold());
+        QCOMPARE(m_picker->Edit1->font().pointSize(), 12);
+        QCOMPARE(m_picker->BitBtn1->text(), QString("Atualizar listagem"));
+        QCOMPARE(m_picker->Button1->text(), QString("Cancelar"));
+        QCOMPARE(m_picker->ADODataSet1->sql().lines(),
+                 QStringList{"select inscricao, nome, tel, plano from Pacientes"});
+    }
+
+    void listsInTheDatabaseOrderAndNarrowsAsTyped()
+    {
+        showSingleWindow(SingleWindow::PatientPicker);
+        QCOMPARE(column(0), (QStringList{"3", "7", "12", "40"}));
+        QCOMPARE(titles(), (QStringList{"inscricao", "nome", "tel", "plano"}));
+
+        QTest::keyClicks(m_picker->Edit1, "jo");
+        QCOMPARE(column(1), (QStringList{"João Silva", "JOSÉ Santos"}));
+
+        m_picker->Edit1->setText("12");
+        QCOMPARE(column(1), (QStringList{"João Silva", "Zélia Prado"}));
+
+        m_picker->Edit1->setText("josé"); // only a to z change case
+        QCOMPARE(column(1), QStringList());
+
+        m_picker->Edit1->clear();
+        QCOMPARE(column(0), (QStringList{"3", "7", "12", "40"}));
+    }
+
+    void matchedBeginningsAreDrawnRed()
+    {
+        showSingleWindow(SingleWindow::PatientPicker);
+        QTest::keyClicks(m_picker->Edit1, "jo");
+
+        QVERIFY(redPixels(0, 1) > 0); // "João Silva": "Jo" in red
+        QCOMPARE(redPixels(0, 2), 0); // "1234-5678" does not match
+        m_picker->Edit1->clear();
+        QCOMPARE(redPixels(0, 1), 0);
+    }
+
+    void cancelAndRefreshReopenTheListKeepingTheSearch()
+    {
+        showSingleWindow(SingleWindow::PatientPicker);
+        QTest::keyClicks(m_picker->Edit1, "jo");
+        m_picker->Button1->click();
+        QVERIFY(!m_picker->isVisible());
+        addPatient(50, "Joana Dias", "", "");
+
+        showSingleWindow(SingleWindow::PatientPicker);
+        QCOMPARE(m_picker->Edit1->text(), QString("jo"));
+        QCOMPARE(column(1), (QStringList{"João Silva", "JOSÉ Santos", "Joana Dias"}));
+
+        addPatient(60, "Jorge Reis", "", "");
+        addPatient(61, "Paulo Reis", "", "");
+        QCOMPARE(column(1).size(), 3);
+        m_picker->BitBtn1->click();
+        QCOMPARE(column(1), (QStringList{"João Silva", "JOSÉ Santos", "Joana Dias", "Jorge Reis"}));
+    }
+
+    void doubleClickStartsAConsultationForTheRow()
+    {
+        showSingleWindow(SingleWindow::PatientPicker);
+        QTest::keyClicks(m_picker->Edit1, "jos");
+        int patientCode = -1;
+        QString patientName;
+        QWidget *owner = nullptr;
+        m_dialogs.onModal([&](QDialog *window) {
+            auto *consultation = qobject_cast<TForm11 *>(window);
+            patientCode = consultation->patientCode();
+            patientName = consultation->Edit1->text();
+            owner = consultation->parentWidget();
+            consultation->ToolButton5->click();
+            return 0;
+        });
+
+        m_picker->DBGrid1->dblClick();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm11"});
+        QCOMPARE(patientCode, 40);
+        QCOMPARE(patientName, QString("JOSÉ Santos"));
+        QCOMPARE(owner, m_picker.get());
+        QCOMPARE(CurrentPatient().CurrentPatientCode, 40);
+        QVERIFY(m_picker->findChildren<TForm11 *>().isEmpty());
+        QCOMPARE(m_picker->Edit1->text(), QString("jos"));
+        QCOMPARE(column(0), QStringList{"40"});
+    }
+
+    void doubleClickOnAnEmptyGridOpensNothing()
+    {
+        showSingleWindow(SingleWindow::PatientPicker);
+        QTest::keyClicks(m_picker->Edit1, "xyz");
+
+        m_picker->DBGrid1->dblClick();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Error),
+                 QStringList{"'' is not a valid integer value"});
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
+    }
+
+private:
+    void addPatient(int code, const QString &name, const QString &phone, const QString &plan)
+    {
+        m_folder->exec(QString("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES "
+                               "(%1, '%2', '%3', '%4')")
+                           .arg(code)
+                           .arg(name, phone, plan));
+    }
+
+    QStringList column(int index) const
+    {
+        QStringList values;
+        const QAbstractItemModel *model = m_picker->DBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            values.append(model->index(row, index).data().toString());
+        return values;
+    }
+
+    QStringList titles() const
+    {
+        QStringList names;
+        const QAbstractItemModel *model = m_picker->DBGrid1->model();
+        for (int section = 0; section < model->columnCount(); ++section)
+            names.append(model->headerData(section, Qt::Horizontal).toString());
+        return names;
+    }
+
+    /// Runs the grid's cell drawing for one cell on a white picture and counts pure red pixels.
+    int redPixels(int row, int columnIndex) const
+    {
+        QImage picture(200, 20, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        const QString text = m_picker->DBGrid1->model()->index(row, columnIndex).data().toString();
+        m_picker->DBGrid1->onDrawColumnCell()({&painter, picture.rect(), row, columnIndex, text,
+                                               false, m_picker->DBGrid1->font(),
+                                               m_picker->DBGrid1->palette()});
+        painter.end();
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                red += picture.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+        }
+        return red;
+    }
+
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<TForm10> m_picker;
+};
+
+QTEST_MAIN(TestPatientPicker)
+#include "test_patient_picker.moc"
