@@ -5,6 +5,7 @@
 #include "backup_window.h"
 #include "clinic_window.h"
 #include "consultation_report_window.h"
+#include "consultation_window.h"
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_folder_lock.h"
@@ -20,7 +21,9 @@
 #include "patient_editor.h"
 #include "patient_list_report.h"
 #include "patient_list_window.h"
+#include "patient_picker.h"
 #include "prescription_report.h"
+#include "records_viewer.h"
 #include "single_windows.h"
 #include "user_editor.h"
 #include "user_list_report.h"
@@ -49,6 +52,11 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     m_form8 = std::make_unique<TForm8>(m_form1.get());
     registerSingleWindow(SingleWindow::PatientList, m_form8.get());
     m_form9 = std::make_unique<TForm9>(m_form1.get());
+    m_form10 = std::make_unique<TForm10>(m_form1.get());
+    registerSingleWindow(SingleWindow::PatientPicker, m_form10.get());
+    m_form11 = std::make_unique<TForm11>(m_form1.get());
+    m_form13 = std::make_unique<TForm13>(m_form1.get());
+    registerSingleWindow(SingleWindow::RecordsViewer, m_form13.get());
     m_form15 = std::make_unique<TForm15>(m_form1.get());
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
     m_form16 = std::make_unique<TForm16>(m_form1.get());
