@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
+#include <QWidget>
 
 namespace clinora {
 
@@ -28,6 +30,12 @@ QFont tahoma(int points, bool bold)
     font.setStyleHint(QFont::SansSerif);
     font.setBold(bold);
     return font;
+}
+
+void centreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 } // namespace clinora

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace clinora {
 
@@ -14,5 +15,8 @@ void setUpApplication(QApplication &app, const QString &title);
 
 /// The windows' font, Tahoma (or the closest sans-serif installed) at a size in points.
 QFont tahoma(int points, bool bold = false);
+
+/// Places a window in the middle of its screen's free area.
+void centreOnScreen(QWidget *window);
 
 } // namespace clinora

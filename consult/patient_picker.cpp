@@ -1,5 +1,6 @@
 #include "patient_picker.h"
 
+#include "application_setup.h"
 #include "consultation_window.h"
 #include "data_module.h"
 #include "data_source.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace clinora {
@@ -63,8 +63,7 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     Button1->setGeometry(708, 324, 115, 30);
     Button1->setAutoDefault(false);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

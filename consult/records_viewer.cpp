@@ -1,5 +1,6 @@
 #include "records_viewer.h"
 
+#include "application_setup.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -74,8 +74,7 @@ TForm13::TForm13(QWidget *parent) : QDialog(parent)
     setFixedSize(757, 518);
     createControls();
     createMemos();
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 

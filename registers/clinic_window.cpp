@@ -1,5 +1,6 @@
 #include "clinic_window.h"
 
+#include "application_setup.h"
 #include "config_file.h"
 #include "data_module.h"
 #include "db_edit.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -96,8 +96,7 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
     layout->addStretch();
     layout->addLayout(buttons);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     // Enter in a field must not press a button of the window.
     for (QPushButton *button : findChildren<QPushButton *>())

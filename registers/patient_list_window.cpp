@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <memory>
@@ -40,8 +39,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     DataSource1 = new DataSource(ADODataSet1, this);
     createControls();
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });

@@ -1,5 +1,6 @@
 #include "user_editor.h"
 
+#include "application_setup.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "db_edit.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -130,8 +130,7 @@ void TForm5::createControls()
     layout->addStretch();
     layout->addLayout(buttons);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     // Enter in a field must not press a button of the window.
     for (QPushButton *button : findChildren<QPushButton *>())

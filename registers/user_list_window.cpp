@@ -1,5 +1,6 @@
 #include "user_list_window.h"
 
+#include "application_setup.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "db_grid.h"
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
@@ -62,8 +62,7 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     layout->addLayout(commands);
     layout->addLayout(foot);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     // Enter in the grid must not press a button of the window.
     for (QPushButton *button : findChildren<QPushButton *>())

@@ -1,5 +1,6 @@
 #include "consultation_report_window.h"
 
+#include "application_setup.h"
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace clinora {
@@ -78,8 +78,7 @@ TForm21::TForm21(QWidget *parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Fechar"), this);
     Button1->setGeometry(355, 336, 84, 28);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     connectGuarded(RadioGroup1Items, &QButtonGroup::idClicked, this,
                    [this] { RadioGroup1Click(); });

@@ -1,5 +1,6 @@
 #include "restore_window.h"
 
+#include "application_setup.h"
 #include "data_folder_lock.h"
 #include "data_folder_restore.h"
 #include "dialogs.h"
@@ -10,12 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 
 namespace clinora::restore {
 
@@ -79,8 +78,7 @@ TForm1::TForm1(const QString &dataFolder, QWidget *parent)
     layout->addWidget(Button3, 10, 2);
     layout->setColumnStretch(1, 1);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
