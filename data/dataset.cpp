@@ -524,8 +524,10 @@ void Dataset::post()
         updateRow();
     m_buffer.clear();
     m_modified = false;
-    emit rowsChanged();
+    // Browse first: the controls reload on the new rows and must read the stored row, not the
+    // buffer just cleared.
     setState(DatasetState::Browse);
+    emit rowsChanged();
 }
 
 void Dataset::updateRecordFromControls()
