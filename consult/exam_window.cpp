@@ -117,12 +117,14 @@ QString pdfErrorText(QPdfDocument::Error error)
         return u"erro desconhecido"_s;
     }
 }
-} // namespace
 
+/// Whether an exam file is shown as a PDF document: its extension is ".pdf" in any letter case,
+/// as a file attached as laudo.PDF was shown when it was attached.
 bool isPdfExamFile(const QString &path)
 {
     return fileExtension(path).compare(u".pdf"_s, Qt::CaseInsensitive) == 0;
 }
+} // namespace
 
 TForm14::TForm14(QWidget *owner) : QDialog(owner)
 {

@@ -94,7 +94,4 @@ private:
     QString m_pickedPicture;
 };
 
-/// Whether an exam file is shown as a PDF document: its extension is ".pdf" in any letter case.
-bool isPdfExamFile(const QString &path);
-
 } // namespace clinora
