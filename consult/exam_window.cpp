@@ -1,0 +1,421 @@
+#include "exam_window.h"
+
+#include "config_file.h"
+#include "current_patient.h"
+#include "data_module.h"
+#include "data_source.h"
+#include "dataset.h"
+#include "db_edit.h"
+#include "db_memo.h"
+#include "db_navigator.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "folders.h"
+#include "guarded.h"
+#include "picture.h"
+#include "single_windows.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+namespace {
+constexpr QSize ClientSize(1018, 740);
+constexpr QRect PictureBox(305, 8, 697, 576);
+constexpr QSize PdfViewerSize(705, 584);
+
+/// Shows a label while an operation runs, and hides it again however the operation ends.
+class BusyLabel {
+public:
+    explicit BusyLabel(QLabel *label) : m_label(label)
+    {
+        m_label->show();
+        // The operation holds the event loop: paint the label now so that it is seen meanwhile.
+        m_label->repaint();
+    }
+    ~BusyLabel() { m_label->hide(); }
+    BusyLabel(const BusyLabel &) = delete;
+    BusyLabel &operator=(const BusyLabel &) = delete;
+
+private:
+    QLabel *m_label;
+};
+
+QLabel *addLabel(const QString &text, QWidget *parent, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+
+DBEdit *addEdit(QWidget *parent, const QRect &geometry, bool enabled)
+{
+    auto *edit = new DBEdit(parent);
+    edit->setGeometry(geometry);
+    edit->setEnabled(enabled);
+    return edit;
+}
+
+QToolButton *addToolButton(const QString &text, const QIcon &icon, QWidget *parent,
+                           const QRect &geometry)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setIcon(icon);
+    button->setIconSize(QSize(32, 32));
+    button->setGeometry(geometry);
+    return button;
+}
+
+QString counterFile()
+{
+    return joinPath(DataFolder(), u"cont.cfg"_s);
+}
+
+QString examFilePath(int number, const QString &extension)
+{
+    return joinPath(joinPath(DataFolder(), u"ex"_s), QString::number(number) + extension);
+}
+
+/// Whether a name in the "ex" folder is taken: a file has it, or an exam row names it (its file
+/// may have been removed by hand; a new file under its name would become that exam's file).
+bool examFileTaken(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    Dataset rows(Dm2->ADOConnection1, u"ExamFileNames"_s);
+    rows.sql() << u"select cod from Exames where arquivo = :arquivo"_s;
+    rows.paramByName(u"arquivo"_s).setValue(path);
+    rows.open();
+    return rows.recordCount() > 0;
+}
+
+QString pdfErrorText(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::FileNotFound:
+        return u"arquivo não encontrado"_s;
+    case QPdfDocument::Error::InvalidFileFormat:
+        return u"o arquivo não é um documento PDF válido"_s;
+    case QPdfDocument::Error::IncorrectPassword:
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return u"o documento é protegido por senha"_s;
+    default:
+        return u"erro desconhecido"_s;
+    }
+}
+
+/// Whether an exam file is shown as a PDF document: its extension is ".pdf" in any letter case,
+/// as a file attached as laudo.PDF was shown when it was attached.
+bool isPdfExamFile(const QString &path)
+{
+    return fileExtension(path).compare(u".pdf"_s, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+TForm14::TForm14(QWidget *owner) : QDialog(owner)
+{
+    createControls();
+    connectHandlers();
+}
+
+TForm14::TForm14(QWidget *owner, int consultationNumber, int examCode) : TForm14(owner)
+{
+    if (examCode == 0)
+        startNewExam(consultationNumber);
+    else
+        showExam(examCode);
+}
+
+void TForm14::createControls()
+{
+    setWindowTitle(u"Exames"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont tahoma(u"Tahoma"_s, 8);
+    tahoma.setStyleHint(QFont::SansSerif);
+    setFont(tahoma);
+    setFixedSize(ClientSize);
+    if (const QScreen *desktop = screen())
+        move(desktop->availableGeometry().center() - rect().center());
+
+    createActionControls();
+    createRecordControls();
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(PictureBox);
+    Image1->setScaledContents(true);
+    AcroPDF1 = new QPdfView(this);
+    AcroPDF1->setGeometry(QRect(PictureBox.topLeft(), PdfViewerSize));
+    AcroPDF1->setPageMode(QPdfView::PageMode::MultiPage);
+    AcroPDF1->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    AcroPDF1->hide();
+}
+
+void TForm14::createActionControls()
+{
+    SpeedButton1 = addToolButton(
+        u"Adicionar arquivo de imagem JPEG"_s,
+        QIcon::fromTheme(u"image-x-generic"_s, style()->standardIcon(QStyle::SP_FileIcon)), this,
+        QRect(8, 8, 241, 44));
+    SpeedButton2 = addToolButton(
+        u"Adicionar arquivo em PDF"_s,
+        QIcon::fromTheme(u"application-pdf"_s, style()->standardIcon(QStyle::SP_FileIcon)), this,
+        QRect(8, 56, 241, 44));
+    for (QToolButton *button : {SpeedButton1, SpeedButton2}) {
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+
+    GroupBox1 = new QGroupBox(u"Ações"_s, this);
+    GroupBox1->setGeometry(8, 108, 241, 160);
+    BitBtn2 = addToolButton(u"Salvar"_s, style()->standardIcon(QStyle::SP_DialogSaveButton),
+                            GroupBox1, QRect(10, 22, 106, 76));
+    QFont bold = BitBtn2->font();
+    bold.setBold(true);
+    BitBtn2->setFont(bold);
+    BitBtn2->setEnabled(false);
+    BitBtn3 = addToolButton(u"Fechar"_s, style()->standardIcon(QStyle::SP_DialogCloseButton),
+                            GroupBox1, QRect(124, 22, 106, 76));
+    for (QToolButton *button : {BitBtn2, BitBtn3})
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Excluir"_s, GroupBox1);
+    BitBtn4->setGeometry(10, 108, 220, 40);
+
+    GroupBox2 = new QGroupBox(u"Ferramentas"_s, this);
+    GroupBox2->setGeometry(8, 276, 241, 62);
+    BitBtn1 = new QPushButton(u"LUPA"_s, GroupBox2);
+    BitBtn1->setGeometry(10, 22, 220, 30);
+    for (QPushButton *button : {BitBtn4, BitBtn1})
+        button->setAutoDefault(false);
+
+    Label7 = addLabel(u"Carregando.. Aguarde..."_s, this, QRect(8, 500, 241, 24));
+    QFont busy(u"Tahoma"_s, 12);
+    busy.setBold(true);
+    Label7->setFont(busy);
+    QPalette red = Label7->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label7->setPalette(red);
+    Label7->hide();
+}
+
+void TForm14::createRecordControls()
+{
+    Label1 = addLabel(u"Cód. Exame:"_s, this, QRect(8, 350, 120, 16));
+    DBEdit1 = addEdit(this, QRect(8, 366, 120, 21), false);
+    Label2 = addLabel(u"Cod. Prontuário:"_s, this, QRect(8, 394, 120, 16));
+    DBEdit4 = addEdit(this, QRect(8, 410, 120, 21), false);
+    Label3 = addLabel(u"Cod. Paciente:"_s, this, QRect(8, 438, 120, 16));
+    DBEdit2 = addEdit(this, QRect(8, 454, 120, 21), false);
+
+    Label6 = addLabel(u"Titulo do exame:"_s, this, QRect(8, 603, 100, 16));
+    DBEdit5 = addEdit(this, QRect(110, 600, 900, 21), true);
+    Label5 = addLabel(u"Descrição:"_s, this, QRect(8, 630, 100, 16));
+    DBMemo1 = new DBMemo(this);
+    DBMemo1->setGeometry(110, 627, 900, 74);
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Label4 = addLabel(u"Arquivo:"_s, this, QRect(8, 711, 100, 16));
+    DBEdit3 = addEdit(this, QRect(110, 708, 900, 21), false);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->hide();
+
+    DataSource *exam = Dm2->DataSource5;
+    DBEdit1->bind(exam, u"cod"_s);
+    DBEdit4->bind(exam, u"cod_pront"_s);
+    DBEdit2->bind(exam, u"cod_paciente"_s);
+    DBEdit5->bind(exam, u"nome"_s);
+    DBMemo1->bind(exam, u"descricao"_s);
+    DBEdit3->bind(exam, u"arquivo"_s);
+    DBNavigator1 = new DBNavigator(exam, {}, this);
+    DBNavigator1->setConfirmDelete(false);
+    DBNavigator1->hide();
+}
+
+void TForm14::connectHandlers()
+{
+    connectGuarded(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connectGuarded(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connectGuarded(BitBtn2, &QToolButton::clicked, this, [this] { BitBtn2Click(); });
+    connectGuarded(BitBtn3, &QToolButton::clicked, this, [this] { BitBtn3Click(); });
+    connectGuarded(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+
+void TForm14::startNewExam(int consultationNumber)
+{
+    // A failed opening of an exam leaves the query closed; a new exam must still reach the table.
+    if (!Dm2->ADOQueryExame->active())
+        Dm2->ADOQueryExame->open();
+    DBNavigator1->btnClick(NavigateButton::Insert);
+    DBEdit4->setText(QString::number(consultationNumber));
+    DBEdit2->setText(QString::number(CurrentPatient().CurrentPatientCode));
+    BitBtn2->setEnabled(true);
+}
+
+void TForm14::showExam(int examCode)
+{
+    Dataset *exams = Dm2->ADOQueryExame;
+    exams->sql().clear();
+    exams->sql() << u"SELECT * from Exames"_s << u"where cod =%1;"_s.arg(examCode);
+    exams->open();
+    const QString path = exams->fieldByName(u"arquivo"_s).asString();
+    if (isPdfExamFile(path)) {
+        loadPdfFile(path);
+        showPdfViewer();
+    } else {
+        loadPictureFile(path);
+        showPictureBox();
+    }
+}
+
+void TForm14::showPictureBox()
+{
+    AcroPDF1->hide();
+    Image1->show();
+}
+
+void TForm14::showPdfViewer()
+{
+    Image1->hide();
+    AcroPDF1->show();
+}
+
+void TForm14::loadPictureFile(const QString &path)
+{
+    Image1->setPixmap(QPixmap::fromImage(loadPicture(path)));
+}
+
+void TForm14::loadPdfFile(const QString &path)
+{
+    // Loaded aside, so that a file that cannot be shown leaves the document shown until now.
+    auto *document = new QPdfDocument(this);
+    const QPdfDocument::Error error = document->load(path);
+    if (error != QPdfDocument::Error::None) {
+        delete document;
+        throw Error(u"Não foi possível abrir o PDF \"%1\": %2."_s.arg(path, pdfErrorText(error)));
+    }
+    AcroPDF1->setDocument(document);
+    delete m_document;
+    m_document = document;
+}
+
+void TForm14::SpeedButton1Click()
+{
+    const QString path = dialogs().openPicture(this);
+    if (!path.isEmpty()) {
+        loadPictureFile(path);
+        m_pickedPicture = path;
+    }
+    showPictureBox();
+    Edit1->setText(m_pickedPicture);
+}
+
+void TForm14::SpeedButton2Click()
+{
+    const QString path = dialogs().openFile(this, QString());
+    if (path.isEmpty())
+        return;
+    loadPdfFile(path);
+    showPdfViewer();
+    Edit1->setText(path);
+}
+
+void TForm14::BitBtn2Click()
+{
+    const BusyLabel busy(Label7);
+    const QString source = Edit1->text();
+    const QString extension = fileExtension(source);
+    int number = readConfigInteger(counterFile()) + 1;
+    while (examFileTaken(examFilePath(number, extension)))
+        ++number;
+    const QString destination = examFilePath(number, extension);
+    // The counter goes forward even when the copy fails, so that a number is never offered
+    // twice.
+    writeConfigLine(counterFile(), QString::number(number));
+    if (!QFile::copy(source, destination)) {
+        dialogs().message(u"Erro ao copiar arquivo para o destino!"_s);
+        return;
+    }
+    postWithFile(destination);
+}
+
+void TForm14::postWithFile(const QString &destination)
+{
+    const QString previous = DBEdit3->text();
+    DBEdit3->setText(destination);
+    try {
+        DBNavigator1->btnClick(NavigateButton::Post);
+    } catch (const Error &) {
+        // No row names the copy: take it back, so that a failed save leaves nothing behind.
+        QFile::remove(destination);
+        DBEdit3->setText(previous);
+        throw;
+    }
+}
+
+void TForm14::BitBtn3Click()
+{
+    close();
+}
+
+void TForm14::BitBtn4Click()
+{
+    if (!deleteExam())
+        return;
+    dialogs().message(u"O exame foi apagado!"_s);
+    close();
+}
+
+bool TForm14::deleteExam()
+{
+    const BusyLabel busy(Label7);
+    const QString path = DBEdit3->text();
+    if (!dialogs().question(u"Você deseja excluir o registro?"_s))
+        return false;
+    // A new exam never saved is dropped; it has no file yet.
+    DBNavigator1->btnClick(NavigateButton::Delete);
+    if (!path.isEmpty())
+        QFile::remove(path); // a file that cannot be removed stays; the exam is gone all the same
+    return true;
+}
+
+void TForm14::BitBtn1Click()
+{
+    showSingleWindow(SingleWindow::Magnifier);
+}
+
+void TForm14::done(int result)
+{
+    dropPendingChanges();
+    QDialog::done(result);
+}
+
+void TForm14::closeEvent(QCloseEvent *event)
+{
+    // A window closed while hidden does not pass through done().
+    dropPendingChanges();
+    QDialog::closeEvent(event);
+}
+
+void TForm14::dropPendingChanges()
+{
+    // What was not saved stays out of the table: the next exam window would otherwise post it.
+    DBNavigator1->btnClick(NavigateButton::Cancel);
+}
+
+} // namespace clinora
