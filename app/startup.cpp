@@ -12,6 +12,7 @@
 #include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "exam_window.h"
 #include "first_run_window.h"
 #include "folders.h"
 #include "login_window.h"
@@ -57,6 +58,7 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     m_form11 = std::make_unique<TForm11>(m_form1.get());
     m_form13 = std::make_unique<TForm13>(m_form1.get());
     registerSingleWindow(SingleWindow::RecordsViewer, m_form13.get());
+    m_form14 = std::make_unique<TForm14>(m_form1.get());
     m_form15 = std::make_unique<TForm15>(m_form1.get());
     registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
     m_form16 = std::make_unique<TForm16>(m_form1.get());

@@ -18,6 +18,7 @@ class TForm9;
 class TForm10;
 class TForm11;
 class TForm13;
+class TForm14;
 class TForm15;
 class TForm16;
 class TForm17;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<TForm10> m_form10;
     std::unique_ptr<TForm11> m_form11;
     std::unique_ptr<TForm13> m_form13;
+    std::unique_ptr<TForm14> m_form14;
     std::unique_ptr<TForm15> m_form15;
     std::unique_ptr<TForm16> m_form16;
     std::unique_ptr<TForm17> m_form17;

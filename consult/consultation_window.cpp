@@ -10,6 +10,7 @@
 #include "db_navigator.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "exam_window.h"
 #include "guarded.h"
 #include "prescription_print.h"
 #include "session.h"
@@ -354,10 +355,8 @@ void TForm11::DBGridProntsDblClick()
 
 void TForm11::openExamWindow(int consultationNumber, int examCode)
 {
-    // Left empty until the exam window is linked into the program: it is to construct that
-    // window owned by this one with both codes, show it modally and destroy it on return.
-    Q_UNUSED(consultationNumber);
-    Q_UNUSED(examCode);
+    TForm14 window(this, consultationNumber, examCode);
+    dialogs().showModal(&window);
 }
 
 void TForm11::Button1Click()

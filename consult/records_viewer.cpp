@@ -10,6 +10,7 @@
 #include "db_navigator.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "exam_window.h"
 #include "guarded.h"
 
 #include <QApplication>
@@ -246,10 +247,8 @@ void TForm13::DBGridAbreProntsDblClick()
 
 void TForm13::openExamWindow(int consultationNumber, int examCode)
 {
-    // Left empty until the exam window is linked into the program: it is to construct that
-    // window owned by this one with both codes, show it modally and destroy it on return.
-    Q_UNUSED(consultationNumber);
-    Q_UNUSED(examCode);
+    TForm14 window(this, consultationNumber, examCode);
+    dialogs().showModal(&window);
 }
 
 void TForm13::Button1Click()

@@ -6,6 +6,7 @@
 #include "db_edit.h"
 #include "db_grid.h"
 #include "db_memo.h"
+#include "exam_window.h"
 #include "prescription_report.h"
 #include "scripted_dialogs.h"
 #include "session.h"
@@ -13,6 +14,7 @@
 #include "test_data_folder.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -61,6 +63,7 @@ private slots:
         m_dm.reset();
         m_folder.reset();
         m_dialogs.clear();
+        m_dialogs.onModal({}); // a handler must not outlive the test that set it
         setClock({});
     }
 
@@ -357,9 +360,18 @@ private slots:
         addExam("de outro paciente.pdf", number, 3);
         addExam("de outra consulta.pdf", "999", 7);
 
+        // Attaching opens the exam window on a new exam of this consultation.
+        QString examConsultation;
+        m_dialogs.onModal([&](QDialog *shown) {
+            auto *exam = qobject_cast<TForm14 *>(shown);
+            if (exam && Dm2->ADOQueryExame->state() == DatasetState::Insert)
+                examConsultation = exam->DBEdit4->text();
+            return 0;
+        });
         window.ToolButton3->click();
 
-        QVERIFY(m_dialogs.shown().isEmpty());
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
+        QCOMPARE(examConsultation, number);
         QVERIFY(window.Button3->isEnabled());
         Dataset *exams = Dm2->ADOQueryListPronts;
         QCOMPARE(exams->sql().lines(), ExamListText);
@@ -375,6 +387,43 @@ private slots:
         QCOMPARE(gridColumn(window.DBGridPronts, 0), QStringList{"raio-x.png"});
         window.Button3->click();
         QCOMPARE(gridColumn(window.DBGridPronts, 0), QStringList{"sangue.pdf"});
+    }
+
+    void examGridOpensTheExamByItsCode()
+    {
+        TForm11 window(nullptr, 7);
+        window.ToolButton1->click();
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(m_folder->file("ex/1.png")));
+        addExam("raio-x.png", window.DBEdit1->text(), 7);
+        m_folder->exec(QString("UPDATE Exames SET arquivo = '%1'").arg(m_folder->file("ex/1.png")));
+        const QString code = m_folder->scalar("SELECT cod FROM Exames");
+        window.ToolButton3->click();
+        m_dialogs.clear();
+
+        QString shownCode;
+        bool pictureShown = false;
+        m_dialogs.onModal([&](QDialog *shown) {
+            auto *exam = qobject_cast<TForm14 *>(shown);
+            shownCode = Dm2->ADOQueryExame->fieldByName("cod").asString();
+            pictureShown = exam && !exam->Image1->pixmap().isNull();
+            return 0;
+        });
+        window.DBGridPronts->dblClick();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
+        QCOMPARE(shownCode, code);
+        QVERIFY(pictureShown);
+
+        // An exam whose file is gone is reported, and no window opens.
+        QFile::remove(m_folder->file("ex/1.png"));
+        m_dialogs.clear();
+        window.DBGridPronts->dblClick();
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        const QStringList messages = m_dialogs.texts(ScriptedDialogs::Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith("Nenhum para selecionar. Erro: Cannot open file"));
     }
 
     void examGridDoubleClickErrorsAreReported()

@@ -5,11 +5,13 @@
 #include "db_grid.h"
 #include "db_memo.h"
 #include "db_navigator.h"
+#include "exam_window.h"
 #include "records_viewer.h"
 #include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +54,7 @@ private slots:
         m_dm.reset();
         m_folder.reset();
         m_dialogs.clear();
+        m_dialogs.onModal({}); // a handler must not outlive the test that set it
     }
 
     void opensOnTheOldestAndNavigates()
@@ -212,6 +215,30 @@ private slots:
             {m_viewer->Label9, "Exames Anexados:"}};
         for (const auto &[label, text] : labels)
             QCOMPARE(label->text(), text);
+    }
+
+    void doubleClickOpensTheExamShown()
+    {
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(m_folder->file("ex/2.png")));
+        m_folder->exec(QString("UPDATE Exames SET arquivo = '%1' WHERE nome = 'raio-x.png'")
+                           .arg(m_folder->file("ex/2.png")));
+        showSingleWindow(SingleWindow::RecordsViewer);
+        QString shownName;
+        m_dialogs.onModal([&](QDialog *shown) {
+            if (qobject_cast<TForm14 *>(shown))
+                shownName = Dm2->ADOQueryExame->fieldByName("nome").asString();
+            return 0;
+        });
+        const QStringList names = exams();
+        m_viewer->DBGridAbrePronts->setCurrentIndex(
+            m_viewer->DBGridAbrePronts->model()->index(int(names.indexOf("raio-x.png")), 0));
+
+        m_viewer->DBGridAbrePronts->dblClick();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
+        QCOMPARE(shownName, QString("raio-x.png"));
     }
 
     void doubleClickOnAnEmptyExamListShowsTheConversionError()
