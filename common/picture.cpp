@@ -33,6 +33,11 @@ QString fileExtension(const QString &path)
 
 QImage loadPicture(const QString &path)
 {
+    return loadPicture(path, QSize());
+}
+
+QImage loadPicture(const QString &path, const QSize &shownSize)
+{
     const QString extension = fileExtension(path);
     const QByteArray format = formatForExtension(extension);
     if (format.isEmpty()) {
@@ -45,6 +50,10 @@ QImage loadPicture(const QString &path)
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     }
     QImageReader reader(&file, format);
+    const QSize size = reader.size();
+    if (!shownSize.isEmpty() &&
+        (size.width() > shownSize.width() || size.height() > shownSize.height()))
+        reader.setScaledSize(shownSize);
     QImage image = reader.read();
     if (image.isNull()) {
         throw PictureError(

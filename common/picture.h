@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace clinora {
@@ -9,6 +10,9 @@ namespace clinora {
 /// bmp, ico, png). Raises PictureError "Unknown picture file extension (.%s)" for any other
 /// extension and "Cannot open file "%s". %s" when the file cannot be read.
 QImage loadPicture(const QString &path);
+/// The same, for a picture shown stretched over a box of this size: a larger picture is decoded
+/// straight at the box's size, which shows the same and is much quicker for a photograph.
+QImage loadPicture(const QString &path, const QSize &shownSize);
 
 /// The extension of a file name with its dot, spelled as in the name ("" when it has none).
 QString fileExtension(const QString &path);

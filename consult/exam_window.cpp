@@ -297,7 +297,8 @@ void TForm14::showPdfViewer()
 
 void TForm14::loadPictureFile(const QString &path)
 {
-    Image1->setPixmap(QPixmap::fromImage(loadPicture(path)));
+    Image1->setPixmap(
+        QPixmap::fromImage(loadPicture(path, Image1->size() * Image1->devicePixelRatioF())));
 }
 
 void TForm14::loadPdfFile(const QString &path)

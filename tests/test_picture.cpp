@@ -35,6 +35,19 @@ private slots:
         QCOMPARE(loaded.size(), QSize(24, 16));
     }
 
+    void largePictureIsDecodedAtTheShownSize()
+    {
+        QTemporaryDir dir;
+        QImage source(400, 300, QImage::Format_RGB32);
+        source.fill(Qt::blue);
+        const QString path = dir.filePath("foto.jpg");
+        QVERIFY(source.save(path));
+        QCOMPARE(loadPicture(path, QSize(100, 50)).size(), QSize(100, 50));
+        // A smaller picture keeps its own size: the box stretches it.
+        QCOMPARE(loadPicture(path, QSize(800, 600)).size(), QSize(400, 300));
+        QCOMPARE(loadPicture(path, QSize()).size(), QSize(400, 300));
+    }
+
     void unknownExtension_data()
     {
         QTest::addColumn<QString>("path");
