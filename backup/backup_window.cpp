@@ -1,5 +1,6 @@
 #include "backup_window.h"
 
+#include "application_setup.h"
 #include "clock.h"
 #include "connection.h"
 #include "dialogs.h"
@@ -27,12 +28,6 @@ QLabel *addLabel(QVBoxLayout *layout, const QString &text)
     return label;
 }
 
-void makeBold(QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setBold(true);
-    widget->setFont(font);
-}
 } // namespace
 
 QString backupArchiveName(const QDateTime &moment)

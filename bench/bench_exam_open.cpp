@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPdfView>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -187,13 +186,7 @@ int main(int argc, char *argv[])
     const QStringList kinds{QStringLiteral("pdf"), QStringLiteral("jpeg")};
 
     if (!kinds.contains(arguments.value(1))) {
-        const QString runs = arguments.value(1, QStringLiteral("11"));
-        for (const QString &kind : kinds) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QApplication::applicationFilePath(), {kind, runs});
-            child.waitForFinished(-1);
-        }
+        bench::runEachInAChild(kinds, {arguments.value(1, QStringLiteral("11"))});
         return 0;
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTextStream>
 #include <algorithm>
@@ -42,6 +44,18 @@ inline void report(const QString &what, double value, const QString &unit, const
 {
     QTextStream(stdout) << what << ": " << QString::number(value, 'f', 2) << ' ' << unit
                         << "  (target " << target << ")" << Qt::endl;
+}
+
+/// Runs this benchmark again in a child process for each scenario, with the scenario as its
+/// first argument, so that each scenario's peak memory is its own.
+inline void runEachInAChild(const QStringList &scenarios, const QStringList &moreArguments)
+{
+    for (const QString &scenario : scenarios) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList{scenario} + moreArguments);
+        child.waitForFinished(-1);
+    }
 }
 
 } // namespace clinora::bench

@@ -32,7 +32,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -197,13 +196,7 @@ int main(int argc, char *argv[])
 
     if (!scenarios.contains(scenario)) {
         QTemporaryDir kept;
-        const QString folder = arguments.size() > 1 ? arguments.at(1) : kept.path();
-        for (const QString &each : scenarios) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QApplication::applicationFilePath(), {each, folder});
-            child.waitForFinished(-1);
-        }
+        bench::runEachInAChild(scenarios, {arguments.size() > 1 ? arguments.at(1) : kept.path()});
         return 0;
     }
 

@@ -32,6 +32,13 @@ QFont tahoma(int points, bool bold)
     return font;
 }
 
+void makeBold(QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
 void centreOnScreen(QWidget *window)
 {
     if (const QScreen *screen = window->screen())

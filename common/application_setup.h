@@ -16,6 +16,9 @@ void setUpApplication(QApplication &app, const QString &title);
 /// The windows' font, Tahoma (or the closest sans-serif installed) at a size in points.
 QFont tahoma(int points, bool bold = false);
 
+/// Makes a control's own font bold.
+void makeBold(QWidget *widget);
+
 /// Places a window in the middle of its screen's free area.
 void centreOnScreen(QWidget *window);
 

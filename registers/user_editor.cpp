@@ -22,15 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace clinora {
 
-namespace {
-void makeBold(QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setBold(true);
-    widget->setFont(font);
-}
-} // namespace
-
 TForm5::TForm5(QWidget *owner) : QDialog(owner)
 {
     createControls();
