@@ -3,6 +3,7 @@
 #include "data_folder_setup.h"
 #include "errors.h"
 #include "folders.h"
+#include "sample_records.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Cria a pasta de dados do Clinora."));
     parser.addHelpOption();
+    const QCommandLineOption samples(
+        QStringLiteral("exemplos"),
+        QStringLiteral("acrescenta pacientes e consultas fictícios, para experimentar o programa"));
+    parser.addOption(samples);
     parser.addPositionalArgument(
         QStringLiteral("pasta"),
         QStringLiteral("pasta de dados (padrão: %1)").arg(clinora::defaultDataFolder()));
@@ -24,6 +29,8 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     try {
         clinora::createDataFolder(folder);
+        if (parser.isSet(samples))
+            clinora::addSampleRecords(folder);
     } catch (const clinora::Error &error) {
         err << error.message() << Qt::endl;
         return 1;

@@ -2,9 +2,11 @@
 #include "data_folder_setup.h"
 #include "errors.h"
 #include "password.h"
+#include "sample_records.h"
 #include "test_data_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -86,6 +88,23 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(InOutError, createDataFolder(folder.path()));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Pacientes")),
                  QStringLiteral("1"));
+    }
+
+    void sampleRecordsMakeAWorkingRegister()
+    {
+        TestDataFolder folder;
+        addSampleRecords(folder.path());
+        QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("12"));
+        QCOMPARE(folder.scalar("SELECT count(*) FROM clinica"), QString("1"));
+        // Each consultation is by admin and of a patient that exists, as the reports join them.
+        QCOMPARE(folder.scalar("SELECT count(*) FROM Consultas c JOIN Pacientes p ON "
+                               "p.inscricao = c.Cod_pac JOIN Usuarios u ON u.cod = c.Cod_med "
+                               "WHERE u.nome = 'admin'"),
+                 QString("3"));
+        QCOMPARE(folder.readFile("setup.cfg"), QByteArray("1\r\n"));
+
+        QFile::remove(folder.file("med.mdb"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, addSampleRecords(folder.path()));
     }
 };
 
