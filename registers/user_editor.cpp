@@ -42,6 +42,7 @@ void TForm5::createControls()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     setFixedSize(816, 493);
 
     auto *fields = new QGridLayout;
