@@ -414,6 +414,33 @@ private slots:
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
     }
 
+    void aFailedSaveKeepsWhatWasTyped()
+    {
+        m_folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON Usuarios "
+                       "BEGIN SELECT RAISE(ABORT, 'login recusado'); END");
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "hugo");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+            QVERIFY(editor.isVisible());
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
+            QCOMPARE(editor.DBEdit2->text(), QString("hugo"));
+            QCOMPARE(editor.DBRadioGroup1->itemIndex(), 0);
+        });
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"login recusado"});
+        QCOMPARE(userCount(), 2);
+    }
+
+    void anEditorThatCannotReadTheUserDoesNotOpen()
+    {
+        m_folder->exec("ALTER TABLE Usuarios RENAME TO Antigos");
+        selectInList("ana");
+        m_list->Button2->click();
+        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("Usuarios"));
+        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
+    }
+
     void editingOnAnEmptyListReportsTheMissingCode()
     {
         m_folder->exec("DELETE FROM Usuarios");
