@@ -330,6 +330,7 @@ private slots:
         editUser("ana", [&](TForm5 &editor) {
             // Nothing else changed: the password alone puts the record into editing.
             QTest::keyClicks(editor.DBEdit3, "nova");
+            QCOMPARE(editor.DBEdit3->displayText(), QString("****"));
             QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
             editor.BitBtn1->click();
         });
