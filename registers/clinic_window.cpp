@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -36,12 +37,11 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     setFixedSize(598, 476);
 
     Label10 = new QLabel(u"Insira os dados do estabelecimento:"_s, this);
-    QFont heading = Label10->font();
-    heading.setBold(true);
-    Label10->setFont(heading);
+    makeBold(Label10);
 
     auto *fields = new QGridLayout;
     auto addField = [&](QLabel *&label, const QString &caption, DBEdit *&edit,
@@ -110,7 +110,9 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
 void TForm16::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    runGuarded([this] { FormShow(); });
+    // Restoring the minimised window is not a new showing: a logo chosen and not yet saved stays.
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
 }
 
 void TForm16::FormShow()

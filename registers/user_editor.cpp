@@ -42,6 +42,7 @@ void TForm5::createControls()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     setFixedSize(816, 493);
 
     auto *fields = new QGridLayout;
@@ -65,6 +66,8 @@ void TForm5::createControls()
     addField(Label2, u"Login:"_s, DBEdit2, 1, 0, 1);
     DBEdit3 = new QLineEdit(this);
     DBEdit3->setEchoMode(QLineEdit::Password);
+    // Typed characters show as "*" (code 42) rather than the platform's own mask.
+    DBEdit3->setStyleSheet(u"lineedit-password-character: 42"_s);
     addField(Label3, u"Senha:"_s, DBEdit3, 1, 2, 1);
     for (QWidget *bold : QList<QWidget *>{Label2, DBEdit2, Label3, DBEdit3})
         makeBold(bold);

@@ -28,16 +28,13 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     setFixedSize(683, 421);
 
     Label1 = new QLabel(u"Selecione o usuário que deseja gerenciar:"_s, this);
     DBGrid1 = new DBGrid(Dm2->DataSource2, this);
-    QFont cells = DBGrid1->font();
-    cells.setPointSize(11);
-    QFont titles = cells;
-    titles.setPointSize(8);
-    DBGrid1->setFont(cells);
-    DBGrid1->horizontalHeader()->setFont(titles);
+    DBGrid1->setFont(tahoma(11));
+    DBGrid1->horizontalHeader()->setFont(tahoma(8));
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
 
     Button1 = new QPushButton(u"&Adicionar Novo Usuário"_s, this);

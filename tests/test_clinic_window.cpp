@@ -277,6 +277,17 @@ private slots:
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
     }
 
+    void restoringTheMinimisedWindowKeepsAChosenLogo()
+    {
+        m_form->show();
+        m_dialogs->answerFile(m_new);
+        m_form->BitBtn3->click();
+        m_form->showMinimized();
+        m_form->showNormal();
+        QCOMPARE(m_form->Edit1->text(), m_new);
+        QCOMPARE(shownLogo(), picture(m_new));
+    }
+
     void aCancelledPictureDialogKeepsThePath()
     {
         m_form->show();

@@ -330,6 +330,7 @@ private slots:
         editUser("ana", [&](TForm5 &editor) {
             // Nothing else changed: the password alone puts the record into editing.
             QTest::keyClicks(editor.DBEdit3, "nova");
+            QCOMPARE(editor.DBEdit3->displayText(), QString("****"));
             QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Browse);
             editor.BitBtn1->click();
         });
@@ -412,6 +413,33 @@ private slots:
         QCOMPARE(column("fantasma", "count(*)"), QString("0"));
         QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void aFailedSaveKeepsWhatWasTyped()
+    {
+        m_folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON Usuarios "
+                       "BEGIN SELECT RAISE(ABORT, 'login recusado'); END");
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "hugo");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+            QVERIFY(editor.isVisible());
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
+            QCOMPARE(editor.DBEdit2->text(), QString("hugo"));
+            QCOMPARE(editor.DBRadioGroup1->itemIndex(), 0);
+        });
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"login recusado"});
+        QCOMPARE(userCount(), 2);
+    }
+
+    void anEditorThatCannotReadTheUserDoesNotOpen()
+    {
+        m_folder->exec("ALTER TABLE Usuarios RENAME TO Antigos");
+        selectInList("ana");
+        m_list->Button2->click();
+        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("Usuarios"));
+        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
     }
 
     void editingOnAnEmptyListReportsTheMissingCode()
