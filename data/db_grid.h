@@ -73,8 +73,10 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void fitRowsToFont();
     void followDataset();
     void rowChosen(const QModelIndex &current);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Clinora needs, builds it, installs it into build/stage, sets up the stage data
-# folder on the first run, and starts clinodesk.
+# folder with a made-up register on the first run, and starts clinodesk.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
@@ -9,6 +9,7 @@ cmake --install "$BUILD" > /dev/null
 
 DATA="$STAGE/var/lib/Tarvexsoft/Clinora"
 if [ ! -f "$DATA/med.mdb" ]; then
-    "$STAGE/bin/clinora-install" "$DATA"
+    # A made-up register, so that there is something to search, open and print at once.
+    "$STAGE/bin/clinora-install" --exemplos "$DATA"
 fi
 exec "$STAGE/lib/clinora/clinodesk"

@@ -155,6 +155,9 @@ private slots:
         QCOMPARE(grid.model()->columnCount(), 3);
         QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QString("nome"));
         QCOMPARE(grid.model()->rowCount(), 2);
+        // Rows are as tall as the grid's font needs, also after the font changes.
+        grid.setFont(QFont("Tahoma", 20));
+        QCOMPARE(grid.rowHeight(0), QFontMetrics(grid.font()).height() + 6);
         // Choosing a row moves the dataset.
         grid.setCurrentIndex(grid.model()->index(1, 1));
         QCOMPARE(grid.columnField(1).asString(), QString("Pedro"));
