@@ -1,5 +1,6 @@
 #include "consultation_window.h"
 
+#include "application_setup.h"
 #include "clock.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -18,6 +19,7 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,20 +36,10 @@ namespace {
 constexpr QSize DesignSize(809, 553);
 const QString LineBreak = QStringLiteral("\r\n");
 
-QFont tahoma(int points, bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"), points);
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(bold);
-    return font;
-}
-
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    makeBold(label);
     return label;
 }
 
@@ -86,6 +78,7 @@ void TForm11::createControls()
     setWindowTitle(QStringLiteral("Consultas"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     resize(DesignSize);
     createToolBar();
     createBasicData();
@@ -118,8 +111,12 @@ void TForm11::createToolBar()
     CoolBar1 = new QFrame(this);
     anchor(CoolBar1, QRect(0, 0, 809, 76), true, false, false);
     ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setMovable(false);
     ToolBar1->setIconSize(QSize(64, 64));
-    ToolBar1->setGeometry(2, 2, 5 * 71 + 8, 72);
+    // The tool bar spans the band, so that no button is pushed into its overflow menu.
+    auto *band = new QHBoxLayout(CoolBar1);
+    band->setContentsMargins(2, 2, 2, 2);
+    band->addWidget(ToolBar1);
     const auto icon = [this](const QString &themeName, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(themeName, style()->standardIcon(fallback));
     };

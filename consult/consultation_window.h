@@ -77,8 +77,8 @@ public:
     void DBGridProntsDblClick();
 
 public slots:
-    /// Every way of closing the window (the end button, the close box, Escape) drops what was
-    /// not saved, so that no half-typed consultation is posted later by another window.
+    /// Both ways of closing the window (the end button, the close box) drop what was not saved,
+    /// so that no half-typed consultation is posted later by another window.
     void done(int result) override;
 
 protected:

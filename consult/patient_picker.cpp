@@ -17,22 +17,13 @@
 
 namespace clinora {
 
-namespace {
-QFont tahoma12(bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"), 12);
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(bold);
-    return font;
-}
-} // namespace
-
 TForm10::TForm10(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Consulta - Seleção de paciente para nova consulta:"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     setFixedSize(831, 376);
 
     ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
@@ -51,10 +42,10 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
 
     Label2 = new QLabel(QStringLiteral("PESQUISA:"), this);
-    Label2->setFont(tahoma12(true));
+    Label2->setFont(tahoma(12, true));
     Label2->setGeometry(8, 324, 104, 28);
     Edit1 = new QLineEdit(this);
-    Edit1->setFont(tahoma12(false));
+    Edit1->setFont(tahoma(12, false));
     Edit1->setGeometry(116, 324, 400, 28);
     BitBtn1 = new QPushButton(QStringLiteral("Atualizar listagem"), this);
     BitBtn1->setGeometry(560, 324, 140, 30);

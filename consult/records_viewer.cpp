@@ -72,6 +72,7 @@ TForm13::TForm13(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
+    setFont(tahoma(8));
     setFixedSize(757, 518);
     createControls();
     createMemos();
@@ -118,9 +119,7 @@ void TForm13::createMemos()
     Label8 = label(QStringLiteral("Receituário:"), QRect(12, 144, 200, 18), this);
     DBMemo1 = new DBMemo(this);
     DBMemo1->bind(Dm2->DataSource4, QStringLiteral("Prontuario"));
-    QFont bold = DBMemo1->font();
-    bold.setBold(true);
-    DBMemo1->setFont(bold);
+    makeBold(DBMemo1);
     DBMemo1->setGeometry(12, 162, 733, 220);
 
     Label7 = label(QStringLiteral("Anamnese:"), QRect(12, 390, 200, 18), this);

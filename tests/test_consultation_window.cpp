@@ -162,6 +162,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.resize(809, 553);
+        // Every tool button is on the bar at the design size, none hidden in an overflow menu.
+        for (QToolButton *button : {window.ToolButton1, window.ToolButton2, window.ToolButton3,
+                                    window.ToolButton4, window.ToolButton5})
+            QVERIFY(button->isVisible());
         const auto before = geometries(window);
 
         window.resize(1009, 653);

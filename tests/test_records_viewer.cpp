@@ -227,8 +227,10 @@ private slots:
         showSingleWindow(SingleWindow::RecordsViewer);
         QString shownName;
         m_dialogs.onModal([&](QDialog *shown) {
-            if (qobject_cast<TForm14 *>(shown))
+            if (auto *exam = qobject_cast<TForm14 *>(shown)) {
                 shownName = Dm2->ADOQueryExame->fieldByName("nome").asString();
+                exam->BitBtn4->click(); // deleted in the exam window
+            }
             return 0;
         });
         const QStringList names = exams();
@@ -239,6 +241,21 @@ private slots:
 
         QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
         QCOMPARE(shownName, QString("raio-x.png"));
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Exames WHERE nome = 'raio-x.png'"),
+                 QString("0"));
+        // The deleted exam stays listed until the next navigator move.
+        QCOMPARE(exams(), (QStringList{"hemograma.pdf", "raio-x.png"}));
+        press(NavigateButton::First);
+        QCOMPARE(exams(), QStringList{"hemograma.pdf"});
+
+        // An exam whose file cannot be shown is reported, and no exam window stays open.
+        m_dialogs.clear();
+        m_viewer->DBGridAbrePronts->dblClick();
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        const QStringList messages = m_dialogs.texts(ScriptedDialogs::Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Nenhum para selecionar. Erro: "), qPrintable(messages[0]));
+        QVERIFY(m_viewer->findChildren<TForm14 *>().isEmpty());
     }
 
     void doubleClickOnAnEmptyExamListShowsTheConversionError()
