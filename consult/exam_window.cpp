@@ -1,5 +1,6 @@
 #include "exam_window.h"
 
+#include "application_setup.h"
 #include "config_file.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -24,7 +25,6 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 
@@ -146,12 +146,9 @@ void TForm14::createControls()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont tahoma(u"Tahoma"_s, 8);
-    tahoma.setStyleHint(QFont::SansSerif);
-    setFont(tahoma);
+    setFont(tahoma(8));
     setFixedSize(ClientSize);
-    if (const QScreen *desktop = screen())
-        move(desktop->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     createActionControls();
     createRecordControls();
@@ -185,9 +182,7 @@ void TForm14::createActionControls()
     GroupBox1->setGeometry(8, 108, 241, 160);
     BitBtn2 = addToolButton(u"Salvar"_s, style()->standardIcon(QStyle::SP_DialogSaveButton),
                             GroupBox1, QRect(10, 22, 106, 76));
-    QFont bold = BitBtn2->font();
-    bold.setBold(true);
-    BitBtn2->setFont(bold);
+    makeBold(BitBtn2);
     BitBtn2->setEnabled(false);
     BitBtn3 = addToolButton(u"Fechar"_s, style()->standardIcon(QStyle::SP_DialogCloseButton),
                             GroupBox1, QRect(124, 22, 106, 76));
@@ -204,9 +199,7 @@ void TForm14::createActionControls()
         button->setAutoDefault(false);
 
     Label7 = addLabel(u"Carregando.. Aguarde..."_s, this, QRect(8, 500, 241, 24));
-    QFont busy(u"Tahoma"_s, 12);
-    busy.setBold(true);
-    Label7->setFont(busy);
+    Label7->setFont(tahoma(12, true));
     QPalette red = Label7->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label7->setPalette(red);

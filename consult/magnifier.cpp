@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 namespace clinora {
 
@@ -244,6 +245,22 @@ void TForm15::magnify(QPoint cursor)
         drawCross(painter, magnifierCross(spot, source, factor, size));
     painter.end();
     Image1->update();
+}
+
+bool TForm15::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        standOnModalWindow();
+    return QWidget::event(event);
+}
+
+void TForm15::standOnModalWindow()
+{
+    // A modal window blocks the input of every window but its own transient ones. The magnifier
+    // is shown from the modal exam window: made one of them, its controls and close box answer.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(modal->windowHandle());
 }
 
 void TForm15::resizeEvent(QResizeEvent *event)

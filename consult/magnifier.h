@@ -73,6 +73,7 @@ public:
     void BitBtn1Click();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -85,6 +86,7 @@ private:
     void showControls();
     void showPicture();
     void magnify(QPoint cursor);
+    void standOnModalWindow();
 
     CursorPosition m_cursorPosition;
     ApplicationMinimised m_minimised;

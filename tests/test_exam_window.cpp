@@ -300,6 +300,34 @@ private slots:
         QCOMPARE(m_folder->scalar("select nome from Exames"), QString("Hemograma"));
     }
 
+    void aCounterThatCannotBeReadStopsTheSave_data()
+    {
+        QTest::addColumn<QByteArray>("counter"); // empty: no cont.cfg
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray() << "File not found";
+        QTest::newRow("not a number")
+            << QByteArray("quarenta\r\n") << "'quarenta' is not a valid integer value";
+    }
+    void aCounterThatCannotBeReadStopsTheSave()
+    {
+        QFETCH(QByteArray, counter);
+        QFETCH(QString, message);
+        QFile::remove(m_folder->file("cont.cfg"));
+        if (!counter.isEmpty())
+            m_folder->writeFile("cont.cfg", counter);
+        const auto window = openWindow(0);
+        choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
+        window->BitBtn2->click();
+        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QVERIFY2(m_dialogs->texts(Kind::Error).first().startsWith(message),
+                 qPrintable(m_dialogs->texts(Kind::Error).first()));
+        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList());
+        QCOMPARE(examFiles(), QStringList());
+        QCOMPARE(examRows(), 0);
+        QCOMPARE(QFile::exists(m_folder->file("cont.cfg")), !counter.isEmpty());
+        QVERIFY(window->Label7->isHidden());
+    }
+
     void choosingFiles()
     {
         const auto window = openWindow(0);

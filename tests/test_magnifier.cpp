@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -374,6 +375,28 @@ private slots:
         QCOMPARE(form.Slider->value(), 3);
         QVERIFY(!form.cbSrediste->isChecked());
         QVERIFY(magnifier.dialogs.shown().isEmpty());
+    }
+
+    void controlsAnswerOverAModalWindow()
+    {
+        // Clicks go through the window system, which holds back those of windows a modal one
+        // blocks.
+        const auto click = [](TForm15 &form, QWidget *control) {
+            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                              control->mapTo(&form, control->rect().center()));
+        };
+        Magnifier magnifier;
+        TForm15 &form = magnifier.form;
+        QDialog exam;
+        exam.setWindowModality(Qt::ApplicationModal);
+        exam.show();
+        click(form, form.cbSrediste);
+        QVERIFY(!form.cbSrediste->isChecked());
+
+        form.close();
+        form.show();
+        click(form, form.BitBtn1);
+        QVERIFY(!form.isVisible());
     }
 
     void timerTicksWhileShown()
