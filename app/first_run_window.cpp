@@ -1,5 +1,6 @@
 #include "first_run_window.h"
 
+#include "application_setup.h"
 #include "config_file.h"
 #include "data_module.h"
 #include "dataset.h"
@@ -45,6 +46,7 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
     layout->setRowStretch(4, 1);
     layout->addWidget(Label4, 5, 0, 1, 2);
     layout->addWidget(Button1, 5, 2);
+    centreOnScreen(this);
 
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }

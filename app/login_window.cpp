@@ -56,6 +56,7 @@ TForm3::TForm3(TForm1 *mainWindow, QWidget *owner) : QDialog(owner), m_mainWindo
     layout->addWidget(BitBtn1, 3, 2, Qt::AlignRight);
     setTabOrder(Edit1, MaskEdit1);
     setTabOrder(MaskEdit1, BitBtn1);
+    centreOnScreen(this);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { Fazlogin(); });
     connectGuarded(Edit1, &QLineEdit::returnPressed, this, [this] { Fazlogin(); });

@@ -11,6 +11,8 @@
 #include "single_windows.h"
 #include "user_list_report.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -129,9 +131,9 @@ void TForm1::createToolBar()
     ToolButton7 = addToolButton(QStringLiteral("Login/Logoff (F3)"),
                                 QStringLiteral(":/icons/login.png"), true);
 
-    connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { usuarios1Click(); });
-    connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { Pacientes1Click(); });
-    connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { Consultas1Click(); });
+    connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
     connectGuarded(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
 }
 
@@ -152,6 +154,14 @@ void TForm1::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     runGuarded([this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    // The program ends with this window, even while a window of its own (the first-run window)
+    // is still open.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::FormShow()
@@ -203,14 +213,29 @@ void TForm1::usuarios1Click()
     showSingleWindow(SingleWindow::UserList);
 }
 
+void TForm1::ToolButton1Click()
+{
+    usuarios1Click();
+}
+
 void TForm1::Pacientes1Click()
 {
     showSingleWindow(SingleWindow::PatientList);
 }
 
+void TForm1::ToolButton3Click()
+{
+    Pacientes1Click();
+}
+
 void TForm1::Consultas1Click()
 {
     showSingleWindow(SingleWindow::PatientPicker);
+}
+
+void TForm1::ToolButton5Click()
+{
+    Consultas1Click();
 }
 
 // Each report command previews a new instance, owned by this window until the program ends, so
