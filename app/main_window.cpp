@@ -110,7 +110,9 @@ QToolButton *TForm1::addToolButton(const QString &caption, const QString &icon, 
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedSize(90, 52);
+    // 90 wide, or wider where the font installed needs it to show the whole caption.
+    button->setFixedHeight(52);
+    button->setMinimumWidth(90);
     button->setEnabled(enabled);
     ToolBar1->addWidget(button);
     return button;

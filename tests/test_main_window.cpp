@@ -70,8 +70,14 @@ private slots:
         QVERIFY(!form.ToolButton1->isEnabled() && !form.ToolButton3->isEnabled() &&
                 !form.ToolButton5->isEnabled() && form.ToolButton7->isEnabled());
         QVERIFY(!form.ToolButton1->icon().isNull());
-        QCOMPARE(form.ToolButton1->size(), QSize(90, 52));
         QVERIFY(dialogs.shown().isEmpty());
+        form.show(); // lays the toolbar out
+        for (QToolButton *button :
+             {form.ToolButton1, form.ToolButton3, form.ToolButton5, form.ToolButton7}) {
+            QCOMPARE(button->height(), 52);
+            QVERIFY(button->width() >= 90);
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
     }
 
     void creationRecordsFoldersAndReadsSetupFlag_data()
