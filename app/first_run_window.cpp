@@ -34,6 +34,7 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
     LabelSenha = new QLabel(QStringLiteral("SENHA:"), this);
     EditSenha = new QLineEdit(this);
     EditSenha->setEchoMode(QLineEdit::Password);
+    EditSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     Label4 = new QLabel(QStringLiteral("Clique no botão AVANÇAR quando estiver pronto."), this);
     Button1 = new QPushButton(QStringLiteral("Avançar"), this);
 
