@@ -1,5 +1,8 @@
 #include "about_box.h"
 
+#include "application_setup.h"
+#include "guarded.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,15 +16,13 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(411, 183);
-    QFont font = this->font();
-    font.setPointSize(10);
 
     Label1 = new QLabel(QStringLiteral("Clinora v 1.0"), this);
     Label2 = new QLabel(QStringLiteral("© 2026 Tarvexsoft. Todos os direitos reservados."), this);
     Label3 = new QLabel(
         QStringLiteral("Uso licenciado para a clínica; cópia e distribuição proibidas."), this);
     for (QLabel *label : {Label1, Label2, Label3})
-        label->setFont(font);
+        label->setFont(tahoma(10));
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                               QStringLiteral("Fechar"), this);
 
@@ -31,8 +32,9 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
     layout->addWidget(Label3, 2, 0, 1, 2);
     layout->setRowStretch(3, 1);
     layout->addWidget(BitBtn1, 4, 1, Qt::AlignRight);
+    centreOnScreen(this);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm24::BitBtn1Click);
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TForm24::BitBtn1Click()

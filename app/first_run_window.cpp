@@ -1,5 +1,6 @@
 #include "first_run_window.h"
 
+#include "application_setup.h"
 #include "config_file.h"
 #include "data_module.h"
 #include "dataset.h"
@@ -33,6 +34,7 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
     LabelSenha = new QLabel(QStringLiteral("SENHA:"), this);
     EditSenha = new QLineEdit(this);
     EditSenha->setEchoMode(QLineEdit::Password);
+    EditSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     Label4 = new QLabel(QStringLiteral("Clique no botão AVANÇAR quando estiver pronto."), this);
     Button1 = new QPushButton(QStringLiteral("Avançar"), this);
 
@@ -45,6 +47,7 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
     layout->setRowStretch(4, 1);
     layout->addWidget(Label4, 5, 0, 1, 2);
     layout->addWidget(Button1, 5, 2);
+    centreOnScreen(this);
 
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }

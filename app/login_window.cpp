@@ -37,6 +37,7 @@ TForm3::TForm3(TForm1 *mainWindow, QWidget *owner) : QDialog(owner), m_mainWindo
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setFont(tahoma(12, false));
     MaskEdit1->setEchoMode(QLineEdit::Password);
+    MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     Image1 = new QLabel(this);
     Image1->setFixedSize(64, 64);
     Image1->setPixmap(QPixmap(QStringLiteral(":/icons/cadeado.png")));
@@ -56,6 +57,7 @@ TForm3::TForm3(TForm1 *mainWindow, QWidget *owner) : QDialog(owner), m_mainWindo
     layout->addWidget(BitBtn1, 3, 2, Qt::AlignRight);
     setTabOrder(Edit1, MaskEdit1);
     setTabOrder(MaskEdit1, BitBtn1);
+    centreOnScreen(this);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { Fazlogin(); });
     connectGuarded(Edit1, &QLineEdit::returnPressed, this, [this] { Fazlogin(); });

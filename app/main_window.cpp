@@ -11,6 +11,8 @@
 #include "single_windows.h"
 #include "user_list_report.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -108,7 +110,9 @@ QToolButton *TForm1::addToolButton(const QString &caption, const QString &icon, 
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFixedSize(90, 52);
+    // 90 wide, or wider where the font installed needs it to show the whole caption.
+    button->setFixedHeight(52);
+    button->setMinimumWidth(90);
     button->setEnabled(enabled);
     ToolBar1->addWidget(button);
     return button;
@@ -129,9 +133,9 @@ void TForm1::createToolBar()
     ToolButton7 = addToolButton(QStringLiteral("Login/Logoff (F3)"),
                                 QStringLiteral(":/icons/login.png"), true);
 
-    connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { usuarios1Click(); });
-    connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { Pacientes1Click(); });
-    connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { Consultas1Click(); });
+    connectGuarded(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
     connectGuarded(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
 }
 
@@ -152,6 +156,14 @@ void TForm1::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     runGuarded([this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    // The program ends with this window, even while a window of its own (the first-run window)
+    // is still open.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::FormShow()
@@ -203,14 +215,29 @@ void TForm1::usuarios1Click()
     showSingleWindow(SingleWindow::UserList);
 }
 
+void TForm1::ToolButton1Click()
+{
+    usuarios1Click();
+}
+
 void TForm1::Pacientes1Click()
 {
     showSingleWindow(SingleWindow::PatientList);
 }
 
+void TForm1::ToolButton3Click()
+{
+    Pacientes1Click();
+}
+
 void TForm1::Consultas1Click()
 {
     showSingleWindow(SingleWindow::PatientPicker);
+}
+
+void TForm1::ToolButton5Click()
+{
+    Consultas1Click();
 }
 
 // Each report command previews a new instance, owned by this window until the program ends, so

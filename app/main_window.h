@@ -58,8 +58,11 @@ public:
     void Configuraes1Click();
     void Estabelecimento1Click();
     void usuarios1Click();
+    void ToolButton1Click();
     void Pacientes1Click();
+    void ToolButton3Click();
     void Consultas1Click();
+    void ToolButton5Click();
     void Clientes1Click();
     void Usurios1Click();
     void Consultas2Click();
@@ -69,6 +72,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate(const QString &programFolder, const QString &dataFolder);

@@ -111,6 +111,7 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     closeRow->addStretch();
     closeRow->addWidget(Button1);
     layout->addLayout(closeRow);
+    centreOnScreen(this);
 
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

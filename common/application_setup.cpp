@@ -13,8 +13,9 @@ namespace clinora {
 
 void setUpApplication(QApplication &app, const QString &title)
 {
+    // The name alone, which message boxes take as their title: a display name would also be
+    // appended to the caption of every window ("Sobre — Clinora").
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/clinora.png")));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto *translator = new QTranslator(&app);

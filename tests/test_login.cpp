@@ -110,7 +110,8 @@ private slots:
         QCOMPARE(m_main->statusText(), QString("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO"));
         QCOMPARE(window.windowTitle(), QString("Clinora - ACESSO AO SISTEMA"));
         QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(window.MaskEdit1->echoMode(), QLineEdit::Password);
+        window.MaskEdit1->setText("abc");
+        QCOMPARE(window.MaskEdit1->displayText(), QString("***"));
         QCOMPARE(window.BitBtn1->text(), QString("&LOGIN"));
         // Nothing but a successful login closes it.
         window.show();
@@ -246,6 +247,9 @@ private slots:
     {
         m_folder->writeFile("setup.cfg", "1\r\n");
         TForm26 firstRun(m_main.get());
+        firstRun.EditSenha->setText("ab");
+        QCOMPARE(firstRun.EditSenha->displayText(), QString("**"));
+        firstRun.EditSenha->clear();
         firstRun.Button1Click();
         QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("1\r\n"));
         QVERIFY(!QFile::exists(m_folder->file("logo.cfg")));

@@ -1,5 +1,7 @@
 #include "about_box.h"
+#include "first_run_window.h"
 #include "folders.h"
+#include "login_window.h"
 #include "main_window.h"
 #include "patient_list_report.h"
 #include "scripted_dialogs.h"
@@ -9,8 +11,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace clinora;
@@ -65,8 +70,14 @@ private slots:
         QVERIFY(!form.ToolButton1->isEnabled() && !form.ToolButton3->isEnabled() &&
                 !form.ToolButton5->isEnabled() && form.ToolButton7->isEnabled());
         QVERIFY(!form.ToolButton1->icon().isNull());
-        QCOMPARE(form.ToolButton1->size(), QSize(90, 52));
         QVERIFY(dialogs.shown().isEmpty());
+        form.show(); // lays the toolbar out
+        for (QToolButton *button :
+             {form.ToolButton1, form.ToolButton3, form.ToolButton5, form.ToolButton7}) {
+            QCOMPARE(button->height(), 52);
+            QVERIFY(button->width() >= 90);
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
     }
 
     void creationRecordsFoldersAndReadsSetupFlag_data()
@@ -232,6 +243,71 @@ private slots:
         QVERIFY(!startup.Form24()->isVisible());
         startup.Form1()->Sair1->trigger();
         QVERIFY(!startup.Form1()->isVisible());
+    }
+
+    // The first-run window is a window of its own: the program still ends with the main window.
+    void exitEndsTheProgramWhileTheFirstRunWindowIsOpen()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        startup.Form1()->showMaximized();
+        QVERIFY(startup.Form26()->isVisible());
+        QTimer::singleShot(0, startup.Form1()->Sair1, &QAction::trigger);
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stuck.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!startup.Form1()->isVisible());
+    }
+
+    void functionKeysActOnlyThroughEnabledCommands()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        folder.exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('ana', 'abc', 0)");
+        ScriptedDialogs dialogs; // the login of the first showing is left unanswered
+        Startup startup("/opt/clinora", folder.path());
+        TForm1 &form = *startup.Form1();
+        form.showMaximized();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto press = [&form](Qt::Key key) {
+            QTest::keyClick(&form, key);
+            QStringList opened;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window != &form && window->isVisible())
+                    opened.append(window->metaObject()->className());
+            }
+            return opened;
+        };
+        for (Qt::Key key : {Qt::Key_F5, Qt::Key_F7, Qt::Key_F8})
+            QCOMPARE(press(key), QStringList());
+        TForm3 login(&form, &form);
+        login.Edit1->setText("ana");
+        login.MaskEdit1->setText("abc");
+        login.Fazlogin();
+        QVERIFY(login.loggedIn());
+        QCOMPARE(press(Qt::Key_F5), QStringList());
+        QCOMPARE(press(Qt::Key_F8), QStringList());
+        QCOMPARE(press(Qt::Key_F7), QStringList{"clinora::TForm8"});
+    }
+
+    void windowsOpenCentredOnTheScreen()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        TForm3 login(startup.Form1(), startup.Form1());
+        for (QWidget *window : QList<QWidget *>{&login, startup.Form24(), startup.Form26(),
+                                                singleWindow(SingleWindow::Backup)}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QPoint offset =
+                window->geometry().center() - window->screen()->availableGeometry().center();
+            // Within the few pixels of a window frame.
+            QVERIFY2(offset.manhattanLength() <= 8, window->metaObject()->className());
+        }
     }
 };
 
