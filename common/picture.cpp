@@ -159,7 +159,8 @@ QImage loadMetafile(const QString &path, QByteArray (*toSvg)(QByteArray), const 
     const QSize size = shownSize.isEmpty() ? renderer.defaultSize() : shownSize;
     // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    if (bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+    const int limitInMegabytes = QImageReader::allocationLimit();
+    if (limitInMegabytes > 0 && bytes > qint64(limitInMegabytes) * 1024 * 1024)
         raiseCannotOpen(path, u"The metafile is too large."_s);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

@@ -216,6 +216,9 @@ private slots:
             << QStringLiteral("a.emf") << enhancedMetafile().left(150);
         QTest::newRow("emf of text") << QStringLiteral("a.emf") << QByteArray(200, 'x');
         QTest::newRow("empty emf") << QStringLiteral("a.emf") << QByteArray();
+        QByteArray huge = enhancedMetafile();
+        huge.replace(16, 8, Bytes().u32(999999).u32(999999).data);
+        QTest::newRow("emf claiming a huge size") << QStringLiteral("a.emf") << huge;
         QTest::newRow("wmf cut in the header")
             << QStringLiteral("a.wmf") << windowsMetafile().left(30);
         QTest::newRow("wmf cut in a record")
