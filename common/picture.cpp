@@ -5,13 +5,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
 
 namespace clinora {
 
+using namespace Qt::StringLiterals;
+
 namespace {
-QByteArray formatForExtension(const QString &extension)
+QByteArray formatForExtension(const QString &lower)
 {
-    const QString lower = extension.toLower();
     if (lower == u".jpg" || lower == u".jpeg")
         return "jpeg";
     if (lower == u".bmp")
@@ -21,6 +32,143 @@ QByteArray formatForExtension(const QString &extension)
     if (lower == u".png")
         return "png";
     return {};
+}
+
+[[noreturn]] void raiseCannotOpen(const QString &path, const QString &reason)
+{
+    throw PictureError(u"Cannot open file \"%1\". %2"_s.arg(path, reason));
+}
+
+QImage loadRaster(const QString &path, const QByteArray &format, const QSize &shownSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        raiseCannotOpen(path, file.errorString());
+    QImageReader reader(&file, format);
+    const QSize size = reader.size();
+    if (!shownSize.isEmpty() &&
+        (size.width() > shownSize.width() || size.height() > shownSize.height()))
+        reader.setScaledSize(shownSize);
+    QImage image = reader.read();
+    if (image.isNull())
+        raiseCannotOpen(path, reader.errorString());
+    return image;
+}
+
+/// The SVG text of an enhanced metafile, or "" when the metafile is damaged.
+QByteArray svgFromEmf(QByteArray contents)
+{
+    generatorOptions options{};
+    options.svgDelimiter = true;
+    options.emfplus = true;
+    char *out = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(contents.data(), size_t(contents.size()), &out, &length, &options);
+    std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
+    if (!ok || !out)
+        return {};
+    return QByteArray(out, qsizetype(length));
+}
+
+void appendWords(QByteArray &bytes, std::initializer_list<quint16> words)
+{
+    for (const quint16 word : words)
+        bytes.append(char(word & 0xff)).append(char(word >> 8));
+}
+
+/// A placeable metafile is meant to be played as Windows plays one: with its header's box mapped
+/// onto the picture, unless the metafile sets a window of its own. libwmf would instead stretch
+/// whatever was drawn over the whole picture, so these bytes set that mapping first. The
+/// mapping sends the window onto libwmf's device square, kPlaceableSquare wide.
+constexpr double kPlaceableSquare = 1024;
+bool setPlaceableMapping(QByteArray &contents)
+{
+    constexpr qsizetype placeableSize = 22;
+    constexpr qsizetype recordsStart = placeableSize + 18;
+    if (contents.size() < recordsStart || !contents.startsWith("\xD7\xCD\xC6\x9A"))
+        return false;
+    const auto word = [&](qsizetype at) {
+        return quint16(uchar(contents[at]) | uchar(contents[at + 1]) << 8);
+    };
+    const quint16 left = word(6), top = word(8), right = word(10), bottom = word(12);
+    QByteArray mapping;
+    appendWords(mapping, {4, 0, 0x0103, 8});         // MM_ANISOTROPIC
+    appendWords(mapping, {5, 0, 0x020B, top, left}); // window origin
+    appendWords(mapping, {5, 0, 0x020C, quint16(bottom - top), quint16(right - left)}); // extent
+    contents.insert(recordsStart, mapping);
+    // The metafile's size in words, after its header's type, size and version.
+    const quint32 size = (word(placeableSize + 6) | quint32(word(placeableSize + 8)) << 16) +
+                         quint32(mapping.size() / 2);
+    for (int i = 0; i < 4; ++i)
+        contents[placeableSize + 6 + i] = char((size >> (8 * i)) & 0xff);
+    return true;
+}
+
+/// The SVG text of a Windows metafile, or "" when the metafile is damaged.
+QByteArray svgFromWmf(QByteArray contents)
+{
+    const bool placeable = setPlaceableMapping(contents);
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    wmfAPI *api = nullptr;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return {};
+    }
+    // Everything libwmf hands out belongs to the api and goes with it.
+    std::unique_ptr<wmfAPI, decltype(&wmf_api_destroy)> owned(api, &wmf_api_destroy);
+    wmfD_Rect box{};
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char *>(contents.data()), contents.size()) !=
+            wmf_E_None ||
+        wmf_scan(api, 0, &box) != wmf_E_None)
+        return {};
+    unsigned int width = 0;
+    unsigned int height = 0;
+    if (wmf_display_size(api, &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0)
+        return {};
+    if (placeable)
+        box = {{0, 0}, {kPlaceableSquare, kPlaceableSquare}};
+    wmf_svg_t *device = WMF_SVG_GetData(api);
+    device->bbox = box;
+    device->width = width;
+    device->height = height;
+    device->flags |= WMF_SVG_INLINE_IMAGES;
+    device->out = wmf_stream_create(api, nullptr);
+    if (!device->out || wmf_play(api, 0, &box) != wmf_E_None)
+        return {};
+    char *svg = nullptr;
+    unsigned long length = 0;
+    wmf_stream_destroy(api, device->out, &svg, &length);
+    return svg ? QByteArray(svg, qsizetype(length)) : QByteArray();
+}
+
+/// Draws the SVG of a metafile at the metafile's own size, or at shownSize when one is given:
+/// drawing is as cheap at any size and stays sharp.
+QImage loadMetafile(const QString &path, QByteArray (*toSvg)(QByteArray), const QSize &shownSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        raiseCannotOpen(path, file.errorString());
+    const QByteArray svg = toSvg(file.readAll());
+    QSvgRenderer renderer;
+    if (svg.isEmpty() || !renderer.load(svg) || renderer.defaultSize().isEmpty())
+        raiseCannotOpen(path, u"The metafile is damaged."_s);
+    const QSize size = shownSize.isEmpty() ? renderer.defaultSize() : shownSize;
+    // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    const int limitInMegabytes = QImageReader::allocationLimit();
+    if (limitInMegabytes > 0 && bytes > qint64(limitInMegabytes) * 1024 * 1024)
+        raiseCannotOpen(path, u"The metafile is too large."_s);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        raiseCannotOpen(path, u"The metafile is too large."_s);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
 }
 } // namespace
 
@@ -39,27 +187,15 @@ QImage loadPicture(const QString &path)
 QImage loadPicture(const QString &path, const QSize &shownSize)
 {
     const QString extension = fileExtension(path);
-    const QByteArray format = formatForExtension(extension);
-    if (format.isEmpty()) {
-        throw PictureError(
-            QStringLiteral("Unknown picture file extension (.%1)").arg(extension.mid(1)));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PictureError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    }
-    QImageReader reader(&file, format);
-    const QSize size = reader.size();
-    if (!shownSize.isEmpty() &&
-        (size.width() > shownSize.width() || size.height() > shownSize.height()))
-        reader.setScaledSize(shownSize);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw PictureError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, reader.errorString()));
-    }
-    return image;
+    const QString lower = extension.toLower();
+    if (lower == u".emf")
+        return loadMetafile(path, svgFromEmf, shownSize);
+    if (lower == u".wmf")
+        return loadMetafile(path, svgFromWmf, shownSize);
+    const QByteArray format = formatForExtension(lower);
+    if (format.isEmpty())
+        throw PictureError(u"Unknown picture file extension (.%1)"_s.arg(extension.mid(1)));
+    return loadRaster(path, format, shownSize);
 }
 
 } // namespace clinora

@@ -7,11 +7,13 @@
 namespace clinora {
 
 /// Loads a picture by the type its file name's extension names, in any letter case (jpg, jpeg,
-/// bmp, ico, png). Raises PictureError "Unknown picture file extension (.%s)" for any other
-/// extension and "Cannot open file "%s". %s" when the file cannot be read.
+/// bmp, ico, png, and the metafiles emf and wmf, drawn at their own size). Raises PictureError
+/// "Unknown picture file extension (.%s)" for any other extension and "Cannot open file "%s". %s"
+/// when the file cannot be read.
 QImage loadPicture(const QString &path);
 /// The same, for a picture shown stretched over a box of this size: a larger picture is decoded
-/// straight at the box's size, which shows the same and is much quicker for a photograph.
+/// straight at the box's size, which shows the same and is much quicker for a photograph. A
+/// metafile is drawn at the box's size whatever its own.
 QImage loadPicture(const QString &path, const QSize &shownSize);
 
 /// The extension of a file name with its dot, spelled as in the name ("" when it has none).

@@ -72,8 +72,9 @@ QString QtDialogs::openFile(QWidget *parent, const QString &filter)
 QString QtDialogs::openPicture(QWidget *parent)
 {
     const QString filter =
-        QStringLiteral("Todas as imagens (*.jpg *.jpeg *.bmp *.ico *.png);;JPEG (*.jpg *.jpeg);;"
-                       "Bitmaps (*.bmp);;Ícones (*.ico);;PNG (*.png)");
+        QStringLiteral("Todas as imagens (*.jpg *.jpeg *.bmp *.ico *.png *.emf *.wmf);;"
+                       "JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;Ícones (*.ico);;PNG (*.png);;"
+                       "Metarquivos (*.emf *.wmf)");
     const QString picked = QFileDialog::getOpenFileName(parent, QString(), m_lastPicture, filter);
     if (!picked.isEmpty())
         m_lastPicture = picked;
