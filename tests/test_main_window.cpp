@@ -1,15 +1,24 @@
 #include "about_box.h"
+#include "consultation_window.h"
+#include "db_edit.h"
+#include "db_grid.h"
+#include "db_memo.h"
+#include "exam_window.h"
 #include "first_run_window.h"
 #include "folders.h"
 #include "login_window.h"
 #include "main_window.h"
 #include "patient_list_report.h"
+#include "patient_picker.h"
 #include "scripted_dialogs.h"
+#include "session.h"
 #include "single_windows.h"
 #include "startup.h"
 #include "test_data_folder.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -220,6 +229,61 @@ private slots:
         }
         // The clinic window reports the logo.cfg that only the first run writes.
         QCOMPARE(dialogs.texts(Kind::Error), QStringList{"File not found"});
+    }
+
+    // A consultation through the real program, with every window the start-up creates beside
+    // the ones in use: picked, typed, saved, an exam attached and the prescription previewed.
+    void wholeConsultationInTheRunningProgram()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        folder.writeFile("cont.cfg", "41\r\n");
+        folder.exec("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(folder.file("logo.png")));
+        QVERIFY(picture.save(folder.file("hemograma.jpg")));
+        folder.writeFile("logo.cfg", folder.file("logo.png").toUtf8() + "\r\n");
+        ScriptedDialogs dialogs;
+        dialogs.answerFile(folder.file("hemograma.jpg"));
+        Startup startup("/opt/clinora", folder.path());
+        Session() = {1, "admin", true};
+
+        QString number;
+        dialogs.onModal([&](QDialog *window) {
+            if (auto *exam = qobject_cast<TForm14 *>(window)) {
+                exam->SpeedButton1->click();
+                QTest::keyClicks(exam->DBEdit5, "Hemograma");
+                exam->BitBtn2->click();
+                exam->BitBtn3->click();
+            } else if (auto *consultation = qobject_cast<TForm11 *>(window)) {
+                QTest::keyClicks(consultation->DBMemo1, "Dipirona");
+                consultation->ToolButton1->click();
+                number = consultation->DBEdit1->text();
+                consultation->ToolButton3->click();
+                consultation->ToolButton4->click();
+                consultation->ToolButton5->click();
+            }
+            return 0;
+        });
+        startup.Form1()->Consultas1->setEnabled(true);
+        startup.Form1()->Consultas1->trigger();
+        auto *picker = qobject_cast<TForm10 *>(singleWindow(SingleWindow::PatientPicker));
+        QTest::keyClicks(picker->Edit1, "mar");
+        picker->DBGrid1->dblClick();
+
+        QCOMPARE(dialogs.texts(Kind::Modal), (QStringList{"clinora::TForm11", "clinora::TForm14",
+                                                          "clinora::ReportPreviewDialog"}));
+        QCOMPARE(dialogs.texts(Kind::Error), QStringList());
+        QCOMPARE(folder.scalar("SELECT Cod_pac || '|' || Cod_med || '|' || Prontuario FROM "
+                               "Consultas WHERE Numero = " +
+                               number),
+                 QString("1|1|Dipirona"));
+        const QString copy = joinPath(joinPath(folder.path(), "ex"), "42.jpg");
+        QCOMPARE(folder.scalar("SELECT nome || '|' || cod_pront || '|' || arquivo FROM Exames"),
+                 "Hemograma|" + number + "|" + copy);
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(folder.readFile("cont.cfg"), QByteArray("42\r\n"));
     }
 
     void startUpCreatesOneAboutBoxShownOnce()
