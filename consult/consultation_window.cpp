@@ -215,6 +215,9 @@ void TForm11::createExamList()
     anchor(Label7, QRect(8, 272, 210, 18), false, false, false);
     DBGridPronts = new DBGrid(Dm2->DataSource10, this);
     DBGridPronts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Exams are changed in the exam window only: a row deleted here would leave its file in "ex",
+    // and an edited code would move the exam to another consultation.
+    DBGridPronts->setReadOnly(true);
     DBGridPronts->setOnDblClick([this] { DBGridProntsDblClick(); });
     anchor(DBGridPronts, QRect(8, 292, 210, 200), false, true, false);
     Button3 = new QPushButton(QStringLiteral("Atualizar listagem de exames"), this);

@@ -14,7 +14,6 @@
 #include "guarded.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,23 +23,6 @@
 namespace clinora {
 
 namespace {
-/// Keeps Ctrl+Delete from deleting an exam row: the viewer changes nothing.
-class IgnoreDeleteKey : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier)
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 DBEdit *boundEdit(DataSource *source, const QString &field, const QRect &place, QWidget *parent)
 {
     auto *edit = new DBEdit(parent);
@@ -135,8 +117,7 @@ void TForm13::createMemos()
     DBGridAbrePronts = new DBGrid(Dm2->DataSource12, this);
     DBGridAbrePronts->setGeometry(494, 408, 251, 89);
     DBGridAbrePronts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGridAbrePronts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridAbrePronts->installEventFilter(new IgnoreDeleteKey(DBGridAbrePronts));
+    DBGridAbrePronts->setReadOnly(true);
     DBGridAbrePronts->setOnDblClick([this] { DBGridAbreProntsDblClick(); });
 }
 

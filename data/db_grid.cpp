@@ -116,7 +116,7 @@ DBGrid::DBGrid(DataSource *source, QWidget *parent)
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setReadOnly(false);
     fitRowsToFont();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DBGrid::rowChosen);
     connect(source, &DataSource::currentChanged, this, &DBGrid::followDataset);
@@ -176,8 +176,18 @@ void DBGrid::dblClick()
         runGuarded(m_onDblClick);
 }
 
+void DBGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+}
+
 void DBGrid::deleteCurrentRow()
 {
+    if (m_readOnly)
+        return;
     runGuarded([this] {
         Dataset *dataset = m_source->dataset();
         if (!dataset || !dataset->active() || dataset->isEmpty())

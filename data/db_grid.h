@@ -65,6 +65,10 @@ public:
     void setOnDblClick(std::function<void()> callback) { m_onDblClick = std::move(callback); }
     const std::function<void(const GridCell &)> &onDrawColumnCell() const { return m_onDraw; }
 
+    /// A read-only grid neither edits cells in place nor deletes rows with Ctrl+Delete.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+
     /// Runs the double-click action as a double-click anywhere on the grid would.
     void dblClick();
     /// Deletes the current row after the confirmation, as Ctrl+Delete does.
@@ -85,6 +89,7 @@ private:
     std::function<void(const GridCell &)> m_onDraw;
     std::function<void()> m_onDblClick;
     bool m_following = false;
+    bool m_readOnly = false;
 };
 
 } // namespace clinora

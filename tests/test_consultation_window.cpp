@@ -420,6 +420,11 @@ private slots:
         QCOMPARE(shownCode, code);
         QVERIFY(pictureShown);
 
+        // The list shows exams; it does not delete them.
+        QTest::keyClick(window.DBGridPronts, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Exames"), QString("1"));
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
+
         // An exam whose file is gone is reported, and no window opens.
         QFile::remove(m_folder->file("ex/1.png"));
         m_dialogs.clear();

@@ -12,6 +12,7 @@
 #include "test_data_folder.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
@@ -187,6 +188,14 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("1"));
         QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
         QCOMPARE(grid.model()->rowCount(), 1);
+        // A read-only grid neither deletes nor starts an in-place edit.
+        grid.setReadOnly(true);
+        grid.setCurrentIndex(grid.model()->index(0, 1));
+        QTest::keyClick(&grid, Qt::Key_X);
+        QVERIFY(!grid.viewport()->findChild<QLineEdit *>());
+        QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("1"));
     }
 
     void gridColumnOfAClosedDatasetFails()
