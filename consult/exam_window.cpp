@@ -333,6 +333,10 @@ void TForm14::BitBtn2Click()
 {
     const BusyLabel busy(Label7);
     const QString source = Edit1->text();
+    if (!source.isEmpty() && source == m_savedSource) {
+        DBNavigator1->btnClick(NavigateButton::Post);
+        return;
+    }
     const QString extension = fileExtension(source);
     int number = readConfigInteger(counterFile()) + 1;
     while (examFileTaken(examFilePath(number, extension)))
@@ -346,6 +350,7 @@ void TForm14::BitBtn2Click()
         return;
     }
     postWithFile(destination);
+    m_savedSource = source;
 }
 
 void TForm14::postWithFile(const QString &destination)

@@ -358,15 +358,19 @@ private slots:
         QVERIFY(window->AcroPDF1->isHidden());
     }
 
-    void secondSaveWithoutTypingLeavesNoStrayCopy()
+    void savingAgainWritesTheRecordWithoutAnotherCopy()
     {
         const auto window = openWindow(0);
         choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
         window->BitBtn2->click();
+        QTest::keyClicks(window->DBEdit5, "Raio X");
+        window->BitBtn2->click();
+        QCOMPARE(m_folder->scalar("select nome from Exames"), QString("Raio X"));
+        // Nothing typed: the record is not being edited, and nothing is copied either.
         window->BitBtn2->click();
         QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Dataset not in edit or insert mode"});
         QCOMPARE(examFiles(), QStringList{"42.pdf"});
-        QCOMPARE(counter(), QString("43\r\n"));
+        QCOMPARE(counter(), QString("42\r\n"));
         QCOMPARE(m_folder->scalar("select arquivo from Exames"), examPath("42.pdf"));
         QCOMPARE(window->DBEdit3->text(), examPath("42.pdf"));
         QVERIFY(window->Label7->isHidden());
