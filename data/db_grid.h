@@ -67,7 +67,6 @@ public:
 
     /// A read-only grid neither edits cells in place nor deletes rows with Ctrl+Delete.
     void setReadOnly(bool readOnly);
-    bool isReadOnly() const { return m_readOnly; }
 
     /// Runs the double-click action as a double-click anywhere on the grid would.
     void dblClick();
