@@ -249,13 +249,13 @@ int ZipArchive::Add()
     return ZipOk;
 }
 
-bool ZipArchive::matchesSpecs(const QString &bareName) const
+bool ZipArchive::matchesFilePatterns(const QString &bareName) const
 {
     if (m_fSpecArgs.isEmpty())
         return true;
-    for (const QString &spec : m_fSpecArgs) {
+    for (const QString &pattern : m_fSpecArgs) {
         // "*.*" means every file, names without a dot included.
-        if (spec == u"*.*" || QDir::match(spec, bareName))
+        if (pattern == u"*.*" || QDir::match(pattern, bareName))
             return true;
     }
     return false;
@@ -263,7 +263,7 @@ bool ZipArchive::matchesSpecs(const QString &bareName) const
 
 int ZipArchive::Extract()
 {
-    const auto clearSpecs = qScopeGuard([this] { m_fSpecArgs.clear(); });
+    const auto clearPatterns = qScopeGuard([this] { m_fSpecArgs.clear(); });
     int code = 0;
     zip_t *archive = zip_open(nativeName(m_zipFileName).constData(), ZIP_RDONLY, &code);
     if (!archive)
@@ -276,7 +276,7 @@ int ZipArchive::Extract()
         const char *rawName = zip_get_name(archive, i, ZIP_FL_ENC_GUESS);
         const QString entryName = rawName ? QString::fromUtf8(rawName) : QString();
         const QString name = bareEntryName(entryName);
-        if (name.isEmpty() || isFolderOrLink(archive, i) || !matchesSpecs(name))
+        if (name.isEmpty() || isFolderOrLink(archive, i) || !matchesFilePatterns(name))
             continue;
         const QString target = joinPath(m_extrBaseDir, name);
         if (!m_extrOverWrite && QFileInfo::exists(target))

@@ -18,7 +18,7 @@ enum ZipResult : int {
 /// The ZIP archive component of both programs: standard archives (deflate, no encryption, no
 /// comment) whose entries are named by bare file name. Failures are shown in the component's own
 /// error box and returned as a nonzero result; no exception reaches the caller. The list of file
-/// specifications is emptied after each operation.
+/// patterns is emptied after each operation.
 class ZipArchive {
 public:
     /// Names the archive (made absolute) and reads its directory: a missing or unreadable file
@@ -46,14 +46,14 @@ public:
     void setExtrOverWrite(bool overwrite) { m_extrOverWrite = overwrite; }
     bool ExtrOverWrite() const { return m_extrOverWrite; }
 
-    /// Writes the entries that match the specifications into ExtrBaseDir under their bare names
+    /// Writes the entries that match the file patterns into ExtrBaseDir under their bare names
     /// (see bareEntryName); folders, links and unsafe names are skipped. Each file is written
     /// under a temporary name and renamed into place once complete and checked.
     int Extract();
 
 private:
     void readDirectory();
-    bool matchesSpecs(const QString &bareName) const;
+    bool matchesFilePatterns(const QString &bareName) const;
     int fail(int result, const QString &text);
 
     QString m_zipFileName;

@@ -20,7 +20,7 @@ public:
     /// Raises InOutError when no staging folder can be created in the data folder.
     explicit DataFolderRestore(const QString &dataFolder);
 
-    /// Extracts the entries the archive's specifications select into the staging folder. False
+    /// Extracts the entries the archive's file patterns select into the staging folder. False
     /// when the archive component failed; it has shown why, and the data folder is untouched.
     bool stage(ZipArchive &archive);
 

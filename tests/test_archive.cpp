@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(readFile(dir.filePath("base/novo.txt")), QByteArray("n"));
     }
 
-    void extractSelectsBySpecification()
+    void extractSelectsByPattern()
     {
         QTemporaryDir dir;
         writeZip(dir.filePath("b.zip"), {{"a.txt", "a"}, {"b.mdb", "b"}, {"c", "c"}});
