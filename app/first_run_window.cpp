@@ -33,8 +33,7 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
                         this);
     LabelSenha = new QLabel(QStringLiteral("SENHA:"), this);
     EditSenha = new QLineEdit(this);
-    EditSenha->setEchoMode(QLineEdit::Password);
-    EditSenha->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    hidePassword(EditSenha);
     Label4 = new QLabel(QStringLiteral("Clique no botão AVANÇAR quando estiver pronto."), this);
     Button1 = new QPushButton(QStringLiteral("Avançar"), this);
 

@@ -36,8 +36,7 @@ TForm3::TForm3(TForm1 *mainWindow, QWidget *owner) : QDialog(owner), m_mainWindo
     Label2->setFont(tahoma(12, true));
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setFont(tahoma(12, false));
-    MaskEdit1->setEchoMode(QLineEdit::Password);
-    MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    hidePassword(MaskEdit1);
     Image1 = new QLabel(this);
     Image1->setFixedSize(64, 64);
     Image1->setPixmap(QPixmap(QStringLiteral(":/icons/cadeado.png")));

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
@@ -38,6 +39,13 @@ void makeBold(QWidget *widget)
     QFont font = widget->font();
     font.setBold(true);
     widget->setFont(font);
+}
+
+void hidePassword(QLineEdit *field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    // Code 42 is "*", in place of the platform's own mask.
+    field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
 void centreOnScreen(QWidget *window)

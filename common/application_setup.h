@@ -4,6 +4,7 @@
 #include <QString>
 
 class QApplication;
+class QLineEdit;
 class QWidget;
 
 namespace clinora {
@@ -18,6 +19,9 @@ QFont tahoma(int points, bool bold = false);
 
 /// Makes a control's own font bold.
 void makeBold(QWidget *widget);
+
+/// Hides what is typed into a password field, one "*" a character.
+void hidePassword(QLineEdit *field);
 
 /// Places a window in the middle of its screen's free area.
 void centreOnScreen(QWidget *window);

@@ -295,13 +295,8 @@ void TForm11::ToolButton1Click()
 
 void TForm11::ToolButton2Click()
 {
-    Dataset *saved = Dm2->ADOQueryPronts;
-    saved->sql().clear();
-    saved->sql() << QStringLiteral("SELECT Numero from Consultas")
-                 << QStringLiteral("where Cod_pac =") +
-                        QString::number(CurrentPatient().CurrentPatientCode) + QStringLiteral(";");
-    saved->open();
-    if (saved->recordCount() == 0) {
+    Dm2->openPatientConsultations(CurrentPatient().CurrentPatientCode);
+    if (Dm2->ADOQueryPronts->recordCount() == 0) {
         dialogs().message(
             QStringLiteral("Não há nenhum prontuário deste paciente cadastrado no sistema."));
         return;
@@ -333,14 +328,8 @@ void TForm11::Button3Click()
 
 void TForm11::refreshExamList()
 {
-    Dataset *exams = Dm2->ADOQueryListPronts;
-    exams->close();
-    exams->sql().clear();
-    exams->sql() << QStringLiteral("Select nome, cod, cod_pront, cod_paciente from Exames")
-                 << QStringLiteral("where cod_pront = :pront and cod_paciente = :pac ");
-    exams->paramByName(QStringLiteral("pront")).setValue(toInteger(DBEdit1->text()));
-    exams->paramByName(QStringLiteral("pac")).setValue(CurrentPatient().CurrentPatientCode);
-    exams->open();
+    TDm2::openExamList(Dm2->ADOQueryListPronts, toInteger(DBEdit1->text()),
+                       CurrentPatient().CurrentPatientCode);
 }
 
 void TForm11::DBGridProntsDblClick()

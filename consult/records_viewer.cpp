@@ -174,14 +174,7 @@ void TForm13::loadProfessional()
 
 void TForm13::loadExams()
 {
-    Dataset *exams = Dm2->ADOListadeExames;
-    exams->close();
-    exams->sql().clear();
-    exams->sql() << QStringLiteral("Select nome, cod, cod_pront, cod_paciente from Exames")
-                 << QStringLiteral("where cod_pront = :pront and cod_paciente = :pac ");
-    exams->paramByName(QStringLiteral("pront")).setValue(DBEdit1->text());
-    exams->paramByName(QStringLiteral("pac")).setValue(DBEdit2->text());
-    exams->open();
+    TDm2::openExamList(Dm2->ADOListadeExames, DBEdit1->text(), DBEdit2->text());
 }
 
 std::unique_ptr<Dataset> TForm13::PesquisaSQL(const QString &statement)

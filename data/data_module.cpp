@@ -124,4 +124,23 @@ void TDm2::DataModuleCreate()
     }
 }
 
+void TDm2::openPatientConsultations(int patientCode)
+{
+    ADOQueryPronts->sql().clear();
+    ADOQueryPronts->sql() << QStringLiteral("SELECT Numero from Consultas")
+                          << QStringLiteral("where Cod_pac =%1;").arg(patientCode);
+    ADOQueryPronts->open();
+}
+
+void TDm2::openExamList(Dataset *exams, const QVariant &consultation, const QVariant &patient)
+{
+    exams->close();
+    exams->sql().clear();
+    exams->sql() << QStringLiteral("Select nome, cod, cod_pront, cod_paciente from Exames")
+                 << QStringLiteral("where cod_pront = :pront and cod_paciente = :pac ");
+    exams->paramByName(QStringLiteral("pront")).setValue(consultation);
+    exams->paramByName(QStringLiteral("pac")).setValue(patient);
+    exams->open();
+}
+
 } // namespace clinora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariant>
 #include <memory>
 
 namespace clinora {
@@ -62,6 +63,12 @@ public:
 
     /// The queries in the order they open.
     QList<Dataset *> queries() const { return m_queries; }
+
+    /// Opens ADOQueryPronts on the numbers of a patient's consultations.
+    void openPatientConsultations(int patientCode);
+    /// Opens an exam list (ADOQueryListPronts or ADOListadeExames) on the exams of a consultation
+    /// attached for a patient.
+    static void openExamList(Dataset *exams, const QVariant &consultation, const QVariant &patient);
 
 private:
     void DataModuleCreate();

@@ -136,11 +136,8 @@ void TForm9::BitBtn2Click()
 
 void TForm9::BitBtn3Click()
 {
-    Dataset *records = Dm2->ADOQueryPronts;
-    records->sql().clear();
-    records->sql() << u"SELECT Numero from Consultas"_s << u"where Cod_pac =%1;"_s.arg(PatientCode);
-    records->open();
-    if (records->recordCount() == 0) {
+    Dm2->openPatientConsultations(PatientCode);
+    if (Dm2->ADOQueryPronts->recordCount() == 0) {
         dialogs().message(u"Não há nenhum prontuário deste paciente cadastrado no sistema."_s);
         return;
     }

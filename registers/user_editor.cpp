@@ -65,9 +65,7 @@ void TForm5::createControls()
     DBEdit2 = boundEdit(u"nome"_s);
     addField(Label2, u"Login:"_s, DBEdit2, 1, 0, 1);
     DBEdit3 = new QLineEdit(this);
-    DBEdit3->setEchoMode(QLineEdit::Password);
-    // Typed characters show as "*" (code 42) rather than the platform's own mask.
-    DBEdit3->setStyleSheet(u"lineedit-password-character: 42"_s);
+    hidePassword(DBEdit3);
     addField(Label3, u"Senha:"_s, DBEdit3, 1, 2, 1);
     for (QWidget *bold : QList<QWidget *>{Label2, DBEdit2, Label3, DBEdit3})
         makeBold(bold);
@@ -183,10 +181,10 @@ void TForm5::dropUnsavedChanges()
     DBNavigator1->btnClick(NavigateButton::Cancel);
 }
 
-void TForm5::reject()
+void TForm5::done(int result)
 {
     dropUnsavedChanges();
-    QDialog::reject();
+    QDialog::done(result);
 }
 
 void TForm5::closeEvent(QCloseEvent *event)

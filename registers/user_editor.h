@@ -65,7 +65,7 @@ public:
     void Button1Click();
 
 public slots:
-    void reject() override;
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
