@@ -1,8 +1,10 @@
 #include "single_windows.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace clinora {
 
@@ -32,6 +34,16 @@ void showSingleWindow(SingleWindow which)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void followModalWindow(QWidget *window)
+{
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner || owner == window)
+        owner = window->parentWidget();
+    QWindow *ownerHandle = owner ? owner->window()->windowHandle() : nullptr;
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(ownerHandle);
 }
 
 } // namespace clinora

@@ -26,4 +26,9 @@ QWidget *singleWindow(SingleWindow which);
 /// nothing when no window is registered.
 void showSingleWindow(SingleWindow which);
 
+/// A modal window blocks the input of every other window but its own transient ones. A window
+/// shown beside a modal one (the records viewer from a consultation, the magnifier from an exam)
+/// becomes one of them, so that it takes input; with no modal window it stands on its parent.
+void followModalWindow(QWidget *window);
+
 } // namespace clinora

@@ -2,6 +2,7 @@
 
 #include "guarded.h"
 #include "magnifier_geometry.h"
+#include "single_windows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
-#include <QWindow>
 
 namespace clinora {
 
@@ -250,17 +250,8 @@ void TForm15::magnify(QPoint cursor)
 bool TForm15::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowBlocked)
-        standOnModalWindow();
+        followModalWindow(this);
     return QWidget::event(event);
-}
-
-void TForm15::standOnModalWindow()
-{
-    // A modal window blocks the input of every window but its own transient ones. The magnifier
-    // is shown from the modal exam window: made one of them, its controls and close box answer.
-    const QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal->windowHandle() && windowHandle())
-        windowHandle()->setTransientParent(modal->windowHandle());
 }
 
 void TForm15::resizeEvent(QResizeEvent *event)

@@ -86,7 +86,6 @@ private:
     void showControls();
     void showPicture();
     void magnify(QPoint cursor);
-    void standOnModalWindow();
 
     CursorPosition m_cursorPosition;
     ApplicationMinimised m_minimised;

@@ -12,13 +12,12 @@
 #include "errors.h"
 #include "exam_window.h"
 #include "guarded.h"
+#include "single_windows.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QWindow>
 
 namespace clinora {
 
@@ -125,17 +124,7 @@ void TForm13::setVisible(bool visible)
 {
     QDialog::setVisible(visible);
     if (visible)
-        followModalWindow();
-}
-
-void TForm13::followModalWindow()
-{
-    // Shown from a window that waits modally (a consultation, a patient editor), the viewer
-    // belongs to that window while it is open, so that it takes input beside it.
-    QWidget *owner = QApplication::activeModalWidget();
-    if (!owner || owner == this)
-        owner = parentWidget();
-    windowHandle()->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
+        followModalWindow(this);
 }
 
 void TForm13::showEvent(QShowEvent *event)

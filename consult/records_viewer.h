@@ -66,7 +66,6 @@ protected:
 private:
     void createControls();
     void createMemos();
-    void followModalWindow();
     void loadProfessional();
     void loadExams();
     void openExamWindow(int consultationNumber, int examCode);
