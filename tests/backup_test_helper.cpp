@@ -6,7 +6,8 @@
 //                                              while holding the lock and prints its process id;
 //   backup_test_helper write <med.mdb> <count>  commits <count> transactions, each a patient and
 //                                              a consultation of that patient, printing the
-//                                              patient's code after each commit.
+//                                              patient's code after each commit, with a short
+//                                              pause between commits.
 
 #include "connection.h"
 #include "data_folder_lock.h"
@@ -16,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -54,6 +56,9 @@ int write(const QString &database, int count)
         if (!query.exec() || !db.commit())
             return 3;
         out << patient << Qt::endl;
+        // A workstation saves now and then, not without pause: a reader gets its turn between
+        // commits, as it would in a clinic.
+        QThread::msleep(2);
     }
     return 0;
 }
