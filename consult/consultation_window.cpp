@@ -49,13 +49,6 @@ void placeCaret(DBMemo *memo, int position)
     caret.setPosition(std::min(position, memo->document()->characterCount() - 1));
     memo->setTextCursor(caret);
 }
-
-DBEdit *boundEdit(DataSource *source, const QString &field, QWidget *parent)
-{
-    auto *edit = new DBEdit(parent);
-    edit->bind(source, field);
-    return edit;
-}
 } // namespace
 
 TForm11::TForm11(QWidget *owner) : QDialog(owner)
@@ -162,16 +155,16 @@ void TForm11::createBasicData()
         box->setGeometry(left, 46, width, 26);
     };
     Label1 = new QLabel(QStringLiteral("Cod. Consulta:"), GroupBox1);
-    DBEdit1 = boundEdit(consultation, QStringLiteral("Numero"), GroupBox1);
+    DBEdit1 = new DBEdit(consultation, QStringLiteral("Numero"), GroupBox1);
     place(Label1, DBEdit1, 10, 100);
     Label2 = new QLabel(QStringLiteral("Cod. Paciente:"), GroupBox1);
-    DBEdit2 = boundEdit(consultation, QStringLiteral("Cod_pac"), GroupBox1);
+    DBEdit2 = new DBEdit(consultation, QStringLiteral("Cod_pac"), GroupBox1);
     place(Label2, DBEdit2, 118, 100);
     Label4 = new QLabel(QStringLiteral("Data:"), GroupBox1);
-    DBEdit4 = boundEdit(consultation, QStringLiteral("Data"), GroupBox1);
+    DBEdit4 = new DBEdit(consultation, QStringLiteral("Data"), GroupBox1);
     place(Label4, DBEdit4, 226, 100);
     Label8 = new QLabel(QStringLiteral("Hora:"), GroupBox1);
-    DBEdit3 = boundEdit(consultation, QStringLiteral("Hora"), GroupBox1);
+    DBEdit3 = new DBEdit(consultation, QStringLiteral("Hora"), GroupBox1);
     place(Label8, DBEdit3, 334, 70);
     Label3 = boldLabel(QStringLiteral("PACIENTE:"), GroupBox1);
     Edit1 = new QLineEdit(GroupBox1);
@@ -179,10 +172,10 @@ void TForm11::createBasicData()
     for (QWidget *disabled : QList<QWidget *>{DBEdit1, DBEdit2, DBEdit4, DBEdit3})
         disabled->setEnabled(false);
 
-    DBEdit6 = boundEdit(consultation, QStringLiteral("Cod_med"), GroupBox1);
+    DBEdit6 = new DBEdit(consultation, QStringLiteral("Cod_med"), GroupBox1);
     DBEdit6->setEnabled(false);
     DBEdit6->hide();
-    DBEdit5 = boundEdit(Dm2->DataSource9, QStringLiteral("nome"), GroupBox1);
+    DBEdit5 = new DBEdit(Dm2->DataSource9, QStringLiteral("nome"), GroupBox1);
     DBEdit5->hide();
 }
 

@@ -24,8 +24,7 @@ namespace clinora {
 namespace {
 DBEdit *boundEdit(DataSource *source, const QString &field, const QRect &place, QWidget *parent)
 {
-    auto *edit = new DBEdit(parent);
-    edit->bind(source, field);
+    auto *edit = new DBEdit(source, field, parent);
     edit->setGeometry(place);
     edit->setEnabled(false);
     return edit;

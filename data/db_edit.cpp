@@ -14,6 +14,11 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textEdited, this, &DBEdit::typed);
 }
 
+DBEdit::DBEdit(DataSource *source, const QString &fieldName, QWidget *parent) : DBEdit(parent)
+{
+    bind(source, fieldName);
+}
+
 DBEdit::~DBEdit()
 {
     if (m_source)

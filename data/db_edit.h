@@ -13,6 +13,8 @@ class DBEdit : public QLineEdit, public DataAwareControl {
 
 public:
     explicit DBEdit(QWidget *parent = nullptr);
+    /// An edit bound at once to a field of a data source.
+    DBEdit(DataSource *source, const QString &fieldName, QWidget *parent = nullptr);
     ~DBEdit() override;
 
     void bind(DataSource *source, const QString &fieldName);

@@ -46,8 +46,7 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
     auto *fields = new QGridLayout;
     auto addField = [&](QLabel *&label, const QString &caption, DBEdit *&edit,
                         const QString &column, int row, int at, int span) {
-        edit = new DBEdit(this);
-        edit->bind(Dm2->DataSource13, column);
+        edit = new DBEdit(Dm2->DataSource13, column, this);
         label = new QLabel(caption, this);
         label->setBuddy(edit);
         fields->addWidget(label, row, at);

@@ -57,8 +57,7 @@ void TForm9::createControls()
     auto addField = [&](QLabel *&label, DBEdit *&edit, const QString &caption,
                         const QString &column) {
         label = new QLabel(caption, this);
-        edit = new DBEdit(this);
-        edit->bind(Dm2->DataSource7, column);
+        edit = new DBEdit(Dm2->DataSource7, column, this);
         fields->addRow(label, edit);
     };
     addField(Label1, DBEdit1, u"Codigo:"_s, u"inscricao"_s);

@@ -53,16 +53,11 @@ void TForm5::createControls()
         fields->addWidget(label, row, column);
         fields->addWidget(edit, row, column + 1, 1, span);
     };
-    auto boundEdit = [this](const QString &column) {
-        auto *edit = new DBEdit(this);
-        edit->bind(Dm2->DataSource3, column);
-        return edit;
-    };
 
-    DBEdit1 = boundEdit(u"cod"_s);
+    DBEdit1 = new DBEdit(Dm2->DataSource3, u"cod"_s, this);
     DBEdit1->setEnabled(false);
     addField(Label1, u"Código:"_s, DBEdit1, 0, 0, 1);
-    DBEdit2 = boundEdit(u"nome"_s);
+    DBEdit2 = new DBEdit(Dm2->DataSource3, u"nome"_s, this);
     addField(Label2, u"Login:"_s, DBEdit2, 1, 0, 1);
     DBEdit3 = new QLineEdit(this);
     hidePassword(DBEdit3);
@@ -75,27 +70,27 @@ void TForm5::createControls()
     DBRadioGroup1->bind(Dm2->DataSource3, u"nivel"_s);
     fields->addWidget(DBRadioGroup1, 2, 0, 1, 4);
 
-    DBEdit4 = boundEdit(u"medico"_s);
+    DBEdit4 = new DBEdit(Dm2->DataSource3, u"medico"_s, this);
     addField(Label4, u"NOME:"_s, DBEdit4, 3, 0, 3);
     makeBold(Label4);
     makeBold(DBEdit4);
-    DBEdit5 = boundEdit(u"crm"_s);
+    DBEdit5 = new DBEdit(Dm2->DataSource3, u"crm"_s, this);
     addField(Label5, u"N. Conselho (CRM):"_s, DBEdit5, 4, 0, 1);
-    DBEdit6 = boundEdit(u"endereco"_s);
+    DBEdit6 = new DBEdit(Dm2->DataSource3, u"endereco"_s, this);
     addField(Label6, u"Endereço:"_s, DBEdit6, 5, 0, 3);
-    DBEdit7 = boundEdit(u"bairro"_s);
+    DBEdit7 = new DBEdit(Dm2->DataSource3, u"bairro"_s, this);
     addField(Label7, u"Bairro:"_s, DBEdit7, 6, 0, 1);
-    DBEdit8 = boundEdit(u"cidade"_s);
+    DBEdit8 = new DBEdit(Dm2->DataSource3, u"cidade"_s, this);
     addField(Label8, u"Cidade:"_s, DBEdit8, 6, 2, 1);
-    DBEdit9 = boundEdit(u"cep"_s);
+    DBEdit9 = new DBEdit(Dm2->DataSource3, u"cep"_s, this);
     addField(Label9, u"CEP:"_s, DBEdit9, 7, 0, 1);
-    DBEdit10 = boundEdit(u"telefone"_s);
+    DBEdit10 = new DBEdit(Dm2->DataSource3, u"telefone"_s, this);
     addField(Label10, u"Telefone:"_s, DBEdit10, 7, 2, 1);
-    DBEdit11 = boundEdit(u"email"_s);
+    DBEdit11 = new DBEdit(Dm2->DataSource3, u"email"_s, this);
     addField(Label11, u"Email:"_s, DBEdit11, 8, 0, 3);
-    DBEdit12 = boundEdit(u"cpf"_s);
+    DBEdit12 = new DBEdit(Dm2->DataSource3, u"cpf"_s, this);
     addField(Label12, u"CPF:"_s, DBEdit12, 9, 0, 1);
-    DBEdit14 = boundEdit(u"rg"_s);
+    DBEdit14 = new DBEdit(Dm2->DataSource3, u"rg"_s, this);
     addField(Label14, u"RG:"_s, DBEdit14, 9, 2, 1);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
