@@ -69,6 +69,68 @@ QStringList tableNames(const Connection &db, const QString &path)
                                 .arg(path, db.errorText()));
     return names;
 }
+
+/// The rows of a statement's first column, in lower case; raises DatabaseError when it fails
+/// (a damaged file fails here).
+QStringList firstColumn(const Connection &db, const QString &sql, const QString &path)
+{
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &statement, nullptr);
+    QStringList values;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            values.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                    .toLower());
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
+                                .arg(path, db.errorText()));
+    return values;
+}
+
+QString columnsQuery(const QString &table)
+{
+    return QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table);
+}
+
+/// The columns of each table as the program creates them: every one of them is read somewhere.
+QList<QStringList> schemaColumns()
+{
+    Connection schema(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    for (const QString &statement : schemaStatements())
+        sqlite3_exec(schema.handle(), statement.toUtf8().constData(), nullptr, nullptr, nullptr);
+    QList<QStringList> columns;
+    for (const QString &table : schemaTables())
+        columns.append(firstColumn(schema, columnsQuery(table), QString()));
+    return columns;
+}
+
+/// Raises DatabaseError naming the first table or column of the program's schema that the
+/// database lacks.
+void checkSchema(const Connection &db, const QString &path)
+{
+    const QStringList present = tableNames(db, path);
+    const QStringList tables = schemaTables();
+    const QList<QStringList> required = schemaColumns();
+    for (int i = 0; i < tables.size(); ++i) {
+        if (!present.contains(tables[i].toLower()))
+            throw DatabaseError(
+                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
+                               "tabela %2).")
+                    .arg(path, tables[i]));
+        const QStringList columns = firstColumn(db, columnsQuery(tables[i]), path);
+        for (const QString &column : required[i]) {
+            if (!columns.contains(column))
+                throw DatabaseError(
+                    QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
+                                   "coluna %2 da tabela %3).")
+                        .arg(path, column, tables[i]));
+        }
+    }
+}
 } // namespace
 
 DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath)
@@ -130,14 +192,12 @@ void checkClinoraDatabaseFile(const QString &path)
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
                                 .arg(path, db.errorText()));
-    const QStringList present = tableNames(db, path);
-    for (const QString &table : schemaTables()) {
-        if (!present.contains(table.toLower()))
-            throw DatabaseError(
-                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
-                               "tabela %2).")
-                    .arg(path, table));
-    }
+    checkSchema(db, path);
+    // Every page, not only the schema: a file damaged past its first pages is no backup.
+    const QStringList problems = firstColumn(db, QStringLiteral("PRAGMA integrity_check"), path);
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw DatabaseError(
+            QStringLiteral("O arquivo \"%1\" está danificado: %2").arg(path, problems.value(0)));
 }
 
 bool recoverDatabase(const QString &path)

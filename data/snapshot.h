@@ -25,8 +25,9 @@ private:
 /// the database locked. Raises DatabaseError.
 void copyDatabase(const QString &source, const QString &target);
 
-/// Raises DatabaseError when the file is not a readable database of this system. The file is
-/// read without being locked or changed.
+/// Raises DatabaseError when the file is not a whole, readable database of this system: every
+/// table and column the program reads, and every page intact. The file is read without being
+/// locked or changed.
 void checkClinoraDatabaseFile(const QString &path);
 
 /// Opens a database and reads from it, which rolls back what a writer that stopped in the middle

@@ -78,6 +78,20 @@ QByteArray backupDatabase(const QString &name)
     return fileContent(database);
 }
 
+/// A backup's database that reads as one of this system at first sight, damaged as the row says.
+QByteArray damagedDatabase(const QString &damage)
+{
+    QTemporaryDir source;
+    createDataFolder(source.path());
+    const QString database = source.filePath("med.mdb");
+    mark(database, "danificado");
+    if (damage == "pages")
+        damagePagesAfterTheSecond(database);
+    else
+        sqliteExec(database, "ALTER TABLE " + damage);
+    return fileContent(database);
+}
+
 /// Whether a file outside the data folder exists, and its size and time if it does.
 QString fileState(const QString &path)
 {
@@ -335,6 +349,16 @@ private slots:
             << QList<ZipFixtureEntry>{{"dados/", ""}, {"med.mdb/", ""}} << "não contém";
         QTest::newRow("text as database")
             << QList<ZipFixtureEntry>{{"med.mdb", QByteArray(200, 't')}, {"a.txt", "a"}}
+            << "não é um banco de dados do Clinora";
+        QTest::newRow("column missing")
+            << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase("Consultas DROP COLUMN Cod_med")}}
+            << "não é um banco de dados do Clinora";
+        QTest::newRow("column renamed")
+            << QList<ZipFixtureEntry>{{"med.mdb",
+                                       damagedDatabase("Exames RENAME COLUMN arquivo TO caminho")}}
+            << "não é um banco de dados do Clinora";
+        QTest::newRow("pages damaged")
+            << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase("pages")}}
             << "não é um banco de dados do Clinora";
         QTest::newRow("journal") << QList<ZipFixtureEntry>{{"med.mdb", good},
                                                            {"med.mdb-journal", "j"}}

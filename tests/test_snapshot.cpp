@@ -81,6 +81,8 @@ private slots:
         QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("other database") << "other" << false;
         QTest::newRow("table missing") << "partial" << false;
+        QTest::newRow("column missing") << "column" << false;
+        QTest::newRow("pages damaged") << "damaged" << false;
         QTest::newRow("missing file") << "missing" << false;
     }
     void clinoraDatabaseCheck()
@@ -101,6 +103,10 @@ private slots:
             sqliteExec(path, "DROP TABLE Exames");
         else if (kind == "missing")
             QFile::remove(path);
+        else if (kind == "column")
+            sqliteExec(path, "ALTER TABLE Consultas DROP COLUMN Cod_med");
+        else if (kind == "damaged")
+            damagePagesAfterTheSecond(path);
         const QDateTime modified = QFileInfo(path).lastModified();
         if (valid) {
             checkClinoraDatabaseFile(path);
