@@ -9,6 +9,7 @@
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_folder_lock.h"
+#include "data_folder_restore.h"
 #include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
@@ -37,6 +38,10 @@ namespace clinora {
 Startup::Startup(const QString &programFolder, const QString &dataFolder)
 {
     m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
+    // A restore cut short is finished (or undone) before anything opens the database.
+    const QString finished = restore::finishInterruptedRestore(DataFolder());
+    if (!finished.isEmpty())
+        dialogs().information(finished);
     // Held while the program runs, so that a restore never replaces the database under it.
     m_lock = std::make_unique<DataFolderLock>(DataFolder());
     if (!m_lock->tryLockShared()) {

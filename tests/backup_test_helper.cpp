@@ -1,16 +1,34 @@
 // A second process for the backup and restore tests:
 //   backup_test_helper lock <data folder> [program [arguments]]
-//                                              holds the data folder's lock shared, as a running
-//                                              clinodesk does, until its standard input closes;
-//                                              with a program, starts it (detached)
-//                                              while holding the lock and prints its process id;
-//   backup_test_helper write <med.mdb> <count>  commits <count> transactions, each a patient and
-//                                              a consultation of that patient, printing the
-//                                              patient's code after each commit, with a short
-//                                              pause between commits.
+//                                              holds the data folder's lock
+//                                              shared, as a running clinodesk
+//                                              does, until its standard input
+//                                              closes; with a program, starts
+//                                              it (detached) while holding the
+//                                              lock and prints its process id;
+//   backup_test_helper write <med.mdb> <count>  commits <count> transactions,
+//   each a patient and
+//                                              a consultation of that patient,
+//                                              printing the patient's code
+//                                              after each commit, with a short
+//                                              pause between commits;
+//   backup_test_helper restore <data folder> <archive> <stop>
+//                                              restores the archive into the
+//                                              data folder as the restore
+//                                              program does, and stops where
+//                                              told
+//                                              ("staged": the archive
+//                                              extracted, nothing moved yet; a
+//                                              number: before that step of the
+//                                              commit), printing where it is,
+//                                              until its standard input closes.
 
+#include "archive.h"
 #include "connection.h"
 #include "data_folder_lock.h"
+#include "data_folder_restore.h"
+#include "errors.h"
+#include "scripted_dialogs.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -21,6 +39,12 @@
 #include <cstdio>
 
 namespace {
+void waitForStdinToClose()
+{
+    while (std::fgetc(stdin) != EOF) {
+    }
+}
+
 int holdLock(const QString &folder, const QStringList &program)
 {
     clinora::DataFolderLock lock(folder);
@@ -31,8 +55,7 @@ int holdLock(const QString &folder, const QStringList &program)
         QProcess::startDetached(program.first(), program.mid(1), QString(), &pid))
         out << " " << pid;
     out << Qt::endl;
-    while (std::fgetc(stdin) != EOF) {
-    }
+    waitForStdinToClose();
     return 0;
 }
 
@@ -56,10 +79,44 @@ int write(const QString &database, int count)
         if (!query.exec() || !db.commit())
             return 3;
         out << patient << Qt::endl;
-        // A workstation saves now and then, not without pause: a reader gets its turn between
-        // commits, as it would in a clinic.
+        // A workstation saves now and then, not without pause: a reader gets its
+        // turn between commits, as it would in a clinic.
         QThread::msleep(2);
     }
+    return 0;
+}
+int restoreUntil(const QString &folder, const QString &archive, const QString &stop)
+{
+    clinora::ScriptedDialogs dialogs;
+    QTextStream out(stdout);
+    try {
+        clinora::DataFolderLock lock(folder);
+        if (!lock.tryLockExclusive())
+            return 2;
+        clinora::ZipArchive zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs().append(QStringLiteral("*.*"));
+        zip.setExtrOverWrite(true);
+        clinora::restore::DataFolderRestore restore(folder);
+        if (!restore.stage(zip))
+            return 3;
+        restore.check();
+        if (stop == QLatin1String("staged")) {
+            out << "staged" << Qt::endl;
+            waitForStdinToClose();
+        }
+        restore.setOnStep([&](int step, int count) {
+            if (QString::number(step) != stop)
+                return;
+            out << "step " << step << " of " << count << Qt::endl;
+            waitForStdinToClose();
+        });
+        restore.commit();
+    } catch (const clinora::Error &error) {
+        QTextStream(stderr) << error.message() << Qt::endl;
+        return 4;
+    }
+    out << "done" << Qt::endl;
     return 0;
 }
 } // namespace
@@ -70,6 +127,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("lock"))
         return holdLock(args[2], args.mid(3));
+    if (args.size() == 5 && args[1] == QLatin1String("restore"))
+        return restoreUntil(args[2], args[3], args[4]);
     if (args.size() == 4 && args[1] == QLatin1String("write"))
         return write(args[2], args[3].toInt());
     return 1;

@@ -1,5 +1,6 @@
 #include "about_box.h"
 #include "consultation_window.h"
+#include "data_folder_setup.h"
 #include "db_edit.h"
 #include "db_grid.h"
 #include "db_memo.h"
@@ -13,8 +14,10 @@
 #include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
+#include "sqlite_fixtures.h"
 #include "startup.h"
 #include "test_data_folder.h"
+#include "zip_fixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -183,6 +188,43 @@ private slots:
         QVERIFY(!QFile::exists(folder.file("med.mdb")));
         for (QWidget *window : QApplication::topLevelWidgets())
             QVERIFY(!window->isVisible());
+    }
+
+    // restaura was killed after putting the new database in place but before the rest: the
+    // next start of the main program finishes the restore and says so.
+    void restoreCutShortIsFinishedWhenTheProgramStarts()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        folder.writeFile("leia-me.txt", "antigo");
+        sqliteExec(folder.file("med.mdb"), "INSERT INTO Pacientes (nome) VALUES ('atual')");
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        sqliteExec(source.filePath("med.mdb"), "INSERT INTO Pacientes (nome) VALUES ('backup')");
+        QFile database(source.filePath("med.mdb"));
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        const QString archive = source.filePath("backup.zip");
+        writeZip(archive, {{"med.mdb", database.readAll()}, {"leia-me.txt", "novo"}});
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER),
+                       {"restore", folder.path(), archive, "3"});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        restaura.kill();
+        QVERIFY(restaura.waitForFinished(10000));
+
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        const QStringList told = dialogs.texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("foi concluída"), qPrintable(told[0]));
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        QCOMPARE(sqliteScalar(folder.file("med.mdb"), "SELECT group_concat(nome) FROM Pacientes"),
+                 QString("backup"));
+        QCOMPARE(sqliteScalar(folder.file("med.old"), "SELECT group_concat(nome) FROM Pacientes"),
+                 QString("atual"));
+        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray("novo"));
+        QCOMPARE(QDir(folder.path()).entryList({".restaura-*"}, QDir::Dirs | QDir::Hidden),
+                 QStringList());
     }
 
     void reportCommandsPreviewANewInstanceEachTime()

@@ -442,8 +442,8 @@ private slots:
         QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
     }
 
-    // The data folder's "ex" folder cannot be replaced by the archive's file "ex": by then the
-    // database has been moved aside and cont.cfg replaced, and everything is put back.
+    // The data folder's "ex" folder cannot be replaced by the archive's file "ex": the restore
+    // is refused before anything moves.
     void failureAfterTheDatabaseMovedPutsEverythingBack()
     {
         TestDataFolder folder;
@@ -464,6 +464,88 @@ private slots:
         QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
         QCOMPARE(folder.readFile("cont.cfg"), QByteArray("0\r\n"));
         QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray("exame"));
+    }
+
+    // restaura killed at each step of its work: med.mdb is there at every instant, and the next
+    // start finishes the restore, or finds that nothing had moved yet, and says so.
+    void restoreKilledHalfwayIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("extracted, nothing moved") << "staged" << false;
+        // The steps: med.old aside, med.mdb kept as med.old, the new med.mdb in place, the old
+        // leia-me.txt aside, the new one in place; then the end.
+        for (int step = 0; step <= 5; ++step)
+            QTest::addRow("before step %d", step) << QString::number(step) << true;
+    }
+    void restoreKilledHalfwayIsFinishedAtTheNextStart()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, finished);
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("med.old", "velho");
+        folder.writeFile("leia-me.txt", "antigo");
+        const QStringList before = entries(folder.path());
+        const QString zip = backup("backup", {{"leia-me.txt", "novo"}});
+
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER), {"restore", folder.path(), zip, stop});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        const QByteArray where = restaura.readAllStandardOutput().trimmed();
+        QVERIFY2(where ==
+                     (stop == "staged" ? QByteArray("staged") : "step " + stop.toUtf8() + " of 5"),
+                 where);
+        // There is no instant without a database.
+        const QString shown = marker(folder.file("med.mdb"));
+        QVERIFY2(shown == "atual" || shown == "backup", qPrintable(shown));
+        restaura.kill();
+        QVERIFY(restaura.waitForFinished(10000));
+        QCOMPARE(restaura.exitStatus(), QProcess::CrashExit);
+
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        form.show();
+        const QStringList told = dialogs.texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(finished ? "foi concluída" : "nada foi alterado"),
+                 qPrintable(told[0]));
+        QCOMPARE(entries(folder.path()), before);
+        QCOMPARE(marker(folder.file("med.mdb")), QString(finished ? "backup" : "atual"));
+        QCOMPARE(sqliteScalar(folder.file("med.mdb"), "PRAGMA integrity_check"), QString("ok"));
+        if (finished)
+            QCOMPARE(marker(folder.file("med.old")), QString("atual"));
+        else
+            QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
+        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray(finished ? "novo" : "antigo"));
+
+        // Said once: the next start finds nothing left to do.
+        restore::TForm1 again(folder.path());
+        again.show();
+        QCOMPARE(dialogs.shown().size(), 1);
+    }
+
+    // A restore that is running is not touched by another program starting meanwhile.
+    void restoreStillRunningIsLeftAlone()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER),
+                       {"restore", folder.path(), backup("backup"), "staged"});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        const QStringList during = entries(folder.path());
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        form.show();
+        QVERIFY(dialogs.shown().isEmpty());
+        QCOMPARE(entries(folder.path()), during);
+        restaura.closeWriteChannel();
+        QVERIFY(restaura.waitForFinished(20000));
+        QCOMPARE(restaura.exitCode(), 0);
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
+                                                      "med.old", "setup.cfg"}));
     }
 
     // A workstation died in the middle of a transaction: its journal belongs to the old database
