@@ -9,6 +9,7 @@
 #include "snapshot.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,26 @@ QLabel *addLabel(QVBoxLayout *layout, const QString &text)
     return label;
 }
 
+/// The exam files to back up: the file each exam row names, found in the data folder's "ex"
+/// when the row names a folder the data no longer lies in; each name once, missing files left
+/// out.
+QStringList examFilesOf(const QString &database)
+{
+    QStringList files;
+    QStringList names;
+    const QString examFolder = joinPath(DataFolder(), QStringLiteral("ex"));
+    for (const QString &stored : examFiles(database)) {
+        const QString name = bareFileName(stored);
+        QString file = stored;
+        if (!QFileInfo(file).isFile())
+            file = joinPath(examFolder, name);
+        if (!QFileInfo(file).isFile() || names.contains(name, Qt::CaseInsensitive))
+            continue;
+        names.append(name);
+        files.append(file);
+    }
+    return files;
+}
 } // namespace
 
 QString backupArchiveName(const QDateTime &moment)
@@ -143,6 +164,8 @@ void TForm25::BitBtn2Click()
     const DatabaseSnapshot snapshot(databasePath(DataFolder()));
     ZipMaster1.setZipFileName(archive);
     ZipMaster1.FSpecArgs().append(snapshot.path());
+    for (const QString &file : examFilesOf(snapshot.path()))
+        ZipMaster1.addAs(file, QStringLiteral("ex/") + bareFileName(file));
     if (ZipMaster1.Add() == ZipOk)
         dialogs().information(QStringLiteral("Backup realizado com sucesso!"));
 }

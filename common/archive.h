@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +35,14 @@ public:
     /// The entries' names as the archive stores them.
     const QStringList &entryNames() const { return m_entries; }
 
-    /// Adds the listed files under their bare names, deflated at level 9; an entry of the same
-    /// name is replaced. The archive is written beside its final name and renamed into place, so
-    /// a failure leaves an existing archive as it was.
+    /// A file that the next Add puts into the archive under a name of its own ("ex/12.pdf"),
+    /// besides the files of FSpecArgs.
+    void addAs(const QString &path, const QString &entryName);
+
+    /// Adds the listed files under their bare names, deflated at level 9, and the files given to
+    /// addAs under their names; files already compressed (pictures, PDF, archives) are stored as
+    /// they are. An entry of the same name is replaced. The archive is written beside its final
+    /// name and renamed into place, so a failure leaves an existing archive as it was.
     int Add();
 
     /// Where Extract writes.
@@ -45,6 +51,10 @@ public:
     /// Whether Extract replaces files that exist (otherwise they are kept).
     void setExtrOverWrite(bool overwrite) { m_extrOverWrite = overwrite; }
     bool ExtrOverWrite() const { return m_extrOverWrite; }
+
+    /// A folder of the archive whose entries ("ex/12.pdf") Extract writes into the same folder
+    /// under ExtrBaseDir, created when missing, instead of under bare names; none by default.
+    void setExtrSubfolder(const QString &folder) { m_extrSubfolder = folder; }
 
     /// Writes the entries that match the file patterns into ExtrBaseDir under their bare names
     /// (see bareEntryName); folders, links and unsafe names are skipped. Each file is written
@@ -56,8 +66,15 @@ private:
     bool matchesFilePatterns(const QString &bareName) const;
     int fail(int result, const QString &text);
 
+    struct NamedFile {
+        QString path;
+        QString entryName;
+    };
+
     QString m_zipFileName;
     QStringList m_fSpecArgs;
+    QList<NamedFile> m_named;
+    QString m_extrSubfolder;
     QStringList m_entries;
     QString m_extrBaseDir;
     bool m_extrOverWrite = false;

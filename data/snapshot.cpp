@@ -1,6 +1,7 @@
 #include "snapshot.h"
 
 #include "errors.h"
+#include "folders.h"
 #include "schema.h"
 
 #include <QDir>
@@ -213,6 +214,72 @@ bool recoverDatabase(const QString &path)
         return false;
     }
     return true;
+}
+
+QStringList examFiles(const QString &databasePath)
+{
+    requireFile(databasePath);
+    Connection db(databasePath, SQLITE_OPEN_READONLY);
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(databasePath, db.errorText()));
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(
+        db.handle(), "SELECT arquivo FROM Exames WHERE ifnull(arquivo, '') <> '' ORDER BY cod", -1,
+        &statement, nullptr);
+    QStringList files;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            files.append(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("Não foi possível ler os exames de \"%1\": %2")
+                                .arg(databasePath, db.errorText()));
+    return files;
+}
+
+QString bareFileName(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+void pointExamsAt(const QString &databasePath, const QString &folder, const QStringList &names)
+{
+    Connection db(databasePath, SQLITE_OPEN_READWRITE);
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(databasePath, db.errorText()));
+    const auto fail = [&] {
+        return DatabaseError(QStringLiteral("Não foi possível atualizar os exames de \"%1\": %2")
+                                 .arg(databasePath, db.errorText()));
+    };
+    // Every row whose file name matches, whatever folder it was written with.
+    const QStringList files = examFiles(databasePath);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "UPDATE Exames SET arquivo = ?1 WHERE arquivo = ?2", -1,
+                           &statement, nullptr) != SQLITE_OK)
+        throw fail();
+    sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    for (const QString &file : files) {
+        const QString name = bareFileName(file);
+        if (!names.contains(name))
+            continue;
+        const QByteArray target = joinPath(folder, name).toUtf8();
+        const QByteArray current = file.toUtf8();
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, current.constData(), int(current.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            sqlite3_finalize(statement);
+            throw fail();
+        }
+    }
+    sqlite3_finalize(statement);
+    if (sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw fail();
 }
 
 } // namespace clinora

@@ -30,6 +30,17 @@ void copyDatabase(const QString &source, const QString &target);
 /// locked or changed.
 void checkClinoraDatabaseFile(const QString &path);
 
+/// The files that the exam rows of a database name (Exames.arquivo), as stored; empty names
+/// left out. Raises DatabaseError.
+QStringList examFiles(const QString &databasePath);
+
+/// The name of a file without its folder, whichever separator the path was written with.
+QString bareFileName(const QString &path);
+
+/// Points the exam rows of a database at a folder: a row whose file has one of the given bare
+/// names gets that name in the folder. Raises DatabaseError.
+void pointExamsAt(const QString &databasePath, const QString &folder, const QStringList &names);
+
 /// Opens a database and reads from it, which rolls back what a writer that stopped in the middle
 /// of a transaction left behind, and removes its journal. False when the database cannot be
 /// opened or read.

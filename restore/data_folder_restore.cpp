@@ -25,6 +25,7 @@ const QString OldDatabaseName = QStringLiteral("med.old");
 const QString NewFolder = QStringLiteral("new");
 const QString ReplacedFolder = QStringLiteral("replaced");
 const QString PlanName = QStringLiteral("plano.json");
+const QString ExamFolder = QStringLiteral("ex");
 const QString StagingPrefix = QStringLiteral(".restaura-");
 
 /// The database file itself and the journals SQLite may keep beside it.
@@ -190,7 +191,7 @@ DataFolderRestore::DataFolderRestore(const QString &dataFolder)
 {
     // Staged inside the data folder, so that putting a file in place is a rename.
     if (!m_staging.isValid() || !QDir(m_staging.path()).mkdir(NewFolder) ||
-        !QDir(m_staging.path()).mkdir(ReplacedFolder))
+        !QDir(m_staging.path()).mkpath(joinPath(ReplacedFolder, ExamFolder)))
         throw InOutError(
             QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\". Nada foi "
                            "alterado.")
@@ -215,7 +216,14 @@ QString DataFolderRestore::replaced(const QString &name) const
 bool DataFolderRestore::stage(ZipArchive &archive)
 {
     archive.setExtrBaseDir(joinPath(m_staging.path(), NewFolder));
+    archive.setExtrSubfolder(ExamFolder);
     return archive.Extract() == ZipOk;
+}
+
+QStringList DataFolderRestore::stagedExamNames() const
+{
+    return QDir(staged(ExamFolder))
+        .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QStringList DataFolderRestore::stagedNames() const
@@ -287,6 +295,11 @@ QList<Step> DataFolderRestore::plan() const
         moveAside(steps, name);
         steps.append({Step::Move, newName(name), name, {}});
     }
+    for (const QString &name : stagedExamNames()) {
+        const QString exam = ExamFolder + u'/' + name;
+        moveAside(steps, exam);
+        steps.append({Step::Move, newName(exam), exam, {}});
+    }
     return steps;
 }
 
@@ -318,6 +331,11 @@ void DataFolderRestore::commit()
     recoverDatabase(inFolder(DatabaseName));
     QList<Step> steps;
     try {
+        // The restored exam rows name the restored files, wherever this data folder lies.
+        const QString exams = inFolder(ExamFolder);
+        pointExamsAt(staged(DatabaseName), exams, stagedExamNames());
+        if (!QDir().mkpath(exams))
+            throw Error(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(exams));
         steps = plan();
         writePlan(steps);
         performAll(m_folder, steps, m_onStep);

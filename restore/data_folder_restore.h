@@ -12,7 +12,9 @@ class ZipArchive;
 
 namespace restore {
 
-/// Puts the files of a backup archive into a data folder, all or nothing. The entries are first
+/// Puts the files of a backup archive into a data folder, all or nothing: its entries under their
+/// bare names, and its exam files ("ex/<name>") into the folder "ex", with the restored exam rows
+/// pointing at them. The entries are first
 /// extracted into a staging folder inside the data folder and checked; then a plan of every move
 /// is written to the staging folder, and the moves are made: med.mdb is kept as med.old under a
 /// second name before the new database is renamed over it, so that med.mdb never goes missing.
@@ -40,6 +42,8 @@ public:
 
     /// The bare names staged, med.mdb first.
     QStringList stagedNames() const;
+    /// The exam files staged (the archive's entries "ex/<name>"), by name.
+    QStringList stagedExamNames() const;
 
     /// Called with a step's position and the number of steps before each step of the commit is
     /// made, and once more (position = number) when all are made.

@@ -196,6 +196,49 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList({"med.mdb*"}, QDir::Files), QStringList{"med.mdb"});
     }
 
+    // The exam files go with the database: each file an exam row names, once, as "ex/<name>";
+    // pictures and PDF are stored as they are, other files deflated.
+    void archiveHoldsTheExamFiles()
+    {
+        TestDataFolder folder;
+        const QString exams = QDir(folder.path()).filePath("ex");
+        const QByteArray pdf = noisyData(40000, 1);
+        const QByteArray jpeg = noisyData(20000, 2);
+        const QByteArray bitmap(30000, 'b');
+        folder.writeFile("ex/1.pdf", pdf);
+        folder.writeFile("ex/2.JPG", jpeg);
+        folder.writeFile("ex/3.bmp", bitmap);
+        folder.writeFile("ex/sobra.pdf", "arquivo sem exame");
+        const QString rows =
+            QString("INSERT INTO Exames (nome, arquivo) VALUES "
+                    "('pdf', '%1'), ('foto', '%2'), ('bitmap', '%3'), "
+                    "('outra pasta', 'C:\\Clinora\\ex\\1.pdf'), "
+                    "('perdido', '%4'), ('sem arquivo', NULL)")
+                .arg(QDir::toNativeSeparators(exams + "/1.pdf"),
+                     QDir::toNativeSeparators(exams + "/2.JPG"), "D:/antiga/ex/3.bmp",
+                     QDir::toNativeSeparators(exams + "/4.pdf"));
+        folder.exec(rows);
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        form.BitBtn2Click();
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{"Backup realizado com sucesso!"});
+        const QString archive = QDir(destination.path()).filePath(ValentinesArchive);
+        QStringList listed;
+        for (const ZipEntryInfo &entry : listZip(archive))
+            listed << QString("%1 %2").arg(entry.name).arg(entry.method);
+        QCOMPARE(listed, (QStringList{"med.mdb 8", "ex/1.pdf 0", "ex/2.JPG 0", "ex/3.bmp 8"}));
+        QCOMPARE(readZipEntry(archive, "ex/1.pdf"), pdf);
+        QCOMPARE(readZipEntry(archive, "ex/2.JPG"), jpeg);
+        QCOMPARE(readZipEntry(archive, "ex/3.bmp"), bitmap);
+        QProcess unzip;
+        unzip.start("unzip", {"-t", archive});
+        QVERIFY(unzip.waitForFinished());
+        QCOMPARE(unzip.exitCode(), 0);
+    }
+
     void secondBackupInTheSameMinuteUpdatesTheArchive()
     {
         TestDataFolder folder;

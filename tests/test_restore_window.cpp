@@ -466,6 +466,46 @@ private slots:
         QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray("exame"));
     }
 
+    // A backup taken on another machine: its exam files come back into "ex" and the exam rows
+    // name them there, whatever folder they were written with.
+    void examFilesComeBackWithTheirRows()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("ex/1.pdf", "exame local antigo");
+        folder.writeFile("ex/9.pdf", "exame só daqui");
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = source.filePath("med.mdb");
+        mark(database, "backup");
+        sqliteExec(database, "INSERT INTO Exames (cod, nome, arquivo) VALUES "
+                             "(1, 'Raio X', 'C:\\ProgramData\\Tarvexsoft\\Clinora\\ex\\1.pdf'),"
+                             "(2, 'Foto', '/var/lib/Tarvexsoft/Clinora/ex/2.jpg'),"
+                             "(3, 'Perdido', '/var/lib/Tarvexsoft/Clinora/ex/3.pdf')");
+        const QByteArray pdf = noisyData(50000, 1);
+        const QByteArray jpeg = noisyData(30000, 2);
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(
+            form, dialogs,
+            archive("exames.zip",
+                    {{"med.mdb", fileContent(database)}, {"ex/1.pdf", pdf}, {"ex/2.jpg", jpeg}}));
+        form.Button2Click();
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
+        QCOMPARE(folder.readFile("ex/1.pdf"), pdf);
+        QCOMPARE(folder.readFile("ex/2.jpg"), jpeg);
+        QCOMPARE(folder.readFile("ex/9.pdf"), QByteArray("exame só daqui"));
+        QCOMPARE(entries(folder.file("ex")), (QStringList{"1.pdf", "2.jpg", "9.pdf"}));
+        const QString exams = QDir(folder.path()).filePath("ex");
+        QCOMPARE(sqliteScalar(folder.file("med.mdb"),
+                              "SELECT group_concat(arquivo, '|') FROM Exames ORDER BY cod"),
+                 QDir::toNativeSeparators(exams + "/1.pdf") + "|" +
+                     QDir::toNativeSeparators(exams + "/2.jpg") +
+                     "|/var/lib/Tarvexsoft/Clinora/ex/3.pdf");
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
+                                                      "med.old", "setup.cfg"}));
+    }
+
     // restaura killed at each step of its work: med.mdb is there at every instant, and the next
     // start finishes the restore, or finds that nothing had moved yet, and says so.
     void restoreKilledHalfwayIsFinishedAtTheNextStart_data()
