@@ -27,6 +27,7 @@
 #include "prescription_report.h"
 #include "records_viewer.h"
 #include "single_windows.h"
+#include "snapshot.h"
 #include "user_editor.h"
 #include "user_list_report.h"
 #include "user_list_window.h"
@@ -42,6 +43,7 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     const QString finished = restore::finishInterruptedRestore(DataFolder());
     if (!finished.isEmpty())
         dialogs().information(finished);
+    removeBackupLeftovers(DataFolder());
     // Held while the program runs, so that a restore never replaces the database under it.
     m_lock = std::make_unique<DataFolderLock>(DataFolder());
     if (!m_lock->tryLockShared()) {

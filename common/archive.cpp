@@ -17,6 +17,8 @@ namespace clinora {
 
 namespace {
 constexpr zip_uint32_t DeflateLevel = 9;
+// How often Add reports its progress: every thousandth of the archive.
+constexpr double ProgressPrecision = 0.001;
 constexpr zip_uint32_t UnixTypeMask = 0170000;
 constexpr zip_uint32_t UnixLink = 0120000;
 constexpr zip_uint32_t UnixFolder = 0040000;
@@ -206,8 +208,31 @@ void ZipArchive::readDirectory()
 
 int ZipArchive::fail(int result, const QString &text)
 {
-    dialogs().error(text);
+    m_lastError = text;
+    if (m_showErrors)
+        dialogs().error(text);
     return result;
+}
+
+void ZipArchive::watchProgress(zip_t *archive)
+{
+    m_cancelRequested = false;
+    if (!m_onProgress)
+        return;
+    zip_register_progress_callback_with_state(
+        archive, ProgressPrecision,
+        [](zip_t *, double done, void *self) {
+            auto *zip = static_cast<ZipArchive *>(self);
+            if (!zip->m_onProgress(done))
+                zip->m_cancelRequested = true;
+        },
+        nullptr, this);
+    zip_register_cancel_callback_with_state(
+        archive,
+        [](zip_t *, void *self) {
+            return static_cast<ZipArchive *>(self)->m_cancelRequested ? 1 : 0;
+        },
+        nullptr, this);
 }
 
 void ZipArchive::addAs(const QString &path, const QString &entryName)
@@ -258,10 +283,17 @@ int ZipArchive::Add()
         }
     }
     // libzip writes the whole archive beside its name and renames it over the old one only
-    // when complete; on a failure the temporary file is removed and the old archive stays.
+    // when complete; on a failure or a cancel the temporary file is removed and the old archive
+    // stays.
+    watchProgress(archive);
     if (zip_close(archive) < 0) {
         const QString reason = zipErrorText(zip_get_error(archive));
+        const bool cancelled = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
         zip_discard(archive);
+        if (cancelled) {
+            m_lastError.clear();
+            return ZipCancelled;
+        }
         return fail(ZipCannotWrite, QStringLiteral("Não foi possível gravar o arquivo ZIP \"%1\": "
                                                    "%2. Um arquivo anterior com esse nome não "
                                                    "foi alterado.")

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+struct zip;
 
 namespace clinora {
 
@@ -14,6 +17,7 @@ enum ZipResult : int {
     ZipCannotAdd = 3,
     ZipCannotWrite = 4,
     ZipCannotRead = 5,
+    ZipCancelled = 6,
 };
 
 /// The ZIP archive component of both programs: standard archives (deflate, no encryption, no
@@ -29,6 +33,19 @@ public:
 
     /// Files for Add (paths), or patterns of bare names for Extract ("*.*" or none: every entry).
     QStringList &FSpecArgs() { return m_fSpecArgs; }
+
+    /// Whether failures are shown in the component's error box (the default); either way
+    /// lastError() tells the last one.
+    void setShowErrors(bool show) { m_showErrors = show; }
+    const QString &lastError() const { return m_lastError; }
+
+    /// Called now and then while Add writes the archive, with the part written (0 to 1);
+    /// returning false cancels the Add, which then writes nothing and returns ZipCancelled.
+    /// It runs on the thread that called Add.
+    void setOnProgress(std::function<bool(double)> onProgress)
+    {
+        m_onProgress = std::move(onProgress);
+    }
 
     /// The number of entries the archive's directory lists.
     int Count() const { return static_cast<int>(m_entries.size()); }
@@ -65,6 +82,7 @@ private:
     void readDirectory();
     bool matchesFilePatterns(const QString &bareName) const;
     int fail(int result, const QString &text);
+    void watchProgress(::zip *archive);
 
     struct NamedFile {
         QString path;
@@ -75,6 +93,10 @@ private:
     QStringList m_fSpecArgs;
     QList<NamedFile> m_named;
     QString m_extrSubfolder;
+    bool m_showErrors = true;
+    QString m_lastError;
+    std::function<bool(double)> m_onProgress;
+    bool m_cancelRequested = false;
     QStringList m_entries;
     QString m_extrBaseDir;
     bool m_extrOverWrite = false;

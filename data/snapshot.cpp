@@ -1,5 +1,6 @@
 #include "snapshot.h"
 
+#include "data_folder_lock.h"
 #include "errors.h"
 #include "folders.h"
 #include "schema.h"
@@ -16,6 +17,8 @@ namespace {
 // As long as a workstation's writer may keep the database locked before we give up.
 constexpr int BusyTimeoutMs = 10000;
 constexpr int RetryPauseMs = 20;
+const QString SnapshotPrefix = QStringLiteral(".backup-");
+const QString ArchiveNoteName = QStringLiteral("arquivo-zip.txt");
 
 /// One sqlite3 connection, closed with the object.
 class Connection {
@@ -134,8 +137,8 @@ void checkSchema(const Connection &db, const QString &path)
 }
 } // namespace
 
-DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath)
-    : m_folder(QDir(QDir::tempPath()).filePath(QStringLiteral("clinora-snapshot-XXXXXX")))
+DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath, const QString &archivePath)
+    : m_folder(QFileInfo(databasePath).dir().filePath(SnapshotPrefix + QStringLiteral("XXXXXX")))
 {
     requireFile(databasePath);
     if (!m_folder.isValid())
@@ -143,8 +146,54 @@ DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath)
             QStringLiteral("Não foi possível criar uma pasta temporária para a cópia do banco de "
                            "dados: %1")
                 .arg(m_folder.errorString()));
+    m_lock = std::make_unique<DataFolderLock>(m_folder.path());
+    m_lock->tryLockExclusive();
+    QFile note(m_folder.filePath(ArchiveNoteName));
+    if (note.open(QIODevice::WriteOnly))
+        note.write(QFileInfo(archivePath).absoluteFilePath().toUtf8());
+    note.close();
     m_path = m_folder.filePath(QFileInfo(databasePath).fileName());
     copyDatabase(databasePath, m_path);
+}
+
+DatabaseSnapshot::~DatabaseSnapshot() = default;
+
+namespace {
+/// Removes what libzip left of the archive named in a backup's note: it writes an archive under
+/// its name and six more characters, and renames it only when complete.
+void removePartialArchive(const QString &notePath)
+{
+    QFile note(notePath);
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    const QFileInfo archive(QString::fromUtf8(note.readAll()));
+    if (!archive.isAbsolute() || archive.fileName().isEmpty())
+        return;
+    QDir destination = archive.dir();
+    for (const QString &partial : destination.entryList(
+             {archive.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+        destination.remove(partial);
+}
+} // namespace
+
+void removeBackupLeftovers(const QString &dataFolder)
+{
+    const QStringList leftovers =
+        QDir(dataFolder)
+            .entryList({SnapshotPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers) {
+        const QString folder = joinPath(dataFolder, name);
+        DataFolderLock lock(folder);
+        try {
+            if (!lock.tryLockExclusive())
+                continue; // a backup still running
+        } catch (const InOutError &) {
+            continue;
+        }
+        removePartialArchive(joinPath(folder, ArchiveNoteName));
+        lock.unlock();
+        QDir(folder).removeRecursively();
+    }
 }
 
 void copyDatabase(const QString &source, const QString &target)

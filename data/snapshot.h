@@ -2,24 +2,38 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace clinora {
 
+class DataFolderLock;
+
 /// A consistent copy of a live database, taken through SQLite's online backup: other
 /// workstations go on reading and writing, and the copy holds exactly the transactions that were
-/// committed when it was taken. The copy lies in a temporary folder under the database's own file
-/// name and is removed with the object.
+/// committed when it was taken. The copy lies in a hidden folder beside the database, under the
+/// database's own file name, and is removed with the object; the folder is locked while the
+/// object lives, so that removeBackupLeftovers finds it again only when its program was cut
+/// short.
 class DatabaseSnapshot {
 public:
-    /// Raises DatabaseError when the database cannot be read or the copy cannot be written.
-    explicit DatabaseSnapshot(const QString &databasePath);
+    /// The archive the copy is taken for is noted beside it: a partial archive left by a backup
+    /// cut short is removed with the copy. Raises DatabaseError when the database cannot be read
+    /// or the copy cannot be written.
+    DatabaseSnapshot(const QString &databasePath, const QString &archivePath);
+    ~DatabaseSnapshot();
 
     const QString &path() const { return m_path; }
 
 private:
     QTemporaryDir m_folder;
+    std::unique_ptr<DataFolderLock> m_lock;
     QString m_path;
 };
+
+/// Removes what backups cut short left beside a database in its data folder: their snapshots,
+/// and the partial archives they were writing. The work of a backup still running is left
+/// alone.
+void removeBackupLeftovers(const QString &dataFolder);
 
 /// Copies a database into a new file through the online backup, waiting for a writer that holds
 /// the database locked. Raises DatabaseError.

@@ -1,29 +1,28 @@
 // A second process for the backup and restore tests:
 //   backup_test_helper lock <data folder> [program [arguments]]
-//                                              holds the data folder's lock
-//                                              shared, as a running clinodesk
-//                                              does, until its standard input
-//                                              closes; with a program, starts
-//                                              it (detached) while holding the
-//                                              lock and prints its process id;
-//   backup_test_helper write <med.mdb> <count>  commits <count> transactions,
-//   each a patient and
-//                                              a consultation of that patient,
-//                                              printing the patient's code
-//                                              after each commit, with a short
+//                                              holds the data folder's lock shared, as a running
+//                                              clinodesk does, until its standard input closes;
+//                                              with a program, starts it (detached)
+//                                              while holding the lock and prints its process id;
+//   backup_test_helper write <med.mdb> <count>  commits <count> transactions, each a patient and
+//                                              a consultation of that patient, printing the
+//                                              patient's code after each commit, with a short
 //                                              pause between commits;
 //   backup_test_helper restore <data folder> <archive> <stop>
-//                                              restores the archive into the
-//                                              data folder as the restore
-//                                              program does, and stops where
-//                                              told
-//                                              ("staged": the archive
-//                                              extracted, nothing moved yet; a
-//                                              number: before that step of the
-//                                              commit), printing where it is,
-//                                              until its standard input closes.
+//                                              restores the archive into the data folder as the
+//                                              restore program does, and stops where told
+//                                              ("staged": the archive extracted, nothing moved yet;
+//                                              a number: before that step of the commit), printing
+//                                              where it is, until its standard input closes;
+//   backup_test_helper backup <data folder> <archive> <stop>
+//                                              backs the data folder up as the backup window
+//                                              does, and stops where told ("start": the snapshot
+//                                              taken, the archive begun; "half": half the archive
+//                                              written), printing "stopped", until its standard
+//                                              input closes.
 
 #include "archive.h"
+#include "backup_job.h"
 #include "connection.h"
 #include "data_folder_lock.h"
 #include "data_folder_restore.h"
@@ -79,8 +78,8 @@ int write(const QString &database, int count)
         if (!query.exec() || !db.commit())
             return 3;
         out << patient << Qt::endl;
-        // A workstation saves now and then, not without pause: a reader gets its
-        // turn between commits, as it would in a clinic.
+        // A workstation saves now and then, not without pause: a reader gets its turn between
+        // commits, as it would in a clinic.
         QThread::msleep(2);
     }
     return 0;
@@ -119,6 +118,21 @@ int restoreUntil(const QString &folder, const QString &archive, const QString &s
     out << "done" << Qt::endl;
     return 0;
 }
+int backupUntil(const QString &folder, const QString &archive, const QString &stop)
+{
+    clinora::ScriptedDialogs dialogs;
+    clinora::BackupJob job(folder, archive);
+    bool stopped = false;
+    job.setOnProgress([&](qint64 written, qint64 total) {
+        if (!stopped && (stop == QLatin1String("start") || written * 2 >= total)) {
+            stopped = true;
+            QTextStream(stdout) << "stopped" << Qt::endl;
+            waitForStdinToClose();
+        }
+        return true;
+    });
+    return job.run() ? 0 : 4;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -127,6 +141,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("lock"))
         return holdLock(args[2], args.mid(3));
+    if (args.size() == 5 && args[1] == QLatin1String("backup"))
+        return backupUntil(args[2], args[3], args[4]);
     if (args.size() == 5 && args[1] == QLatin1String("restore"))
         return restoreUntil(args[2], args[3], args[4]);
     if (args.size() == 4 && args[1] == QLatin1String("write"))

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,31 @@ void fixClock(const QDateTime &moment)
 {
     setClock([moment] { return moment; });
 }
+
+/// Several megabytes that deflate cannot shrink much, so that writing the archive takes a while.
+void fillDatabase(TestDataFolder &folder)
+{
+    folder.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                "INSERT INTO Consultas (Anamnese) SELECT hex(randomblob(8000)) FROM n");
+}
+
+QStringList snapshotsIn(const QString &dataFolder)
+{
+    return QDir(dataFolder).entryList({".backup-*"}, QDir::Dirs | QDir::Hidden);
+}
+
+/// Records, with the success box, the snapshots still lying in the data folder.
+class SnapshotWatchingDialogs : public ScriptedDialogs {
+public:
+    QString dataFolder;
+    QList<QStringList> snapshotsAtSuccess;
+
+    void information(const QString &text) override
+    {
+        snapshotsAtSuccess.append(snapshotsIn(dataFolder));
+        ScriptedDialogs::information(text);
+    }
+};
 } // namespace
 
 class TestBackupWindow : public QObject {
@@ -336,6 +362,73 @@ private slots:
         QCOMPARE(dialogs.texts(Kind::StartProgram),
                  QStringList{QDir::toNativeSeparators("/opt/clinora/") + restoreProgramName()});
         QCOMPARE(dialogs.shown().size(), 1);
+    }
+
+    // The window answers while the archive is written: it shows the bytes written and offers
+    // Cancel; the snapshot is gone before the success box appears.
+    void windowAnswersWhileTheBackupRuns()
+    {
+        TestDataFolder folder;
+        fillDatabase(folder);
+        QTemporaryDir destination;
+        SnapshotWatchingDialogs dialogs;
+        dialogs.dataFolder = folder.path();
+        TForm25 form;
+        form.show();
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        QVERIFY(form.ProgressBar1->isHidden() && form.Button3->isHidden());
+        bool timerRan = false;
+        QTimer::singleShot(0, &form, [&] { timerRan = true; });
+        QStringList seen;
+        connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&] {
+            if (seen.isEmpty())
+                seen << QString::number(form.ProgressBar1->isVisible())
+                     << QString::number(form.Button3->isVisible())
+                     << QString::number(form.BitBtn2->isEnabled())
+                     << QString::number(form.Button2->isEnabled());
+            seen << form.ProgressBar1->text();
+        });
+        form.BitBtn2->click();
+        QVERIFY(timerRan);
+        QVERIFY(seen.size() > 5);
+        QCOMPARE(seen.mid(0, 4), (QStringList{"1", "1", "0", "0"}));
+        QVERIFY2(seen.last().contains(" de ") && seen.last().contains("gravados"),
+                 qPrintable(seen.last()));
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{"Backup realizado com sucesso!"});
+        QCOMPARE(dialogs.snapshotsAtSuccess, QList<QStringList>{QStringList()});
+        QVERIFY(form.ProgressBar1->isHidden() && form.Button3->isHidden());
+        QVERIFY(form.BitBtn2->isEnabled() && form.Button2->isEnabled());
+        QTemporaryDir copy;
+        const QString database =
+            databaseIn(QDir(destination.path()).filePath(ValentinesArchive), copy);
+        QCOMPARE(sqliteScalar(database, "SELECT count(*) FROM Consultas"), QString("600"));
+    }
+
+    void cancelLeavesNoArchive()
+    {
+        TestDataFolder folder;
+        fillDatabase(folder);
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        form.show();
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        connect(form.ProgressBar1, &QProgressBar::valueChanged, form.Button3, [&] {
+            if (form.Button3->isVisible())
+                QTest::mouseClick(form.Button3, Qt::LeftButton);
+        });
+        form.BitBtn2->click();
+        QCOMPARE(dialogs.texts(Kind::Message),
+                 QStringList{"Backup cancelado. Nenhum arquivo foi gravado."});
+        QVERIFY(dialogs.texts(Kind::Information).isEmpty());
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        QCOMPARE(QDir(destination.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(snapshotsIn(folder.path()), QStringList());
+        QVERIFY(form.ProgressBar1->isHidden() && form.BitBtn2->isEnabled());
     }
 
     // Another workstation keeps committing while the backup is taken: the archived database is

@@ -227,6 +227,52 @@ private slots:
                  QStringList());
     }
 
+    // A backup killed halfway leaves its snapshot of the database and a partial archive: the
+    // next start of the main program removes both, and nothing else.
+    void startRemovesWhatABackupCutShortLeft_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("archive begun") << "start";
+        QTest::newRow("archive half written") << "half";
+    }
+    void startRemovesWhatABackupCutShortLeft()
+    {
+        QFETCH(QString, stop);
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        // Several megabytes that deflate cannot shrink much, so the archive takes a while.
+        sqliteExec(folder.file("med.mdb"),
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                   "INSERT INTO Consultas (Anamnese) SELECT hex(randomblob(8000)) FROM n");
+        QTemporaryDir destination;
+        const QString archive = destination.filePath("medbackup_14022016_0905.zip");
+        QProcess backup;
+        backup.start(QStringLiteral(BACKUP_TEST_HELPER), {"backup", folder.path(), archive, stop});
+        QVERIFY(backup.waitForReadyRead(60000));
+        QCOMPARE(backup.readAllStandardOutput().trimmed(), QByteArray("stopped"));
+        backup.kill();
+        QVERIFY(backup.waitForFinished(10000));
+        const QDir data(folder.path());
+        QCOMPARE(data.entryList({".backup-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
+        const QStringList partial = QDir(destination.path()).entryList(QDir::Files | QDir::Hidden);
+        if (stop == "half") {
+            QCOMPARE(partial.size(), 1);
+            QVERIFY(partial[0].startsWith("medbackup_14022016_0905.zip."));
+        }
+        QDir(destination.path()).mkdir("outro");
+        QFile unrelated(destination.filePath("medbackup_14022016_0905.zip.txt"));
+        QVERIFY(unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        QCOMPARE(data.entryList({".backup-*"}, QDir::Dirs | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(destination.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"medbackup_14022016_0905.zip.txt", "outro"}));
+    }
+
     void reportCommandsPreviewANewInstanceEachTime()
     {
         TestDataFolder folder;
