@@ -6,9 +6,44 @@
 #include "folders.h"
 #include "snapshot.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace clinora {
+
+namespace {
+QString recordPath(const QString &dataFolder)
+{
+    return joinPath(dataFolder, QStringLiteral("ultimo_backup.txt"));
+}
+} // namespace
+
+void recordBackup(const QString &dataFolder, const BackupRecord &record)
+{
+    QSaveFile file(recordPath(dataFolder));
+    const QByteArray text = (record.when.toString(Qt::ISODate) + u'\n' + record.archive + u'\n' +
+                             QString::number(record.size) + u'\n')
+                                .toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw InOutError(QStringLiteral("Não foi possível registrar o backup em \"%1\": %2")
+                             .arg(recordPath(dataFolder), file.errorString()));
+}
+
+std::optional<BackupRecord> lastBackup(const QString &dataFolder)
+{
+    QFile file(recordPath(dataFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    BackupRecord record;
+    record.when = QDateTime::fromString(lines.value(0), Qt::ISODate);
+    record.archive = lines.value(1);
+    record.size = lines.value(2).toLongLong();
+    if (!record.when.isValid())
+        return std::nullopt;
+    return record;
+}
 
 QStringList examFilesToBackUp(const QString &database, const QString &dataFolder)
 {

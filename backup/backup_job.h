@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace clinora {
 
@@ -34,6 +36,19 @@ private:
     QString m_error;
     qint64 m_size = 0;
 };
+
+/// A backup that was made: when, the archive, and its size.
+struct BackupRecord {
+    QDateTime when;
+    QString archive;
+    qint64 size = 0;
+};
+
+/// Records a successful backup in the data folder, replacing the previous record. Raises
+/// InOutError when it cannot be written.
+void recordBackup(const QString &dataFolder, const BackupRecord &record);
+/// The last backup recorded in the data folder; nothing when none was ever recorded.
+std::optional<BackupRecord> lastBackup(const QString &dataFolder);
 
 /// The exam files a database's rows name, for a backup: each row's file, found in the data
 /// folder's "ex" when the row names a folder the data no longer lies in; each name once, missing

@@ -4,10 +4,12 @@
 #include "backup_job.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "errors.h"
 #include "folders.h"
 #include "guarded.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -79,6 +81,7 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     chooseRow->addStretch();
     backupLayout->addLayout(chooseRow);
     backupLayout->addWidget(Edit1);
+    Label9 = addLabel(backupLayout, QString());
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setTextVisible(true);
     Button3 = new QPushButton(QStringLiteral("Cancelar"));
@@ -179,11 +182,43 @@ void TForm25::BitBtn2Click()
         worker->wait();
     }
     if (written)
-        dialogs().information(QStringLiteral("Backup realizado com sucesso!"));
+        recordSuccess(archive, job.archiveSize());
     else if (job.cancelled())
         dialogs().message(QStringLiteral("Backup cancelado. Nenhum arquivo foi gravado."));
     else
         dialogs().error(job.errorText());
+}
+
+void TForm25::recordSuccess(const QString &archive, qint64 size)
+{
+    QString unrecorded;
+    try {
+        recordBackup(DataFolder(), {currentDateTime(), archive, size});
+    } catch (const Error &error) {
+        unrecorded = error.message();
+    }
+    showLastBackup();
+    dialogs().information(QStringLiteral("Backup realizado com sucesso!"));
+    // The backup itself is sound; only the reminder will not know of it.
+    if (!unrecorded.isEmpty())
+        dialogs().warning(unrecorded);
+}
+
+void TForm25::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    showLastBackup();
+}
+
+void TForm25::showLastBackup()
+{
+    const std::optional<BackupRecord> last = lastBackup(DataFolder());
+    Label9->setText(
+        last ? QStringLiteral("Último backup: %1, em \"%2\" (%3).")
+                   .arg(QLocale().toString(last->when, QStringLiteral("dd/MM/yyyy HH:mm")),
+                        QDir::toNativeSeparators(last->archive),
+                        QLocale().formattedDataSize(last->size))
+             : QStringLiteral("Nenhum backup foi feito até agora."));
 }
 
 void TForm25::Button3Click()

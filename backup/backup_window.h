@@ -31,6 +31,8 @@ public:
     QPushButton *BitBtn1;
     QLineEdit *Edit1;
     QPushButton *BitBtn2;
+    /// When, where and how large the last backup was.
+    QLabel *Label9;
     /// Shown while a backup runs: the bytes written, and a button that cancels it.
     QProgressBar *ProgressBar1;
     QPushButton *Button3;
@@ -55,7 +57,12 @@ public:
     /// Cancels the backup that is running: no archive is written.
     void Button3Click();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void showLastBackup();
+    void recordSuccess(const QString &archive, qint64 size);
     void showBackupRunning(bool running);
     void showProgress(qint64 written, qint64 total);
 

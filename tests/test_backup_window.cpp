@@ -1,7 +1,10 @@
+#include "backup_job.h"
+#include "backup_reminder.h"
 #include "backup_window.h"
 #include "clock.h"
 #include "folders.h"
 #include "scripted_dialogs.h"
+#include "single_windows.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 #include "zip_fixtures.h"
@@ -12,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -429,6 +433,75 @@ private slots:
                  QStringList());
         QCOMPARE(snapshotsIn(folder.path()), QStringList());
         QVERIFY(form.ProgressBar1->isHidden() && form.BitBtn2->isEnabled());
+    }
+
+    // Each backup is recorded in the data folder, and the window shows the last one.
+    void lastBackupIsRecordedAndShown()
+    {
+        TestDataFolder folder;
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        form.show();
+        QCOMPARE(form.Label9->text(), QString("Nenhum backup foi feito até agora."));
+        QVERIFY(!lastBackup(folder.path()));
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        form.BitBtn2Click();
+        const std::optional<BackupRecord> last = lastBackup(folder.path());
+        QVERIFY(last);
+        const QString archive = QDir(destination.path()).filePath(ValentinesArchive);
+        QCOMPARE(last->when, Valentines);
+        QCOMPARE(last->archive, archive);
+        QCOMPARE(last->size, QFileInfo(archive).size());
+        QVERIFY2(form.Label9->text().startsWith("Último backup: 14/02/2016 09:05, em \"" +
+                                                QDir::toNativeSeparators(archive)),
+                 qPrintable(form.Label9->text()));
+        // A cancelled or failed backup is not recorded.
+        QDir(destination.path()).removeRecursively();
+        fixClock(Valentines.addDays(1));
+        form.BitBtn2Click();
+        QCOMPARE(dialogs.texts(Kind::Error).size(), 1);
+        QCOMPARE(lastBackup(folder.path())->when, Valentines);
+    }
+
+    void reminderIsDueAfterAWeek_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("never") << -1 << "Nenhum backup dos dados foi feito";
+        QTest::newRow("today") << 0 << "";
+        QTest::newRow("seven days") << 7 << "";
+        QTest::newRow("eight days") << 8 << "14/02/2016 09:05, há 8 dias";
+        QTest::newRow("a year") << 366 << "há 366 dias";
+    }
+    void reminderIsDueAfterAWeek()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(QString, says);
+        TestDataFolder folder;
+        if (daysAgo >= 0)
+            recordBackup(folder.path(), {Valentines, "/media/b.zip", 1});
+        const QString text =
+            backupReminderText(folder.path(), Valentines.addDays(std::max(daysAgo, 0)));
+        QCOMPARE(text.isEmpty(), says.isEmpty());
+        QVERIFY2(text.contains(says), qPrintable(text));
+    }
+
+    void reminderButtonOpensTheBackupWindow()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        registerSingleWindow(SingleWindow::Backup, &form);
+        auto *reminder = new BackupReminder("lembrete");
+        reminder->show();
+        QPointer<BackupReminder> alive(reminder);
+        QTest::mouseClick(reminder->Button1, Qt::LeftButton);
+        QVERIFY(form.isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(alive.isNull());
+        registerSingleWindow(SingleWindow::Backup, nullptr);
     }
 
     // Another workstation keeps committing while the backup is taken: the archived database is
