@@ -35,6 +35,11 @@ QLabel *addLabel(QVBoxLayout *layout, const QString &text)
     return label;
 }
 
+/// A size as the clinic reads it: "11,8 MB".
+QString sizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
 } // namespace
 
 QString backupArchiveName(const QDateTime &moment)
@@ -216,8 +221,7 @@ void TForm25::showLastBackup()
     Label9->setText(
         last ? QStringLiteral("Último backup: %1, em \"%2\" (%3).")
                    .arg(QLocale().toString(last->when, QStringLiteral("dd/MM/yyyy HH:mm")),
-                        QDir::toNativeSeparators(last->archive),
-                        QLocale().formattedDataSize(last->size))
+                        QDir::toNativeSeparators(last->archive), sizeText(last->size))
              : QStringLiteral("Nenhum backup foi feito até agora."));
 }
 
@@ -246,8 +250,7 @@ void TForm25::showProgress(qint64 written, qint64 total)
     ProgressBar1->setMaximum(int(std::max<qint64>(total / 1024, 1)));
     ProgressBar1->setValue(int(written / 1024));
     ProgressBar1->setFormat(
-        QStringLiteral("%1 de %2 gravados")
-            .arg(QLocale().formattedDataSize(written), QLocale().formattedDataSize(total)));
+        QStringLiteral("%1 de %2 gravados").arg(sizeText(written), sizeText(total)));
 }
 
 void TForm25::Button2Click()
