@@ -103,8 +103,11 @@ bool undo(const QString &folder, const Step &step)
     case Step::Move:
         return !present(to) || present(from) || QDir().rename(to, from);
     case Step::Keep:
-        // The name was free before the plan began: whatever holds it now is the kept copy.
-        return !present(to) || QFile::remove(to);
+        // The name was free before the plan began: whatever holds it now is the kept copy, to
+        // be dropped only while the original is still in its place.
+        if (!present(to))
+            return true;
+        return QFileInfo(from).isFile() ? QFile::remove(to) : QDir().rename(to, from);
     case Step::Replace:
         if (present(from) || !present(to))
             return true;

@@ -565,6 +565,35 @@ private slots:
         QCOMPARE(dialogs.shown().size(), 1);
     }
 
+    // The restore was killed before its exam file moved, and meanwhile the data folder's "ex"
+    // folder went: it cannot be finished, so it is undone, the current database kept.
+    void restoreThatCannotBeFinishedIsUndone()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("med.old", "velho");
+        const QString zip = backup("backup", {{"ex/1.pdf", "exame"}});
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER), {"restore", folder.path(), zip, "3"});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        QCOMPARE(restaura.readAllStandardOutput().trimmed(), QByteArray("step 3 of 4"));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        restaura.kill();
+        QVERIFY(restaura.waitForFinished(10000));
+        QVERIFY(QDir(folder.file("ex")).removeRecursively());
+
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        form.show();
+        const QStringList told = dialogs.texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("foi desfeita"), qPrintable(told[0]));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("atual"));
+        QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
+        QCOMPARE(entries(folder.path()),
+                 (QStringList{"clinodesk.lock", "cont.cfg", "med.mdb", "med.old", "setup.cfg"}));
+    }
+
     // A restore that is running is not touched by another program starting meanwhile.
     void restoreStillRunningIsLeftAlone()
     {
