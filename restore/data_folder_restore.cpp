@@ -199,6 +199,8 @@ DataFolderRestore::DataFolderRestore(const QString &dataFolder)
             QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\". Nada foi "
                            "alterado.")
                 .arg(dataFolder));
+    // Any user of the data folder may have to finish this restore at the next start.
+    QFile::setPermissions(m_staging.path(), QFileInfo(dataFolder).permissions());
 }
 
 QString DataFolderRestore::inFolder(const QString &name) const
@@ -337,6 +339,10 @@ void DataFolderRestore::commit()
         // The restored exam rows name the restored files, wherever this data folder lies.
         const QString exams = inFolder(ExamFolder);
         pointExamsAt(staged(DatabaseName), exams, stagedExamNames());
+        // Whoever could write the database before can write the restored one.
+        if (present(inFolder(DatabaseName)))
+            QFile::setPermissions(staged(DatabaseName),
+                                  QFileInfo(inFolder(DatabaseName)).permissions());
         if (!QDir().mkpath(exams))
             throw Error(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(exams));
         steps = plan();
@@ -371,6 +377,9 @@ QString finishInterruptedRestore(const QString &dataFolder)
     QString message;
     for (const QString &name : stagings) {
         const QString staging = joinPath(dataFolder, name);
+        // One that cannot be read is not taken for one without a plan: it waits for its user.
+        if (!QFileInfo(staging).isReadable() || !QFileInfo(staging).isExecutable())
+            continue;
         const QList<Step> steps = readPlan(staging);
         if (steps.isEmpty()) {
             removeStaging(staging);

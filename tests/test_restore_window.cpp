@@ -236,6 +236,24 @@ private slots:
                                                       "med.old", "setup.cfg"}));
     }
 
+    // Every user of the clinic's machine wrote the replaced database: so they do the new one.
+    void restoredDatabaseKeepsWhoMayWriteIt()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        const QFile::Permissions everyone =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(folder.file("med.mdb"), everyone));
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, backup("backup"));
+        form.Button2Click();
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        QCOMPARE(QFileInfo(folder.file("med.mdb")).permissions(), everyone);
+    }
+
     void archiveWithNoEntriesChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
