@@ -68,7 +68,8 @@ QString backupReminderText(const QString &dataFolder, const QDateTime &now)
 void remindOfBackupIfDue(QWidget *parent)
 {
     const QString text = backupReminderText(DataFolder(), currentDateTime());
-    if (text.isEmpty())
+    // One is enough, however often the administrator logs in again.
+    if (text.isEmpty() || (parent && parent->findChild<BackupReminder *>()))
         return;
     auto *reminder = new BackupReminder(text, parent);
     reminder->setWindowFlag(Qt::Window);

@@ -29,7 +29,8 @@ public:
 /// days older than now, or none was ever made; an empty text when no reminder is due.
 QString backupReminderText(const QString &dataFolder, const QDateTime &now);
 
-/// Shows the reminder, owned by the parent and deleted when closed, when one is due.
+/// Shows the reminder, owned by the parent and deleted when closed, when one is due and the
+/// parent does not show one already.
 void remindOfBackupIfDue(QWidget *parent);
 
 } // namespace clinora

@@ -196,6 +196,10 @@ private slots:
         QVERIFY(!reminder->isModal());
         QVERIFY(reminder->Label1->text().contains(daysAgo < 0 ? "Nenhum backup" : "há 8 dias"));
         QVERIFY(m_main->isEnabled());
+        // Logging in again does not pile reminders up.
+        TForm3 again(m_main.get(), m_main.get());
+        QVERIFY(login(again, name, password));
+        QCOMPARE(m_main->findChildren<BackupReminder *>().size(), 1);
     }
 
     void failuresLeaveTheWindowOpen_data()
