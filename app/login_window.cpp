@@ -2,6 +2,7 @@
 
 #include "alt_f4_filter.h"
 #include "application_setup.h"
+#include "backup_reminder.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "dialogs.h"
@@ -108,6 +109,8 @@ void TForm3::Fazlogin()
         upgradeLegacyPassword(password);
     m_loggedIn = true;
     accept();
+    if (administrator)
+        remindOfBackupIfDue(m_mainWindow);
 }
 
 void TForm3::enableCommands(bool administrator)

@@ -9,6 +9,7 @@
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_folder_lock.h"
+#include "data_folder_restore.h"
 #include "data_module.h"
 #include "dialogs.h"
 #include "errors.h"
@@ -26,6 +27,7 @@
 #include "prescription_report.h"
 #include "records_viewer.h"
 #include "single_windows.h"
+#include "snapshot.h"
 #include "user_editor.h"
 #include "user_list_report.h"
 #include "user_list_window.h"
@@ -37,6 +39,11 @@ namespace clinora {
 Startup::Startup(const QString &programFolder, const QString &dataFolder)
 {
     m_form1 = std::make_unique<TForm1>(programFolder, dataFolder);
+    // A restore cut short is finished (or undone) before anything opens the database.
+    const QString finished = restore::finishInterruptedRestore(DataFolder());
+    if (!finished.isEmpty())
+        dialogs().information(finished);
+    removeBackupLeftovers(DataFolder());
     // Held while the program runs, so that a restore never replaces the database under it.
     m_lock = std::make_unique<DataFolderLock>(DataFolder());
     if (!m_lock->tryLockShared()) {

@@ -1,21 +1,28 @@
 #include "backup_window.h"
 
 #include "application_setup.h"
+#include "backup_job.h"
 #include "clock.h"
-#include "connection.h"
 #include "dialogs.h"
+#include "errors.h"
 #include "folders.h"
 #include "guarded.h"
-#include "snapshot.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace clinora {
 
@@ -28,6 +35,11 @@ QLabel *addLabel(QVBoxLayout *layout, const QString &text)
     return label;
 }
 
+/// A size as the clinic reads it: "11,8 MB".
+QString sizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
 } // namespace
 
 QString backupArchiveName(const QDateTime &moment)
@@ -74,10 +86,24 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     chooseRow->addStretch();
     backupLayout->addLayout(chooseRow);
     backupLayout->addWidget(Edit1);
+    Label9 = addLabel(backupLayout, QString());
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setTextVisible(true);
+    Button3 = new QPushButton(QStringLiteral("Cancelar"));
     auto *backupRow = new QHBoxLayout;
+    backupRow->addWidget(ProgressBar1, 1);
+    backupRow->addWidget(Button3);
     backupRow->addStretch();
     backupRow->addWidget(BitBtn2);
     backupLayout->addLayout(backupRow);
+    // Keep their place while hidden, so nothing moves when a backup starts.
+    for (QWidget *control :
+         {static_cast<QWidget *>(ProgressBar1), static_cast<QWidget *>(Button3)}) {
+        QSizePolicy keepPlace = control->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(keepPlace);
+        control->hide();
+    }
 
     GroupBox2 = new QGroupBox(QStringLiteral("Restauração"), this);
     auto *restoreLayout = new QVBoxLayout(GroupBox2);
@@ -117,6 +143,7 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 }
 
 void TForm25::BitBtn1Click()
@@ -138,13 +165,92 @@ void TForm25::BitBtn2Click()
         return;
     }
     const QString archive = joinPath(m_destination, backupArchiveName(currentDateTime()));
-    // Another workstation may be writing: the archive gets a consistent copy taken by the
-    // database engine, never the live file.
-    const DatabaseSnapshot snapshot(databasePath(DataFolder()));
-    ZipMaster1.setZipFileName(archive);
-    ZipMaster1.FSpecArgs().append(snapshot.path());
-    if (ZipMaster1.Add() == ZipOk)
-        dialogs().information(QStringLiteral("Backup realizado com sucesso!"));
+    BackupJob job(DataFolder(), archive);
+    job.setOnProgress([this](qint64 written, qint64 total) {
+        QMetaObject::invokeMethod(
+            this, [this, written, total] { showProgress(written, total); }, Qt::QueuedConnection);
+        return !m_cancelRequested.load();
+    });
+    m_cancelRequested = false;
+    showBackupRunning(true);
+    const auto endRunning = qScopeGuard([this] { showBackupRunning(false); });
+    // The window and the others keep answering while the archive is written.
+    bool written = false;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&job, &written] { written = job.run(); }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    if (worker->isRunning()) {
+        // The program is ending: the backup is cancelled, leaving no archive.
+        m_cancelRequested = true;
+        worker->wait();
+    }
+    if (written)
+        recordSuccess(archive, job.archiveSize());
+    else if (job.cancelled())
+        dialogs().message(QStringLiteral("Backup cancelado. Nenhum arquivo foi gravado."));
+    else
+        dialogs().error(job.errorText());
+}
+
+void TForm25::recordSuccess(const QString &archive, qint64 size)
+{
+    QString unrecorded;
+    try {
+        recordBackup(DataFolder(), {currentDateTime(), archive, size});
+    } catch (const Error &error) {
+        unrecorded = error.message();
+    }
+    showLastBackup();
+    dialogs().information(QStringLiteral("Backup realizado com sucesso!"));
+    // The backup itself is sound; only the reminder will not know of it.
+    if (!unrecorded.isEmpty())
+        dialogs().warning(unrecorded);
+}
+
+void TForm25::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    showLastBackup();
+}
+
+void TForm25::showLastBackup()
+{
+    const std::optional<BackupRecord> last = lastBackup(DataFolder());
+    Label9->setText(
+        last ? QStringLiteral("Último backup: %1, em \"%2\" (%3).")
+                   .arg(QLocale().toString(last->when, QStringLiteral("dd/MM/yyyy HH:mm")),
+                        QDir::toNativeSeparators(last->archive), sizeText(last->size))
+             : QStringLiteral("Nenhum backup foi feito até agora."));
+}
+
+void TForm25::Button3Click()
+{
+    m_cancelRequested = true;
+}
+
+void TForm25::showBackupRunning(bool running)
+{
+    for (QWidget *control : {static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BitBtn2),
+                             static_cast<QWidget *>(Button2)})
+        control->setEnabled(!running);
+    ProgressBar1->setVisible(running);
+    Button3->setVisible(running);
+    if (!running)
+        return;
+    ProgressBar1->setMaximum(1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFormat(QStringLiteral("Copiando o banco de dados..."));
+}
+
+void TForm25::showProgress(qint64 written, qint64 total)
+{
+    // In kilobytes, so that databases of gigabytes fit the bar.
+    ProgressBar1->setMaximum(int(std::max<qint64>(total / 1024, 1)));
+    ProgressBar1->setValue(int(written / 1024));
+    ProgressBar1->setFormat(
+        QStringLiteral("%1 de %2 gravados").arg(sizeText(written), sizeText(total)));
 }
 
 void TForm25::Button2Click()

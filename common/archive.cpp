@@ -17,6 +17,8 @@ namespace clinora {
 
 namespace {
 constexpr zip_uint32_t DeflateLevel = 9;
+// How often Add reports its progress: every thousandth of the archive.
+constexpr double ProgressPrecision = 0.001;
 constexpr zip_uint32_t UnixTypeMask = 0170000;
 constexpr zip_uint32_t UnixLink = 0120000;
 constexpr zip_uint32_t UnixFolder = 0040000;
@@ -107,6 +109,19 @@ bool isFolderOrLink(zip_t *archive, zip_uint64_t index)
     return (attributes & DosFolder) != 0;
 }
 
+/// Whether a file's name says that its content is compressed already, so that deflating it
+/// again would only cost time.
+bool alreadyCompressed(const QString &name)
+{
+    static const QStringList suffixes = {
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("gif"), QStringLiteral("pdf"),  QStringLiteral("zip"),
+        QStringLiteral("gz"),  QStringLiteral("7z"),   QStringLiteral("rar"),
+        QStringLiteral("mp4"), QStringLiteral("webp"), QStringLiteral("docx"),
+        QStringLiteral("xlsx")};
+    return suffixes.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive);
+}
+
 /// Why one entry could not be extracted; result ZipOk when it was.
 struct EntryFailure {
     int result = ZipOk;
@@ -193,13 +208,44 @@ void ZipArchive::readDirectory()
 
 int ZipArchive::fail(int result, const QString &text)
 {
-    dialogs().error(text);
+    m_lastError = text;
+    if (m_showErrors)
+        dialogs().error(text);
     return result;
+}
+
+void ZipArchive::watchProgress(zip_t *archive)
+{
+    m_cancelRequested = false;
+    if (!m_onProgress)
+        return;
+    zip_register_progress_callback_with_state(
+        archive, ProgressPrecision,
+        [](zip_t *, double done, void *self) {
+            auto *zip = static_cast<ZipArchive *>(self);
+            if (!zip->m_onProgress(done))
+                zip->m_cancelRequested = true;
+        },
+        nullptr, this);
+    zip_register_cancel_callback_with_state(
+        archive,
+        [](zip_t *, void *self) {
+            return static_cast<ZipArchive *>(self)->m_cancelRequested ? 1 : 0;
+        },
+        nullptr, this);
+}
+
+void ZipArchive::addAs(const QString &path, const QString &entryName)
+{
+    m_named.append({path, entryName});
 }
 
 int ZipArchive::Add()
 {
-    const QStringList files = std::exchange(m_fSpecArgs, {});
+    QList<NamedFile> files;
+    for (const QString &file : std::exchange(m_fSpecArgs, {}))
+        files.append({file, QFileInfo(file).fileName()});
+    files += std::exchange(m_named, {});
     if (files.isEmpty())
         return fail(ZipNothingToDo, QStringLiteral("Nenhum arquivo indicado para incluir no "
                                                    "arquivo ZIP \"%1\".")
@@ -210,8 +256,7 @@ int ZipArchive::Add()
         return fail(ZipCannotOpen,
                     QStringLiteral("Não foi possível abrir o arquivo ZIP \"%1\": %2.")
                         .arg(m_zipFileName, zipErrorText(code)));
-    for (const QString &file : files) {
-        const QString name = QFileInfo(file).fileName();
+    for (const auto &[file, name] : std::as_const(files)) {
         zip_source_t *source = QFileInfo(file).isFile()
                                    ? zip_source_file(archive, nativeName(file).constData(), 0, -1)
                                    : nullptr;
@@ -224,8 +269,10 @@ int ZipArchive::Add()
         }
         const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source,
                                                ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        const bool store = alreadyCompressed(name);
         if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                                  ZIP_CM_DEFLATE, DeflateLevel) < 0) {
+                                                  store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                  store ? 0 : DeflateLevel) < 0) {
             if (index < 0)
                 zip_source_free(source);
             const QString reason = zipErrorText(zip_get_error(archive));
@@ -236,10 +283,17 @@ int ZipArchive::Add()
         }
     }
     // libzip writes the whole archive beside its name and renames it over the old one only
-    // when complete; on a failure the temporary file is removed and the old archive stays.
+    // when complete; on a failure or a cancel the temporary file is removed and the old archive
+    // stays.
+    watchProgress(archive);
     if (zip_close(archive) < 0) {
         const QString reason = zipErrorText(zip_get_error(archive));
+        const bool cancelled = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
         zip_discard(archive);
+        if (cancelled) {
+            m_lastError.clear();
+            return ZipCancelled;
+        }
         return fail(ZipCannotWrite, QStringLiteral("Não foi possível gravar o arquivo ZIP \"%1\": "
                                                    "%2. Um arquivo anterior com esse nome não "
                                                    "foi alterado.")
@@ -278,7 +332,15 @@ int ZipArchive::Extract()
         const QString name = bareEntryName(entryName);
         if (name.isEmpty() || isFolderOrLink(archive, i) || !matchesFilePatterns(name))
             continue;
-        const QString target = joinPath(m_extrBaseDir, name);
+        QString folder = m_extrBaseDir;
+        if (!m_extrSubfolder.isEmpty() &&
+            entryName.compare(m_extrSubfolder + u'/' + name, Qt::CaseInsensitive) == 0) {
+            folder = joinPath(m_extrBaseDir, m_extrSubfolder);
+            if (!QDir().mkpath(folder))
+                return fail(ZipCannotWrite,
+                            QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder));
+        }
+        const QString target = joinPath(folder, name);
         if (!m_extrOverWrite && QFileInfo::exists(target))
             continue;
 

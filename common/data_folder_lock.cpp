@@ -4,6 +4,7 @@
 #include "folders.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +30,8 @@ DataFolderLock::~DataFolderLock()
 #else
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 #endif
 }
 
@@ -52,15 +56,15 @@ void DataFolderLock::openFile()
 {
     if (m_handle)
         return;
-    // Not inheritable, so a program started from here does not keep the lock.
-    HANDLE handle =
-        CreateFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Not inheritable, so a program started from here does not keep the lock; not shared for
+    // deletion, so the file cannot be deleted while a program holds it open.
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()),
+                                GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         handle = CreateFileW(reinterpret_cast<const wchar_t *>(m_path.utf16()), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw InOutError(
             QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\".").arg(m_path));
@@ -88,32 +92,63 @@ void DataFolderLock::unlock()
 
 #else
 
+namespace {
+InOutError cannotOpen(const QString &path)
+{
+    return InOutError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\": %2.")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+bool flockWithoutWaiting(int fd, int operation)
+{
+    int result = 0;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+} // namespace
+
 void DataFolderLock::openFile()
 {
     if (m_fd >= 0)
         return;
     const QByteArray name = QFile::encodeName(m_path);
     // Close-on-exec, so a program started from here does not keep the lock. Any user of the
-    // machine may need to open the file; one created by another user may be read-only to us,
-    // which is enough for flock.
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // machine may need to open the file: whoever creates it leaves it writable by all, whatever
+    // their umask. One created elsewhere may be read-only to us, which is enough for flock.
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::fchmod(fd, 0666);
+    else
+        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw InOutError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\": %2.")
-                             .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw cannotOpen(m_path);
+    // The lock file can be deleted under a running program, and a new one would be free: the
+    // folder itself, which cannot go while it holds the data, is locked as well.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        const InOutError error = cannotOpen(QFileInfo(m_path).absolutePath());
+        ::close(fd);
+        throw error;
+    }
     m_fd = fd;
+    m_folderFd = folderFd;
 }
 
 bool DataFolderLock::tryLock(bool exclusive)
 {
     unlock();
     openFile();
-    int result = 0;
-    do {
-        result = ::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    m_locked = result == 0;
+    const int operation = exclusive ? LOCK_EX : LOCK_SH;
+    if (!flockWithoutWaiting(m_folderFd, operation))
+        return false;
+    m_locked = flockWithoutWaiting(m_fd, operation);
+    if (!m_locked)
+        ::flock(m_folderFd, LOCK_UN);
     return m_locked;
 }
 
@@ -122,6 +157,7 @@ void DataFolderLock::unlock()
     if (!m_locked)
         return;
     ::flock(m_fd, LOCK_UN);
+    ::flock(m_folderFd, LOCK_UN);
     m_locked = false;
 }
 

@@ -8,7 +8,9 @@ namespace clinora {
 /// shared for its whole run, and the restore takes it exclusively, so that a database still in
 /// use is never replaced. It is a lock on the file "clinodesk.lock" of the data folder (flock on
 /// Linux, LockFileEx on Windows); the system releases it when the process ends, however it ends.
-/// The lock is not passed on to programs started while it is held.
+/// Deleting the file does not free it: on Windows the file cannot be deleted while a program
+/// holds it, elsewhere the data folder itself is locked too. The file is created writable by
+/// every user of the machine. The lock is not passed on to programs started while it is held.
 class DataFolderLock {
 public:
     explicit DataFolderLock(const QString &dataFolder);
@@ -39,6 +41,7 @@ private:
     void *m_handle = nullptr;
 #else
     int m_fd = -1;
+    int m_folderFd = -1;
 #endif
 };
 

@@ -14,6 +14,12 @@ namespace clinora {
 
 namespace {
 const QString NotEditing = QStringLiteral("Dataset not in edit or insert mode");
+const QString RowChanged = QStringLiteral(
+    "Este registro foi alterado ou excluído em outra estação depois que foi aberto aqui. Nada foi "
+    "gravado: o que você digitou continua na tela. Cancele a edição e abra o registro novamente "
+    "para ver os dados atuais.");
+const QString RowGone =
+    QStringLiteral("Este registro já foi excluído em outra estação. Nada foi excluído aqui.");
 
 DatabaseError queryError(const QSqlQuery &query)
 {
@@ -574,24 +580,35 @@ void Dataset::updateRow()
     const std::vector<QVariant> &original = m_rows[size_t(row)];
     QStringList assignments;
     QVariantList values;
+    // Optimistic: the row is written only while each changed column still holds what was read,
+    // compared exactly (case included), so that a change by any other program is noticed.
+    QStringList unchanged;
+    QVariantList originals;
     for (int i = 0; i < m_defs.size(); ++i) {
         const QVariant &value = m_buffer[size_t(i)];
         if (m_defs[i].readOnly || value == original[size_t(i)])
             continue;
         assignments.append(u'"' + m_defs[i].name + QStringLiteral("\" = ?"));
         values.append(value);
+        unchanged.append(u'"' + m_defs[i].name + QStringLiteral("\" IS ? COLLATE BINARY"));
+        originals.append(original[size_t(i)]);
     }
     const QVariant key = original[size_t(m_keyIndex)];
     if (!assignments.isEmpty()) {
         QSqlQuery query(m_connection->database());
-        if (!query.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ?")
-                               .arg(m_table, assignments.join(u','), m_defs[m_keyIndex].name)))
+        if (!query.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ? AND %4")
+                               .arg(m_table, assignments.join(u','), m_defs[m_keyIndex].name,
+                                    unchanged.join(QStringLiteral(" AND ")))))
             throw queryError(query);
         for (const QVariant &value : std::as_const(values))
             query.addBindValue(value);
         query.addBindValue(key);
+        for (const QVariant &value : std::as_const(originals))
+            query.addBindValue(value);
         if (!query.exec())
             throw queryError(query);
+        if (query.numRowsAffected() == 0)
+            throw DatabaseError(RowChanged);
     }
     rereadRow(row, key);
 }
@@ -631,6 +648,8 @@ void Dataset::remove()
     query.addBindValue(m_rows[size_t(row)][size_t(m_keyIndex)]);
     if (!query.exec())
         throw queryError(query);
+    if (query.numRowsAffected() == 0)
+        throw DatabaseError(RowGone);
     m_rows.erase(m_rows.begin() + row);
     m_visible.erase(m_visible.begin() + m_position);
     for (int &index : m_visible) {

@@ -1,6 +1,8 @@
 #include "snapshot.h"
 
+#include "data_folder_lock.h"
 #include "errors.h"
+#include "folders.h"
 #include "schema.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@ namespace {
 // As long as a workstation's writer may keep the database locked before we give up.
 constexpr int BusyTimeoutMs = 10000;
 constexpr int RetryPauseMs = 20;
+const QString SnapshotPrefix = QStringLiteral(".backup-");
+const QString ArchiveNoteName = QStringLiteral("arquivo-zip.txt");
 
 /// One sqlite3 connection, closed with the object.
 class Connection {
@@ -69,10 +73,72 @@ QStringList tableNames(const Connection &db, const QString &path)
                                 .arg(path, db.errorText()));
     return names;
 }
+
+/// The rows of a statement's first column, in lower case; raises DatabaseError when it fails
+/// (a damaged file fails here).
+QStringList firstColumn(const Connection &db, const QString &sql, const QString &path)
+{
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &statement, nullptr);
+    QStringList values;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            values.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                    .toLower());
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
+                                .arg(path, db.errorText()));
+    return values;
+}
+
+QString columnsQuery(const QString &table)
+{
+    return QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table);
+}
+
+/// The columns of each table as the program creates them: every one of them is read somewhere.
+QList<QStringList> schemaColumns()
+{
+    Connection schema(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    for (const QString &statement : schemaStatements())
+        sqlite3_exec(schema.handle(), statement.toUtf8().constData(), nullptr, nullptr, nullptr);
+    QList<QStringList> columns;
+    for (const QString &table : schemaTables())
+        columns.append(firstColumn(schema, columnsQuery(table), QString()));
+    return columns;
+}
+
+/// Raises DatabaseError naming the first table or column of the program's schema that the
+/// database lacks.
+void checkSchema(const Connection &db, const QString &path)
+{
+    const QStringList present = tableNames(db, path);
+    const QStringList tables = schemaTables();
+    const QList<QStringList> required = schemaColumns();
+    for (int i = 0; i < tables.size(); ++i) {
+        if (!present.contains(tables[i].toLower()))
+            throw DatabaseError(
+                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
+                               "tabela %2).")
+                    .arg(path, tables[i]));
+        const QStringList columns = firstColumn(db, columnsQuery(tables[i]), path);
+        for (const QString &column : required[i]) {
+            if (!columns.contains(column))
+                throw DatabaseError(
+                    QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
+                                   "coluna %2 da tabela %3).")
+                        .arg(path, column, tables[i]));
+        }
+    }
+}
 } // namespace
 
-DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath)
-    : m_folder(QDir(QDir::tempPath()).filePath(QStringLiteral("clinora-snapshot-XXXXXX")))
+DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath, const QString &archivePath)
+    : m_folder(QFileInfo(databasePath).dir().filePath(SnapshotPrefix + QStringLiteral("XXXXXX")))
 {
     requireFile(databasePath);
     if (!m_folder.isValid())
@@ -80,8 +146,54 @@ DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath)
             QStringLiteral("Não foi possível criar uma pasta temporária para a cópia do banco de "
                            "dados: %1")
                 .arg(m_folder.errorString()));
+    m_lock = std::make_unique<DataFolderLock>(m_folder.path());
+    m_lock->tryLockExclusive();
+    QFile note(m_folder.filePath(ArchiveNoteName));
+    if (note.open(QIODevice::WriteOnly))
+        note.write(QFileInfo(archivePath).absoluteFilePath().toUtf8());
+    note.close();
     m_path = m_folder.filePath(QFileInfo(databasePath).fileName());
     copyDatabase(databasePath, m_path);
+}
+
+DatabaseSnapshot::~DatabaseSnapshot() = default;
+
+namespace {
+/// Removes what libzip left of the archive named in a backup's note: it writes an archive under
+/// its name and six more characters, and renames it only when complete.
+void removePartialArchive(const QString &notePath)
+{
+    QFile note(notePath);
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    const QFileInfo archive(QString::fromUtf8(note.readAll()));
+    if (!archive.isAbsolute() || archive.fileName().isEmpty())
+        return;
+    QDir destination = archive.dir();
+    for (const QString &partial : destination.entryList(
+             {archive.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden))
+        destination.remove(partial);
+}
+} // namespace
+
+void removeBackupLeftovers(const QString &dataFolder)
+{
+    const QStringList leftovers =
+        QDir(dataFolder)
+            .entryList({SnapshotPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers) {
+        const QString folder = joinPath(dataFolder, name);
+        DataFolderLock lock(folder);
+        try {
+            if (!lock.tryLockExclusive())
+                continue; // a backup still running
+        } catch (const InOutError &) {
+            continue;
+        }
+        removePartialArchive(joinPath(folder, ArchiveNoteName));
+        lock.unlock();
+        QDir(folder).removeRecursively();
+    }
 }
 
 void copyDatabase(const QString &source, const QString &target)
@@ -130,14 +242,12 @@ void checkClinoraDatabaseFile(const QString &path)
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
                                 .arg(path, db.errorText()));
-    const QStringList present = tableNames(db, path);
-    for (const QString &table : schemaTables()) {
-        if (!present.contains(table.toLower()))
-            throw DatabaseError(
-                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
-                               "tabela %2).")
-                    .arg(path, table));
-    }
+    checkSchema(db, path);
+    // Every page, not only the schema: a file damaged past its first pages is no backup.
+    const QStringList problems = firstColumn(db, QStringLiteral("PRAGMA integrity_check"), path);
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw DatabaseError(
+            QStringLiteral("O arquivo \"%1\" está danificado: %2").arg(path, problems.value(0)));
 }
 
 bool recoverDatabase(const QString &path)
@@ -153,6 +263,72 @@ bool recoverDatabase(const QString &path)
         return false;
     }
     return true;
+}
+
+QStringList examFiles(const QString &databasePath)
+{
+    requireFile(databasePath);
+    Connection db(databasePath, SQLITE_OPEN_READONLY);
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(databasePath, db.errorText()));
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(
+        db.handle(), "SELECT arquivo FROM Exames WHERE ifnull(arquivo, '') <> '' ORDER BY cod", -1,
+        &statement, nullptr);
+    QStringList files;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            files.append(QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("Não foi possível ler os exames de \"%1\": %2")
+                                .arg(databasePath, db.errorText()));
+    return files;
+}
+
+QString bareFileName(const QString &path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+}
+
+void pointExamsAt(const QString &databasePath, const QString &folder, const QStringList &names)
+{
+    Connection db(databasePath, SQLITE_OPEN_READWRITE);
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(databasePath, db.errorText()));
+    const auto fail = [&] {
+        return DatabaseError(QStringLiteral("Não foi possível atualizar os exames de \"%1\": %2")
+                                 .arg(databasePath, db.errorText()));
+    };
+    // Every row whose file name matches, whatever folder it was written with.
+    const QStringList files = examFiles(databasePath);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "UPDATE Exames SET arquivo = ?1 WHERE arquivo = ?2", -1,
+                           &statement, nullptr) != SQLITE_OK)
+        throw fail();
+    sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    for (const QString &file : files) {
+        const QString name = bareFileName(file);
+        if (!names.contains(name))
+            continue;
+        const QByteArray target = joinPath(folder, name).toUtf8();
+        const QByteArray current = file.toUtf8();
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, current.constData(), int(current.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            sqlite3_finalize(statement);
+            throw fail();
+        }
+    }
+    sqlite3_finalize(statement);
+    if (sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw fail();
 }
 
 } // namespace clinora

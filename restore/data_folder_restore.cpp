@@ -2,20 +2,31 @@
 
 #include "archive.h"
 #include "data_folder_lock.h"
+#include "durable_files.h"
 #include "errors.h"
 #include "folders.h"
 #include "snapshot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 namespace clinora::restore {
 
 namespace {
+using Step = DataFolderRestore::Step;
+
 const QString DatabaseName = QStringLiteral("med.mdb");
 const QString OldDatabaseName = QStringLiteral("med.old");
 const QString NewFolder = QStringLiteral("new");
 const QString ReplacedFolder = QStringLiteral("replaced");
+const QString PlanName = QStringLiteral("plano.json");
+const QString ExamFolder = QStringLiteral("ex");
+const QString StagingPrefix = QStringLiteral(".restaura-");
 
 /// The database file itself and the journals SQLite may keep beside it.
 const QStringList DatabaseSuffixes = {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
@@ -40,18 +51,156 @@ QStringList reservedNames(const QString &dataFolder)
     names.append(QFileInfo(DataFolderLock::lockFilePath(dataFolder)).fileName());
     return names;
 }
+
+/// A copy of a file under a new name, written whole before the name appears: for file systems
+/// without hard links.
+bool copyWhole(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 read = 0;
+    while ((read = in.read(buffer.data(), buffer.size())) > 0) {
+        if (out.write(buffer.constData(), read) != read)
+            return false;
+    }
+    return read == 0 && out.commit() && syncToDisk(to);
+}
+
+/// Makes one step of a plan, unless it is made already: every step can be run again after a
+/// restore was cut short at any point. Raises Error.
+void perform(const QString &folder, const Step &step)
+{
+    const QString from = joinPath(folder, step.from);
+    const QString to = joinPath(folder, step.to);
+    bool done = true;
+    switch (step.kind) {
+    case Step::Move:
+        if (present(from) && !present(to))
+            done = QDir().rename(from, to);
+        break;
+    case Step::Keep:
+        if (present(from) && !present(to))
+            done = addHardLink(from, to) || copyWhole(from, to);
+        break;
+    case Step::Replace:
+        if (present(from))
+            done = renameOver(from, to);
+        break;
+    }
+    if (!done)
+        throw Error(QStringLiteral("não foi possível mover \"%1\" para \"%2\"").arg(from, to));
+}
+
+/// Takes one step back, if it was made. False when that fails.
+bool undo(const QString &folder, const Step &step)
+{
+    const QString from = joinPath(folder, step.from);
+    const QString to = joinPath(folder, step.to);
+    switch (step.kind) {
+    case Step::Move:
+        return !present(to) || present(from) || QDir().rename(to, from);
+    case Step::Keep:
+        // The name was free before the plan began: whatever holds it now is the kept copy, to
+        // be dropped only while the original is still in its place.
+        if (!present(to))
+            return true;
+        return QFileInfo(from).isFile() ? QFile::remove(to) : QDir().rename(to, from);
+    case Step::Replace:
+        if (present(from) || !present(to))
+            return true;
+        if (!step.backup.isEmpty() && present(joinPath(folder, step.backup)))
+            return renameOver(joinPath(folder, step.backup), to);
+        return QDir().rename(to, from);
+    }
+    return false;
+}
+
+/// Undoes a plan from its last step, stopping at the first step that cannot be undone (the
+/// steps before it may hold the only copy of a file). False when it stopped.
+bool undoAll(const QString &folder, const QList<Step> &steps)
+{
+    for (auto step = steps.crbegin(); step != steps.crend(); ++step) {
+        if (!undo(folder, *step))
+            return false;
+    }
+    syncToDisk(folder);
+    return true;
+}
+
+void performAll(const QString &folder, const QList<Step> &steps,
+                const DataFolderRestore::OnStep &onStep = {})
+{
+    for (int i = 0; i < steps.size(); ++i) {
+        if (onStep)
+            onStep(i, int(steps.size()));
+        perform(folder, steps[i]);
+    }
+    if (onStep)
+        onStep(int(steps.size()), int(steps.size()));
+    if (!syncToDisk(folder))
+        throw Error(QStringLiteral("não foi possível gravar a pasta \"%1\" no disco").arg(folder));
+}
+
+QString kindName(Step::Kind kind)
+{
+    switch (kind) {
+    case Step::Move:
+        return QStringLiteral("mover");
+    case Step::Keep:
+        return QStringLiteral("manter");
+    case Step::Replace:
+        return QStringLiteral("substituir");
+    }
+    return {};
+}
+
+/// The plan of a staging folder; empty when it has none (the restore never began to move
+/// anything) or it cannot be read.
+QList<Step> readPlan(const QString &staging)
+{
+    QFile file(joinPath(staging, PlanName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<Step> steps;
+    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        Step step;
+        const QString kind = object.value(u"tipo").toString();
+        for (Step::Kind known : {Step::Move, Step::Keep, Step::Replace}) {
+            if (kind == kindName(known))
+                step.kind = known;
+        }
+        step.from = object.value(u"de").toString();
+        step.to = object.value(u"para").toString();
+        step.backup = object.value(u"guardado").toString();
+        steps.append(step);
+    }
+    return steps;
+}
+
+bool removeStaging(const QString &staging)
+{
+    return QDir(staging).removeRecursively();
+}
 } // namespace
 
 DataFolderRestore::DataFolderRestore(const QString &dataFolder)
-    : m_folder(dataFolder), m_staging(joinPath(dataFolder, QStringLiteral(".restaura-XXXXXX")))
+    : m_folder(dataFolder),
+      m_staging(joinPath(dataFolder, StagingPrefix + QStringLiteral("XXXXXX")))
 {
     // Staged inside the data folder, so that putting a file in place is a rename.
     if (!m_staging.isValid() || !QDir(m_staging.path()).mkdir(NewFolder) ||
-        !QDir(m_staging.path()).mkdir(ReplacedFolder))
+        !QDir(m_staging.path()).mkpath(joinPath(ReplacedFolder, ExamFolder)))
         throw InOutError(
             QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\". Nada foi "
                            "alterado.")
                 .arg(dataFolder));
+    // Any user of the data folder may have to finish this restore at the next start.
+    QFile::setPermissions(m_staging.path(), QFileInfo(dataFolder).permissions());
 }
 
 QString DataFolderRestore::inFolder(const QString &name) const
@@ -72,7 +221,14 @@ QString DataFolderRestore::replaced(const QString &name) const
 bool DataFolderRestore::stage(ZipArchive &archive)
 {
     archive.setExtrBaseDir(joinPath(m_staging.path(), NewFolder));
+    archive.setExtrSubfolder(ExamFolder);
     return archive.Extract() == ZipOk;
+}
+
+QStringList DataFolderRestore::stagedExamNames() const
+{
+    return QDir(staged(ExamFolder))
+        .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QStringList DataFolderRestore::stagedNames() const
@@ -105,37 +261,71 @@ void DataFolderRestore::check() const
     }
 }
 
-void DataFolderRestore::move(const QString &from, const QString &to)
+QList<Step> DataFolderRestore::plan() const
 {
-    if (!QDir().rename(from, to))
-        throw Error(QStringLiteral("não foi possível mover \"%1\" para \"%2\"").arg(from, to));
-    m_moves.append({from, to});
-}
+    const QString staging = QFileInfo(m_staging.path()).fileName();
+    const auto newName = [&](const QString &name) {
+        return staging + u'/' + NewFolder + u'/' + name;
+    };
+    const auto replacedName = [&](const QString &name) {
+        return staging + u'/' + ReplacedFolder + u'/' + name;
+    };
+    const auto moveAside = [&](QList<Step> &steps, const QString &name) {
+        const QFileInfo info(inFolder(name));
+        if (!info.exists() && !info.isSymLink())
+            return;
+        if (info.isDir() && !info.isSymLink())
+            throw Error(QStringLiteral("\"%1\" é uma pasta da pasta de dados e não pode ser "
+                                       "substituída por um arquivo")
+                            .arg(name));
+        steps.append({Step::Move, name, replacedName(name), {}});
+    };
 
-void DataFolderRestore::moveAside(const QString &name)
-{
-    const QString path = inFolder(name);
-    if (!present(path))
-        return;
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        throw Error(QStringLiteral("\"%1\" é uma pasta da pasta de dados e não pode ser "
-                                   "substituída por um arquivo")
-                        .arg(name));
-    move(path, replaced(name));
-}
-
-void DataFolderRestore::placeDatabaseAside()
-{
-    if (!present(inFolder(DatabaseName)))
-        return;
-    for (const QString &suffix : DatabaseSuffixes)
-        moveAside(OldDatabaseName + suffix);
-    // What recovery could not clear stays paired with its database under the old name.
-    for (const QString &suffix : DatabaseSuffixes) {
-        if (present(inFolder(DatabaseName + suffix)))
-            move(inFolder(DatabaseName + suffix), inFolder(OldDatabaseName + suffix));
+    QList<Step> steps;
+    const QStringList names = stagedNames();
+    const bool database = present(inFolder(DatabaseName));
+    if (database) {
+        for (const QString &suffix : DatabaseSuffixes)
+            moveAside(steps, OldDatabaseName + suffix);
+        // What recovery could not clear stays paired with its database under the old name.
+        for (const QString &suffix : DatabaseSuffixes.mid(1)) {
+            if (present(inFolder(DatabaseName + suffix)))
+                steps.append({Step::Move, DatabaseName + suffix, OldDatabaseName + suffix, {}});
+        }
+        steps.append({Step::Keep, DatabaseName, OldDatabaseName, {}});
     }
+    steps.append({Step::Replace, newName(DatabaseName), DatabaseName,
+                  database ? OldDatabaseName : QString()});
+    for (const QString &name : names.mid(1)) {
+        moveAside(steps, name);
+        steps.append({Step::Move, newName(name), name, {}});
+    }
+    for (const QString &name : stagedExamNames()) {
+        const QString exam = ExamFolder + u'/' + name;
+        moveAside(steps, exam);
+        steps.append({Step::Move, newName(exam), exam, {}});
+    }
+    return steps;
+}
+
+void DataFolderRestore::writePlan(const QList<Step> &steps) const
+{
+    QJsonArray array;
+    for (const Step &step : steps)
+        array.append(QJsonObject{{QStringLiteral("tipo"), kindName(step.kind)},
+                                 {QStringLiteral("de"), step.from},
+                                 {QStringLiteral("para"), step.to},
+                                 {QStringLiteral("guardado"), step.backup}});
+    // Everything the plan moves is on the disk before the plan is: a plan found after a power
+    // cut always refers to whole files.
+    for (const QString &name : stagedNames())
+        syncToDisk(staged(name));
+    syncToDisk(joinPath(m_staging.path(), NewFolder));
+    QSaveFile file(joinPath(m_staging.path(), PlanName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson()) < 0 ||
+        !file.commit() || !syncToDisk(file.fileName()) || !syncToDisk(m_staging.path()))
+        throw Error(QStringLiteral("não foi possível gravar o plano da restauração em \"%1\"")
+                        .arg(m_staging.path()));
 }
 
 void DataFolderRestore::commit()
@@ -144,14 +334,22 @@ void DataFolderRestore::commit()
     // recovering it now removes the journal. A database too damaged to recover is replaced all
     // the same, and keeps its journals as med.old's.
     recoverDatabase(inFolder(DatabaseName));
+    QList<Step> steps;
     try {
-        placeDatabaseAside();
-        for (const QString &name : stagedNames()) {
-            moveAside(name);
-            move(staged(name), inFolder(name));
-        }
+        // The restored exam rows name the restored files, wherever this data folder lies.
+        const QString exams = inFolder(ExamFolder);
+        pointExamsAt(staged(DatabaseName), exams, stagedExamNames());
+        // Whoever could write the database before can write the restored one.
+        if (present(inFolder(DatabaseName)))
+            QFile::setPermissions(staged(DatabaseName),
+                                  QFileInfo(inFolder(DatabaseName)).permissions());
+        if (!QDir().mkpath(exams))
+            throw Error(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(exams));
+        steps = plan();
+        writePlan(steps);
+        performAll(m_folder, steps, m_onStep);
     } catch (const Error &error) {
-        if (!undo()) {
+        if (!undoAll(m_folder, steps)) {
             m_staging.setAutoRemove(false);
             throw Error(QStringLiteral("Não foi possível restaurar o backup: %1.\nTambém não foi "
                                        "possível desfazer todas as alterações: os arquivos "
@@ -162,18 +360,53 @@ void DataFolderRestore::commit()
                                    "o banco de dados atual foi mantido.")
                         .arg(error.message()));
     }
-    m_moves.clear();
 }
 
-bool DataFolderRestore::undo()
+QString finishInterruptedRestore(const QString &dataFolder)
 {
-    bool complete = true;
-    while (!m_moves.isEmpty()) {
-        const Move done = m_moves.takeLast();
-        if (!QDir().rename(done.to, done.from))
-            complete = false;
+    const QStringList stagings =
+        QDir(dataFolder)
+            .entryList({StagingPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    if (stagings.isEmpty())
+        return {};
+    // A restore still running holds the lock, and so does any program using the database.
+    DataFolderLock lock(dataFolder);
+    if (!lock.tryLockExclusive())
+        return {};
+    QString message;
+    for (const QString &name : stagings) {
+        const QString staging = joinPath(dataFolder, name);
+        // One that cannot be read is not taken for one without a plan: it waits for its user.
+        if (!QFileInfo(staging).isReadable() || !QFileInfo(staging).isExecutable())
+            continue;
+        const QList<Step> steps = readPlan(staging);
+        if (steps.isEmpty()) {
+            removeStaging(staging);
+            message = QStringLiteral("Uma restauração de dados foi interrompida antes de alterar "
+                                     "a pasta de dados. Os arquivos temporários dela foram "
+                                     "removidos; nada foi alterado.");
+            continue;
+        }
+        try {
+            performAll(dataFolder, steps);
+            message = QStringLiteral("Uma restauração de dados interrompida foi concluída agora: "
+                                     "o banco de dados é o do backup, e o anterior foi guardado "
+                                     "como med.old.");
+        } catch (const Error &error) {
+            if (!undoAll(dataFolder, steps))
+                throw Error(QStringLiteral("Uma restauração de dados interrompida não pôde ser "
+                                           "concluída (%1) nem desfeita. Os arquivos dela estão "
+                                           "em \"%2\".")
+                                .arg(error.message(), staging));
+            message = QStringLiteral("Uma restauração de dados interrompida não pôde ser "
+                                     "concluída (%1) e foi desfeita: o banco de dados anterior "
+                                     "foi mantido.")
+                          .arg(error.message());
+        }
+        removeStaging(staging);
     }
-    return complete;
+    return message;
 }
 
 } // namespace clinora::restore

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace clinora {
 
@@ -11,10 +12,15 @@ class ZipArchive;
 
 namespace restore {
 
-/// Puts the files of a backup archive into a data folder, all or nothing. The entries are first
-/// extracted into a staging folder inside the data folder and checked; only then is med.mdb moved
-/// aside as med.old and each new file renamed into place. Every move is recorded, and a failure
-/// undoes them in reverse order. The caller holds the data folder's lock exclusively throughout.
+/// Puts the files of a backup archive into a data folder, all or nothing: its entries under their
+/// bare names, and its exam files ("ex/<name>") into the folder "ex", with the restored exam rows
+/// pointing at them. The entries are first
+/// extracted into a staging folder inside the data folder and checked; then a plan of every move
+/// is written to the staging folder, and the moves are made: med.mdb is kept as med.old under a
+/// second name before the new database is renamed over it, so that med.mdb never goes missing.
+/// A failure undoes the moves in reverse order; a restore cut short (the program killed, the
+/// power lost) is finished or undone from its plan by finishInterruptedRestore. The caller holds
+/// the data folder's lock exclusively throughout.
 class DataFolderRestore {
 public:
     /// Raises InOutError when no staging folder can be created in the data folder.
@@ -28,33 +34,50 @@ public:
     /// none of the names the restore keeps for itself.
     void check() const;
 
-    /// Moves the current database aside as med.old (an older med.old is discarded) and puts the
-    /// staged files in place, replacing files of the same name. The old database is recovered
-    /// first, so that none of its journals stays beside the new one; journals it still has go
-    /// with it to med.old. Raises Error when that fails, after putting everything back.
+    /// Keeps the current database as med.old (an older med.old is discarded) and puts the staged
+    /// files in place, replacing files of the same name. The old database is recovered first, so
+    /// that none of its journals stays beside the new one; journals it still has go with it to
+    /// med.old. Raises Error when that fails, after putting everything back.
     void commit();
 
     /// The bare names staged, med.mdb first.
     QStringList stagedNames() const;
+    /// The exam files staged (the archive's entries "ex/<name>"), by name.
+    QStringList stagedExamNames() const;
 
-private:
-    struct Move {
+    /// Called with a step's position and the number of steps before each step of the commit is
+    /// made, and once more (position = number) when all are made.
+    using OnStep = std::function<void(int step, int count)>;
+    void setOnStep(OnStep onStep) { m_onStep = std::move(onStep); }
+
+    /// One step of the plan; names are relative to the data folder.
+    struct Step {
+        enum Kind { Move, Keep, Replace };
+        Kind kind = Move;
         QString from;
         QString to;
+        /// For Replace: the name that keeps the replaced file, to put it back when undoing.
+        QString backup;
     };
 
+private:
     QString inFolder(const QString &name) const;
     QString staged(const QString &name) const;
     QString replaced(const QString &name) const;
-    void move(const QString &from, const QString &to);
-    void moveAside(const QString &name);
-    void placeDatabaseAside();
-    bool undo();
+    QList<Step> plan() const;
+    void writePlan(const QList<Step> &steps) const;
 
     QString m_folder;
     QTemporaryDir m_staging;
-    QList<Move> m_moves;
+    OnStep m_onStep;
 };
+
+/// Finishes, or else undoes, a restore of this data folder that was cut short, and removes what
+/// it left behind. Returns what the user is told, or an empty text when there was nothing to do.
+/// Raises Error when the data folder could be neither restored nor put back. Works under the data
+/// folder's lock, taken exclusively; does nothing while another program holds it (a restore
+/// still running, or a program using the database).
+QString finishInterruptedRestore(const QString &dataFolder);
 
 } // namespace restore
 } // namespace clinora

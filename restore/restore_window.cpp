@@ -88,6 +88,9 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     setDataFolder(m_dataFolder.isEmpty() ? defaultDataFolder() : m_dataFolder);
+    const QString finished = finishInterruptedRestore(DataFolder());
+    if (!finished.isEmpty())
+        dialogs().information(finished);
 }
 
 void TForm1::Button1Click()

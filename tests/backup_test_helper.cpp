@@ -7,10 +7,27 @@
 //   backup_test_helper write <med.mdb> <count>  commits <count> transactions, each a patient and
 //                                              a consultation of that patient, printing the
 //                                              patient's code after each commit, with a short
-//                                              pause between commits.
+//                                              pause between commits;
+//   backup_test_helper restore <data folder> <archive> <stop>
+//                                              restores the archive into the data folder as the
+//                                              restore program does, and stops where told
+//                                              ("staged": the archive extracted, nothing moved yet;
+//                                              a number: before that step of the commit), printing
+//                                              where it is, until its standard input closes;
+//   backup_test_helper backup <data folder> <archive> <stop>
+//                                              backs the data folder up as the backup window
+//                                              does, and stops where told ("start": the snapshot
+//                                              taken, the archive begun; "half": half the archive
+//                                              written), printing "stopped", until its standard
+//                                              input closes.
 
+#include "archive.h"
+#include "backup_job.h"
 #include "connection.h"
 #include "data_folder_lock.h"
+#include "data_folder_restore.h"
+#include "errors.h"
+#include "scripted_dialogs.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -21,6 +38,12 @@
 #include <cstdio>
 
 namespace {
+void waitForStdinToClose()
+{
+    while (std::fgetc(stdin) != EOF) {
+    }
+}
+
 int holdLock(const QString &folder, const QStringList &program)
 {
     clinora::DataFolderLock lock(folder);
@@ -31,8 +54,7 @@ int holdLock(const QString &folder, const QStringList &program)
         QProcess::startDetached(program.first(), program.mid(1), QString(), &pid))
         out << " " << pid;
     out << Qt::endl;
-    while (std::fgetc(stdin) != EOF) {
-    }
+    waitForStdinToClose();
     return 0;
 }
 
@@ -62,6 +84,55 @@ int write(const QString &database, int count)
     }
     return 0;
 }
+int restoreUntil(const QString &folder, const QString &archive, const QString &stop)
+{
+    clinora::ScriptedDialogs dialogs;
+    QTextStream out(stdout);
+    try {
+        clinora::DataFolderLock lock(folder);
+        if (!lock.tryLockExclusive())
+            return 2;
+        clinora::ZipArchive zip;
+        zip.setZipFileName(archive);
+        zip.FSpecArgs().append(QStringLiteral("*.*"));
+        zip.setExtrOverWrite(true);
+        clinora::restore::DataFolderRestore restore(folder);
+        if (!restore.stage(zip))
+            return 3;
+        restore.check();
+        if (stop == QLatin1String("staged")) {
+            out << "staged" << Qt::endl;
+            waitForStdinToClose();
+        }
+        restore.setOnStep([&](int step, int count) {
+            if (QString::number(step) != stop)
+                return;
+            out << "step " << step << " of " << count << Qt::endl;
+            waitForStdinToClose();
+        });
+        restore.commit();
+    } catch (const clinora::Error &error) {
+        QTextStream(stderr) << error.message() << Qt::endl;
+        return 4;
+    }
+    out << "done" << Qt::endl;
+    return 0;
+}
+int backupUntil(const QString &folder, const QString &archive, const QString &stop)
+{
+    clinora::ScriptedDialogs dialogs;
+    clinora::BackupJob job(folder, archive);
+    bool stopped = false;
+    job.setOnProgress([&](qint64 written, qint64 total) {
+        if (!stopped && (stop == QLatin1String("start") || written * 2 >= total)) {
+            stopped = true;
+            QTextStream(stdout) << "stopped" << Qt::endl;
+            waitForStdinToClose();
+        }
+        return true;
+    });
+    return job.run() ? 0 : 4;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -70,6 +141,10 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("lock"))
         return holdLock(args[2], args.mid(3));
+    if (args.size() == 5 && args[1] == QLatin1String("backup"))
+        return backupUntil(args[2], args[3], args[4]);
+    if (args.size() == 5 && args[1] == QLatin1String("restore"))
+        return restoreUntil(args[2], args[3], args[4]);
     if (args.size() == 4 && args[1] == QLatin1String("write"))
         return write(args[2], args[3].toInt());
     return 1;

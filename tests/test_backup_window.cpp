@@ -1,7 +1,10 @@
+#include "backup_job.h"
+#include "backup_reminder.h"
 #include "backup_window.h"
 #include "clock.h"
 #include "folders.h"
 #include "scripted_dialogs.h"
+#include "single_windows.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 #include "zip_fixtures.h"
@@ -12,7 +15,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +34,31 @@ void fixClock(const QDateTime &moment)
 {
     setClock([moment] { return moment; });
 }
+
+/// Several megabytes that deflate cannot shrink much, so that writing the archive takes a while.
+void fillDatabase(TestDataFolder &folder)
+{
+    folder.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                "INSERT INTO Consultas (Anamnese) SELECT hex(randomblob(8000)) FROM n");
+}
+
+QStringList snapshotsIn(const QString &dataFolder)
+{
+    return QDir(dataFolder).entryList({".backup-*"}, QDir::Dirs | QDir::Hidden);
+}
+
+/// Records, with the success box, the snapshots still lying in the data folder.
+class SnapshotWatchingDialogs : public ScriptedDialogs {
+public:
+    QString dataFolder;
+    QList<QStringList> snapshotsAtSuccess;
+
+    void information(const QString &text) override
+    {
+        snapshotsAtSuccess.append(snapshotsIn(dataFolder));
+        ScriptedDialogs::information(text);
+    }
+};
 } // namespace
 
 class TestBackupWindow : public QObject {
@@ -196,6 +226,49 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList({"med.mdb*"}, QDir::Files), QStringList{"med.mdb"});
     }
 
+    // The exam files go with the database: each file an exam row names, once, as "ex/<name>";
+    // pictures and PDF are stored as they are, other files deflated.
+    void archiveHoldsTheExamFiles()
+    {
+        TestDataFolder folder;
+        const QString exams = QDir(folder.path()).filePath("ex");
+        const QByteArray pdf = noisyData(40000, 1);
+        const QByteArray jpeg = noisyData(20000, 2);
+        const QByteArray bitmap(30000, 'b');
+        folder.writeFile("ex/1.pdf", pdf);
+        folder.writeFile("ex/2.JPG", jpeg);
+        folder.writeFile("ex/3.bmp", bitmap);
+        folder.writeFile("ex/sobra.pdf", "arquivo sem exame");
+        const QString rows =
+            QString("INSERT INTO Exames (nome, arquivo) VALUES "
+                    "('pdf', '%1'), ('foto', '%2'), ('bitmap', '%3'), "
+                    "('outra pasta', 'C:\\Clinora\\ex\\1.pdf'), "
+                    "('perdido', '%4'), ('sem arquivo', NULL)")
+                .arg(QDir::toNativeSeparators(exams + "/1.pdf"),
+                     QDir::toNativeSeparators(exams + "/2.JPG"), "D:/antiga/ex/3.bmp",
+                     QDir::toNativeSeparators(exams + "/4.pdf"));
+        folder.exec(rows);
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        form.BitBtn2Click();
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{"Backup realizado com sucesso!"});
+        const QString archive = QDir(destination.path()).filePath(ValentinesArchive);
+        QStringList listed;
+        for (const ZipEntryInfo &entry : listZip(archive))
+            listed << QString("%1 %2").arg(entry.name).arg(entry.method);
+        QCOMPARE(listed, (QStringList{"med.mdb 8", "ex/1.pdf 0", "ex/2.JPG 0", "ex/3.bmp 8"}));
+        QCOMPARE(readZipEntry(archive, "ex/1.pdf"), pdf);
+        QCOMPARE(readZipEntry(archive, "ex/2.JPG"), jpeg);
+        QCOMPARE(readZipEntry(archive, "ex/3.bmp"), bitmap);
+        QProcess unzip;
+        unzip.start("unzip", {"-t", archive});
+        QVERIFY(unzip.waitForFinished());
+        QCOMPARE(unzip.exitCode(), 0);
+    }
+
     void secondBackupInTheSameMinuteUpdatesTheArchive()
     {
         TestDataFolder folder;
@@ -293,6 +366,142 @@ private slots:
         QCOMPARE(dialogs.texts(Kind::StartProgram),
                  QStringList{QDir::toNativeSeparators("/opt/clinora/") + restoreProgramName()});
         QCOMPARE(dialogs.shown().size(), 1);
+    }
+
+    // The window answers while the archive is written: it shows the bytes written and offers
+    // Cancel; the snapshot is gone before the success box appears.
+    void windowAnswersWhileTheBackupRuns()
+    {
+        TestDataFolder folder;
+        fillDatabase(folder);
+        QTemporaryDir destination;
+        SnapshotWatchingDialogs dialogs;
+        dialogs.dataFolder = folder.path();
+        TForm25 form;
+        form.show();
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        QVERIFY(form.ProgressBar1->isHidden() && form.Button3->isHidden());
+        bool timerRan = false;
+        QTimer::singleShot(0, &form, [&] { timerRan = true; });
+        QStringList seen;
+        connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&] {
+            if (seen.isEmpty())
+                seen << QString::number(form.ProgressBar1->isVisible())
+                     << QString::number(form.Button3->isVisible())
+                     << QString::number(form.BitBtn2->isEnabled())
+                     << QString::number(form.Button2->isEnabled());
+            seen << form.ProgressBar1->text();
+        });
+        form.BitBtn2->click();
+        QVERIFY(timerRan);
+        QVERIFY(seen.size() > 5);
+        QCOMPARE(seen.mid(0, 4), (QStringList{"1", "1", "0", "0"}));
+        QVERIFY2(seen.last().contains(" de ") && seen.last().contains("gravados"),
+                 qPrintable(seen.last()));
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{"Backup realizado com sucesso!"});
+        QCOMPARE(dialogs.snapshotsAtSuccess, QList<QStringList>{QStringList()});
+        QVERIFY(form.ProgressBar1->isHidden() && form.Button3->isHidden());
+        QVERIFY(form.BitBtn2->isEnabled() && form.Button2->isEnabled());
+        QTemporaryDir copy;
+        const QString database =
+            databaseIn(QDir(destination.path()).filePath(ValentinesArchive), copy);
+        QCOMPARE(sqliteScalar(database, "SELECT count(*) FROM Consultas"), QString("600"));
+    }
+
+    void cancelLeavesNoArchive()
+    {
+        TestDataFolder folder;
+        fillDatabase(folder);
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        form.show();
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        connect(form.ProgressBar1, &QProgressBar::valueChanged, form.Button3, [&] {
+            if (form.Button3->isVisible())
+                QTest::mouseClick(form.Button3, Qt::LeftButton);
+        });
+        form.BitBtn2->click();
+        QCOMPARE(dialogs.texts(Kind::Message),
+                 QStringList{"Backup cancelado. Nenhum arquivo foi gravado."});
+        QVERIFY(dialogs.texts(Kind::Information).isEmpty());
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        QCOMPARE(QDir(destination.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(snapshotsIn(folder.path()), QStringList());
+        QVERIFY(form.ProgressBar1->isHidden() && form.BitBtn2->isEnabled());
+    }
+
+    // Each backup is recorded in the data folder, and the window shows the last one.
+    void lastBackupIsRecordedAndShown()
+    {
+        TestDataFolder folder;
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        form.show();
+        QCOMPARE(form.Label9->text(), QString("Nenhum backup foi feito até agora."));
+        QVERIFY(!lastBackup(folder.path()));
+        choose(form, dialogs, destination.path());
+        fixClock(Valentines);
+        form.BitBtn2Click();
+        const std::optional<BackupRecord> last = lastBackup(folder.path());
+        QVERIFY(last);
+        const QString archive = QDir(destination.path()).filePath(ValentinesArchive);
+        QCOMPARE(last->when, Valentines);
+        QCOMPARE(last->archive, archive);
+        QCOMPARE(last->size, QFileInfo(archive).size());
+        QVERIFY2(form.Label9->text().startsWith("Último backup: 14/02/2016 09:05, em \"" +
+                                                QDir::toNativeSeparators(archive)),
+                 qPrintable(form.Label9->text()));
+        // A cancelled or failed backup is not recorded.
+        QDir(destination.path()).removeRecursively();
+        fixClock(Valentines.addDays(1));
+        form.BitBtn2Click();
+        QCOMPARE(dialogs.texts(Kind::Error).size(), 1);
+        QCOMPARE(lastBackup(folder.path())->when, Valentines);
+    }
+
+    void reminderIsDueAfterAWeek_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("never") << -1 << "Nenhum backup dos dados foi feito";
+        QTest::newRow("today") << 0 << "";
+        QTest::newRow("seven days") << 7 << "";
+        QTest::newRow("eight days") << 8 << "14/02/2016 09:05, há 8 dias";
+        QTest::newRow("a year") << 366 << "há 366 dias";
+    }
+    void reminderIsDueAfterAWeek()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(QString, says);
+        TestDataFolder folder;
+        if (daysAgo >= 0)
+            recordBackup(folder.path(), {Valentines, "/media/b.zip", 1});
+        const QString text =
+            backupReminderText(folder.path(), Valentines.addDays(std::max(daysAgo, 0)));
+        QCOMPARE(text.isEmpty(), says.isEmpty());
+        QVERIFY2(text.contains(says), qPrintable(text));
+    }
+
+    void reminderButtonOpensTheBackupWindow()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        registerSingleWindow(SingleWindow::Backup, &form);
+        auto *reminder = new BackupReminder("lembrete");
+        reminder->show();
+        QPointer<BackupReminder> alive(reminder);
+        QTest::mouseClick(reminder->Button1, Qt::LeftButton);
+        QVERIFY(form.isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(alive.isNull());
+        registerSingleWindow(SingleWindow::Backup, nullptr);
     }
 
     // Another workstation keeps committing while the backup is taken: the archived database is

@@ -1,11 +1,13 @@
 #include "data_folder_lock.h"
 #include "errors.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace clinora;
 
@@ -124,6 +126,37 @@ private slots:
         const bool taken = restore.tryLockExclusive();
         ::kill(started, SIGKILL);
         QVERIFY(taken);
+    }
+
+    // A user deletes the lock file while clinodesk runs: the restore must still be kept out.
+    void deletedLockFileStillKeepsExclusiveOut()
+    {
+        QTemporaryDir dir;
+        QProcess holder;
+        QVERIFY(startHolder(holder, dir.path()));
+        QVERIFY(QFile::remove(dir.filePath("clinodesk.lock")));
+        DataFolderLock restore(dir.path());
+        QVERIFY(!restore.tryLockExclusive());
+        QVERIFY(restore.tryLockShared());
+        restore.unlock();
+        stopHolder(holder);
+        QVERIFY(restore.tryLockExclusive());
+    }
+
+    // Whoever creates the lock file, every other user must be able to take the lock.
+    void lockFileIsCreatedForEveryUser()
+    {
+        QTemporaryDir dir;
+        const mode_t previous = ::umask(077);
+        {
+            DataFolderLock lock(dir.path());
+            QVERIFY(lock.tryLockShared());
+        }
+        ::umask(previous);
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner |
+                                            QFile::ReadGroup | QFile::WriteGroup |
+                                            QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFileInfo(dir.filePath("clinodesk.lock")).permissions() & everyone, everyone);
     }
 
     void missingFolderIsReported()

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "test_data_folder.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -242,6 +243,84 @@ private slots:
         // Editing an empty dataset starts a new record.
         patients->edit();
         QCOMPARE(patients->state(), DatasetState::Insert);
+    }
+
+    /// Another workstation runs a statement on the database, in a process of its own.
+    void otherWorkstation(const QString &statement)
+    {
+        QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->file("med.mdb"), "exec", statement}), 0);
+    }
+
+    void postWritesOnlyWhatOthersLeftAlone_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing changed elsewhere") << "" << true << "1|Maria|Amil|1234";
+        QTest::newRow("another column changed")
+            << "UPDATE Pacientes SET tel = '9999' WHERE inscricao = 1" << true
+            << "1|Maria|Amil|9999";
+        QTest::newRow("same column changed")
+            << "UPDATE Pacientes SET plano = 'Bradesco' WHERE inscricao = 1" << false
+            << "1|Maria|Bradesco|1234";
+        QTest::newRow("only its case changed")
+            << "UPDATE Pacientes SET plano = 'UNIMED' WHERE inscricao = 1" << false
+            << "1|Maria|UNIMED|1234";
+        QTest::newRow("set empty")
+            << "UPDATE Pacientes SET plano = NULL WHERE inscricao = 1" << false << "1|Maria||1234";
+        QTest::newRow("row deleted") << "DELETE FROM Pacientes WHERE inscricao = 1" << false << "";
+    }
+    void postWritesOnlyWhatOthersLeftAlone()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, written);
+        QFETCH(QString, stored);
+        m_folder->exec("UPDATE Pacientes SET plano = 'Unimed' WHERE inscricao = 1");
+        auto patients = query({"select * from Pacientes order by inscricao"});
+        patients->open();
+        patients->edit();
+        patients->fieldByName("plano").setAsString("Amil");
+        if (!elsewhere.isEmpty())
+            otherWorkstation(elsewhere);
+        if (written) {
+            patients->post();
+            QCOMPARE(patients->state(), DatasetState::Browse);
+            QCOMPARE(patients->fieldByName("tel").asString(), stored.section('|', 3));
+        } else {
+            try {
+                patients->post();
+                QFAIL("a row changed elsewhere was overwritten");
+            } catch (const DatabaseError &error) {
+                QVERIFY2(error.message().contains("alterado ou excluído em outra estação") &&
+                             error.message().contains("Nada foi gravado"),
+                         qPrintable(error.message()));
+            }
+            // What was typed stays, ready to be copied or cancelled.
+            QCOMPARE(patients->state(), DatasetState::Edit);
+            QCOMPARE(patients->fieldByName("plano").asString(), QString("Amil"));
+            QVERIFY(patients->modified());
+        }
+        QCOMPARE(m_folder->scalar("SELECT inscricao || '|' || nome || '|' || ifnull(plano, '') || "
+                                  "'|' || tel FROM Pacientes WHERE inscricao = 1"),
+                 stored);
+    }
+
+    void deletingARowAlreadyGoneIsAnError()
+    {
+        auto patients = query({"select * from Pacientes order by inscricao"});
+        patients->open();
+        otherWorkstation("DELETE FROM Pacientes WHERE inscricao = 1");
+        try {
+            patients->remove();
+            QFAIL("a row already gone was reported as deleted");
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.message().contains("já foi excluído em outra estação"),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
+        patients->next();
+        patients->remove();
+        QCOMPARE(m_folder->scalar("SELECT group_concat(nome) FROM Pacientes"), QString("ana"));
     }
 
     void joinsAreReadOnly()

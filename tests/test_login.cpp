@@ -1,3 +1,6 @@
+#include "backup_job.h"
+#include "backup_reminder.h"
+#include "clock.h"
 #include "config_file.h"
 #include "data_module.h"
 #include "first_run_window.h"
@@ -11,6 +14,7 @@
 #include "startup.h"
 #include "test_data_folder.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +154,52 @@ private slots:
         QCOMPARE(Session().CurrentUserName, stored);
         QCOMPARE(Session().CurrentUserIsAdmin, administrator);
         QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
+    // After an administrator's login a reminder appears when the last backup is more than a
+    // week old or was never made; it is not modal, so work goes on.
+    void administratorIsRemindedOfAnOldBackup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("reminded");
+        QTest::newRow("never backed up") << "admin"
+                                         << "Adm#2026" << -1 << true;
+        QTest::newRow("eight days ago") << "admin"
+                                        << "Adm#2026" << 8 << true;
+        QTest::newRow("yesterday") << "admin"
+                                   << "Adm#2026" << 1 << false;
+        QTest::newRow("ordinary user, never") << "ana"
+                                              << "abc" << -1 << false;
+    }
+    void administratorIsRemindedOfAnOldBackup()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(int, daysAgo);
+        QFETCH(bool, reminded);
+        const QDateTime now(QDate(2016, 2, 14), QTime(9, 5));
+        setClock([now] { return now; });
+        if (daysAgo >= 0)
+            recordBackup(m_folder->path(), {now.addDays(-daysAgo), "/media/pendrive/b.zip", 10});
+        TForm3 window(m_main.get(), m_main.get());
+        QVERIFY(login(window, name, password));
+        setClock({});
+        const QList<BackupReminder *> reminders = m_main->findChildren<BackupReminder *>();
+        QCOMPARE(reminders.size(), reminded ? 1 : 0);
+        QVERIFY(m_dialogs->shown().isEmpty());
+        if (!reminded)
+            return;
+        BackupReminder *reminder = reminders[0];
+        QVERIFY(reminder->isVisible());
+        QVERIFY(!reminder->isModal());
+        QVERIFY(reminder->Label1->text().contains(daysAgo < 0 ? "Nenhum backup" : "há 8 dias"));
+        QVERIFY(m_main->isEnabled());
+        // Logging in again does not pile reminders up.
+        TForm3 again(m_main.get(), m_main.get());
+        QVERIFY(login(again, name, password));
+        QCOMPARE(m_main->findChildren<BackupReminder *>().size(), 1);
     }
 
     void failuresLeaveTheWindowOpen_data()

@@ -1,5 +1,6 @@
 #include "about_box.h"
 #include "consultation_window.h"
+#include "data_folder_setup.h"
 #include "db_edit.h"
 #include "db_grid.h"
 #include "db_memo.h"
@@ -13,8 +14,10 @@
 #include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
+#include "sqlite_fixtures.h"
 #include "startup.h"
 #include "test_data_folder.h"
+#include "zip_fixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -183,6 +188,89 @@ private slots:
         QVERIFY(!QFile::exists(folder.file("med.mdb")));
         for (QWidget *window : QApplication::topLevelWidgets())
             QVERIFY(!window->isVisible());
+    }
+
+    // restaura was killed after putting the new database in place but before the rest: the
+    // next start of the main program finishes the restore and says so.
+    void restoreCutShortIsFinishedWhenTheProgramStarts()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        folder.writeFile("leia-me.txt", "antigo");
+        sqliteExec(folder.file("med.mdb"), "INSERT INTO Pacientes (nome) VALUES ('atual')");
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        sqliteExec(source.filePath("med.mdb"), "INSERT INTO Pacientes (nome) VALUES ('backup')");
+        QFile database(source.filePath("med.mdb"));
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        const QString archive = source.filePath("backup.zip");
+        writeZip(archive, {{"med.mdb", database.readAll()}, {"leia-me.txt", "novo"}});
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER),
+                       {"restore", folder.path(), archive, "3"});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        restaura.kill();
+        QVERIFY(restaura.waitForFinished(10000));
+
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        const QStringList told = dialogs.texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("foi concluída"), qPrintable(told[0]));
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        QCOMPARE(sqliteScalar(folder.file("med.mdb"), "SELECT group_concat(nome) FROM Pacientes"),
+                 QString("backup"));
+        QCOMPARE(sqliteScalar(folder.file("med.old"), "SELECT group_concat(nome) FROM Pacientes"),
+                 QString("atual"));
+        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray("novo"));
+        QCOMPARE(QDir(folder.path()).entryList({".restaura-*"}, QDir::Dirs | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A backup killed halfway leaves its snapshot of the database and a partial archive: the
+    // next start of the main program removes both, and nothing else.
+    void startRemovesWhatABackupCutShortLeft_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("archive begun") << "start";
+        QTest::newRow("archive half written") << "half";
+    }
+    void startRemovesWhatABackupCutShortLeft()
+    {
+        QFETCH(QString, stop);
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        // Several megabytes that deflate cannot shrink much, so the archive takes a while.
+        sqliteExec(folder.file("med.mdb"),
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                   "INSERT INTO Consultas (Anamnese) SELECT hex(randomblob(8000)) FROM n");
+        QTemporaryDir destination;
+        const QString archive = destination.filePath("medbackup_14022016_0905.zip");
+        QProcess backup;
+        backup.start(QStringLiteral(BACKUP_TEST_HELPER), {"backup", folder.path(), archive, stop});
+        QVERIFY(backup.waitForReadyRead(60000));
+        QCOMPARE(backup.readAllStandardOutput().trimmed(), QByteArray("stopped"));
+        backup.kill();
+        QVERIFY(backup.waitForFinished(10000));
+        const QDir data(folder.path());
+        QCOMPARE(data.entryList({".backup-*"}, QDir::Dirs | QDir::Hidden).size(), 1);
+        const QStringList partial = QDir(destination.path()).entryList(QDir::Files | QDir::Hidden);
+        if (stop == "half") {
+            QCOMPARE(partial.size(), 1);
+            QVERIFY(partial[0].startsWith("medbackup_14022016_0905.zip."));
+        }
+        QDir(destination.path()).mkdir("outro");
+        QFile unrelated(destination.filePath("medbackup_14022016_0905.zip.txt"));
+        QVERIFY(unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        ScriptedDialogs dialogs;
+        Startup startup("/opt/clinora", folder.path());
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        QCOMPARE(data.entryList({".backup-*"}, QDir::Dirs | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(destination.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"medbackup_14022016_0905.zip.txt", "outro"}));
     }
 
     void reportCommandsPreviewANewInstanceEachTime()

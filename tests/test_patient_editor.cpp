@@ -9,6 +9,7 @@
 #include "test_data_folder.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -203,6 +204,38 @@ private slots:
         QCOMPARE(scalar("SELECT nome || '|' || nascimento || '|' || tel FROM Pacientes "
                         "WHERE inscricao = 12"),
                  QString("Joao da Silva|03/04/1981|3333-1111"));
+    }
+
+    // Another workstation changed the patient's plan while it was open here: saving must neither
+    // overwrite that change nor lose what was typed.
+    void savingOverAChangeMadeElsewhereIsRefused_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plan changed")
+            << "UPDATE Pacientes SET plano = 'Bradesco' WHERE inscricao = 12"
+            << "Bradesco";
+        QTest::newRow("patient removed") << "DELETE FROM Pacientes WHERE inscricao = 12"
+                                         << "";
+    }
+    void savingOverAChangeMadeElsewhereIsRefused()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, stored);
+        const auto editor = open(12);
+        retype(editor->DBEdit2, "Amil");
+        QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->file("med.mdb"), "exec", elsewhere}), 0);
+
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+
+        const QStringList errors = m_dialogs->texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("alterado ou excluído em outra estação"),
+                 qPrintable(errors[0]));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->DBEdit2->text(), QString("Amil"));
+        QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Edit);
+        QCOMPARE(scalar("SELECT plano FROM Pacientes WHERE inscricao = 12"), stored);
     }
 
     void addingSavesANewPatientAndStaysInAddingMode()

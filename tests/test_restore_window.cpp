@@ -78,6 +78,20 @@ QByteArray backupDatabase(const QString &name)
     return fileContent(database);
 }
 
+/// A backup's database that reads as one of this system at first sight, damaged as the row says.
+QByteArray damagedDatabase(const QString &damage)
+{
+    QTemporaryDir source;
+    createDataFolder(source.path());
+    const QString database = source.filePath("med.mdb");
+    mark(database, "danificado");
+    if (damage == "pages")
+        damagePagesAfterTheSecond(database);
+    else
+        sqliteExec(database, "ALTER TABLE " + damage);
+    return fileContent(database);
+}
+
 /// Whether a file outside the data folder exists, and its size and time if it does.
 QString fileState(const QString &path)
 {
@@ -222,6 +236,24 @@ private slots:
                                                       "med.old", "setup.cfg"}));
     }
 
+    // Every user of the clinic's machine wrote the replaced database: so they do the new one.
+    void restoredDatabaseKeepsWhoMayWriteIt()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        const QFile::Permissions everyone =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(folder.file("med.mdb"), everyone));
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, backup("backup"));
+        form.Button2Click();
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        QCOMPARE(QFileInfo(folder.file("med.mdb")).permissions(), everyone);
+    }
+
     void archiveWithNoEntriesChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
@@ -336,6 +368,16 @@ private slots:
         QTest::newRow("text as database")
             << QList<ZipFixtureEntry>{{"med.mdb", QByteArray(200, 't')}, {"a.txt", "a"}}
             << "não é um banco de dados do Clinora";
+        QTest::newRow("column missing")
+            << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase("Consultas DROP COLUMN Cod_med")}}
+            << "não é um banco de dados do Clinora";
+        QTest::newRow("column renamed")
+            << QList<ZipFixtureEntry>{{"med.mdb",
+                                       damagedDatabase("Exames RENAME COLUMN arquivo TO caminho")}}
+            << "não é um banco de dados do Clinora";
+        QTest::newRow("pages damaged")
+            << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase("pages")}}
+            << "não é um banco de dados do Clinora";
         QTest::newRow("journal") << QList<ZipFixtureEntry>{{"med.mdb", good},
                                                            {"med.mdb-journal", "j"}}
                                  << "\"med.mdb-journal\"";
@@ -418,8 +460,8 @@ private slots:
         QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
     }
 
-    // The data folder's "ex" folder cannot be replaced by the archive's file "ex": by then the
-    // database has been moved aside and cont.cfg replaced, and everything is put back.
+    // The data folder's "ex" folder cannot be replaced by the archive's file "ex": the restore
+    // is refused before anything moves.
     void failureAfterTheDatabaseMovedPutsEverythingBack()
     {
         TestDataFolder folder;
@@ -440,6 +482,157 @@ private slots:
         QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
         QCOMPARE(folder.readFile("cont.cfg"), QByteArray("0\r\n"));
         QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray("exame"));
+    }
+
+    // A backup taken on another machine: its exam files come back into "ex" and the exam rows
+    // name them there, whatever folder they were written with.
+    void examFilesComeBackWithTheirRows()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("ex/1.pdf", "exame local antigo");
+        folder.writeFile("ex/9.pdf", "exame só daqui");
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = source.filePath("med.mdb");
+        mark(database, "backup");
+        sqliteExec(database, "INSERT INTO Exames (cod, nome, arquivo) VALUES "
+                             "(1, 'Raio X', 'C:\\ProgramData\\Tarvexsoft\\Clinora\\ex\\1.pdf'),"
+                             "(2, 'Foto', '/var/lib/Tarvexsoft/Clinora/ex/2.jpg'),"
+                             "(3, 'Perdido', '/var/lib/Tarvexsoft/Clinora/ex/3.pdf')");
+        const QByteArray pdf = noisyData(50000, 1);
+        const QByteArray jpeg = noisyData(30000, 2);
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(
+            form, dialogs,
+            archive("exames.zip",
+                    {{"med.mdb", fileContent(database)}, {"ex/1.pdf", pdf}, {"ex/2.jpg", jpeg}}));
+        form.Button2Click();
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
+        QCOMPARE(folder.readFile("ex/1.pdf"), pdf);
+        QCOMPARE(folder.readFile("ex/2.jpg"), jpeg);
+        QCOMPARE(folder.readFile("ex/9.pdf"), QByteArray("exame só daqui"));
+        QCOMPARE(entries(folder.file("ex")), (QStringList{"1.pdf", "2.jpg", "9.pdf"}));
+        const QString exams = QDir(folder.path()).filePath("ex");
+        QCOMPARE(sqliteScalar(folder.file("med.mdb"),
+                              "SELECT group_concat(arquivo, '|') FROM Exames ORDER BY cod"),
+                 QDir::toNativeSeparators(exams + "/1.pdf") + "|" +
+                     QDir::toNativeSeparators(exams + "/2.jpg") +
+                     "|/var/lib/Tarvexsoft/Clinora/ex/3.pdf");
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
+                                                      "med.old", "setup.cfg"}));
+    }
+
+    // restaura killed at each step of its work: med.mdb is there at every instant, and the next
+    // start finishes the restore, or finds that nothing had moved yet, and says so.
+    void restoreKilledHalfwayIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("extracted, nothing moved") << "staged" << false;
+        // The steps: med.old aside, med.mdb kept as med.old, the new med.mdb in place, the old
+        // leia-me.txt aside, the new one in place; then the end.
+        for (int step = 0; step <= 5; ++step)
+            QTest::addRow("before step %d", step) << QString::number(step) << true;
+    }
+    void restoreKilledHalfwayIsFinishedAtTheNextStart()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, finished);
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("med.old", "velho");
+        folder.writeFile("leia-me.txt", "antigo");
+        const QStringList before = entries(folder.path());
+        const QString zip = backup("backup", {{"leia-me.txt", "novo"}});
+
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER), {"restore", folder.path(), zip, stop});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        const QByteArray where = restaura.readAllStandardOutput().trimmed();
+        QVERIFY2(where ==
+                     (stop == "staged" ? QByteArray("staged") : "step " + stop.toUtf8() + " of 5"),
+                 where);
+        // There is no instant without a database.
+        const QString shown = marker(folder.file("med.mdb"));
+        QVERIFY2(shown == "atual" || shown == "backup", qPrintable(shown));
+        restaura.kill();
+        QVERIFY(restaura.waitForFinished(10000));
+        QCOMPARE(restaura.exitStatus(), QProcess::CrashExit);
+
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        form.show();
+        const QStringList told = dialogs.texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(finished ? "foi concluída" : "nada foi alterado"),
+                 qPrintable(told[0]));
+        QCOMPARE(entries(folder.path()), before);
+        QCOMPARE(marker(folder.file("med.mdb")), QString(finished ? "backup" : "atual"));
+        QCOMPARE(sqliteScalar(folder.file("med.mdb"), "PRAGMA integrity_check"), QString("ok"));
+        if (finished)
+            QCOMPARE(marker(folder.file("med.old")), QString("atual"));
+        else
+            QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
+        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray(finished ? "novo" : "antigo"));
+
+        // Said once: the next start finds nothing left to do.
+        restore::TForm1 again(folder.path());
+        again.show();
+        QCOMPARE(dialogs.shown().size(), 1);
+    }
+
+    // The restore was killed before its exam file moved, and meanwhile the data folder's "ex"
+    // folder went: it cannot be finished, so it is undone, the current database kept.
+    void restoreThatCannotBeFinishedIsUndone()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("med.old", "velho");
+        const QString zip = backup("backup", {{"ex/1.pdf", "exame"}});
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER), {"restore", folder.path(), zip, "3"});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        QCOMPARE(restaura.readAllStandardOutput().trimmed(), QByteArray("step 3 of 4"));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        restaura.kill();
+        QVERIFY(restaura.waitForFinished(10000));
+        QVERIFY(QDir(folder.file("ex")).removeRecursively());
+
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        form.show();
+        const QStringList told = dialogs.texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("foi desfeita"), qPrintable(told[0]));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("atual"));
+        QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
+        QCOMPARE(entries(folder.path()),
+                 (QStringList{"clinodesk.lock", "cont.cfg", "med.mdb", "med.old", "setup.cfg"}));
+    }
+
+    // A restore that is running is not touched by another program starting meanwhile.
+    void restoreStillRunningIsLeftAlone()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        QProcess restaura;
+        restaura.start(QStringLiteral(BACKUP_TEST_HELPER),
+                       {"restore", folder.path(), backup("backup"), "staged"});
+        QVERIFY(restaura.waitForReadyRead(20000));
+        const QStringList during = entries(folder.path());
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        form.show();
+        QVERIFY(dialogs.shown().isEmpty());
+        QCOMPARE(entries(folder.path()), during);
+        restaura.closeWriteChannel();
+        QVERIFY(restaura.waitForFinished(20000));
+        QCOMPARE(restaura.exitCode(), 0);
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
+                                                      "med.old", "setup.cfg"}));
     }
 
     // A workstation died in the middle of a transaction: its journal belongs to the old database

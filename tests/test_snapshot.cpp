@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace clinora;
@@ -26,10 +27,11 @@ private slots:
         addPatients(folder, 50);
         QString copy;
         {
-            const DatabaseSnapshot snapshot(folder.file("med.mdb"));
+            const DatabaseSnapshot snapshot(folder.file("med.mdb"), folder.file("backup.zip"));
             copy = snapshot.path();
             QCOMPARE(QFileInfo(copy).fileName(), QString("med.mdb"));
-            QVERIFY(!copy.startsWith(folder.path()));
+            // Beside the database, where the next start finds it if the backup is cut short.
+            QVERIFY(QFileInfo(copy).path().startsWith(folder.file(".backup-")));
             QCOMPARE(sqliteScalar(copy, "SELECT count(*) FROM Pacientes"), QString("50"));
             QCOMPARE(sqliteScalar(copy, "SELECT nome FROM Pacientes ORDER BY inscricao DESC"),
                      QString("Paciente 49"));
@@ -40,6 +42,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(copy).path()));
     }
 
+    // Only what a backup cut short left is removed: a backup still running keeps its snapshot
+    // and the archive it is writing.
+    void leftoversOfARunningBackupStay()
+    {
+        TestDataFolder folder;
+        QTemporaryDir destination;
+        const QString archive = destination.filePath("medbackup_14022016_0905.zip");
+        QFile partial(archive + ".Ab12Cd");
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.close();
+        const DatabaseSnapshot snapshot(folder.file("med.mdb"), archive);
+        removeBackupLeftovers(folder.path());
+        QVERIFY(QFileInfo::exists(snapshot.path()));
+        QVERIFY(partial.exists());
+    }
+
     void snapshotLeavesOutWhatIsNotCommitted()
     {
         TestDataFolder folder;
@@ -47,7 +65,7 @@ private slots:
         QSqlDatabase db = folder.database();
         QVERIFY(db.transaction());
         folder.exec("INSERT INTO Pacientes (nome) VALUES ('não confirmado')");
-        const DatabaseSnapshot snapshot(folder.file("med.mdb"));
+        const DatabaseSnapshot snapshot(folder.file("med.mdb"), folder.file("backup.zip"));
         QVERIFY(db.commit());
         QCOMPARE(sqliteScalar(snapshot.path(), "SELECT count(*) FROM Pacientes"), QString("3"));
         QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("4"));
@@ -57,7 +75,8 @@ private slots:
     {
         TestDataFolder folder;
         QFile::remove(folder.file("med.mdb"));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseSnapshot(folder.file("med.mdb")));
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, DatabaseSnapshot(folder.file("med.mdb"), folder.file("backup.zip")));
     }
 
     void snapshotRecoversWhatADeadWriterLeft()
@@ -65,7 +84,7 @@ private slots:
         TestDataFolder folder;
         addPatients(folder, 20);
         leaveHotJournal(folder.file("med.mdb"));
-        const DatabaseSnapshot snapshot(folder.file("med.mdb"));
+        const DatabaseSnapshot snapshot(folder.file("med.mdb"), folder.file("backup.zip"));
         QCOMPARE(
             sqliteScalar(snapshot.path(), "SELECT count(*) FROM Pacientes WHERE nome = 'sujo'"),
             QString("0"));
@@ -81,6 +100,8 @@ private slots:
         QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("other database") << "other" << false;
         QTest::newRow("table missing") << "partial" << false;
+        QTest::newRow("column missing") << "column" << false;
+        QTest::newRow("pages damaged") << "damaged" << false;
         QTest::newRow("missing file") << "missing" << false;
     }
     void clinoraDatabaseCheck()
@@ -101,6 +122,10 @@ private slots:
             sqliteExec(path, "DROP TABLE Exames");
         else if (kind == "missing")
             QFile::remove(path);
+        else if (kind == "column")
+            sqliteExec(path, "ALTER TABLE Consultas DROP COLUMN Cod_med");
+        else if (kind == "damaged")
+            damagePagesAfterTheSecond(path);
         const QDateTime modified = QFileInfo(path).lastModified();
         if (valid) {
             checkClinoraDatabaseFile(path);

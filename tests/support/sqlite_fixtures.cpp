@@ -94,4 +94,20 @@ void leaveHotJournal(const QString &path)
     copyOver(crash.filePath(QStringLiteral("journal")), journal);
 }
 
+void damagePagesAfterTheSecond(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open " + path.toStdString());
+    const QByteArray header = file.read(100);
+    int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const qint64 from = 2 * qint64(pageSize);
+    if (file.size() <= from)
+        throw std::runtime_error("too few pages in " + path.toStdString());
+    file.seek(from);
+    file.write(QByteArray(file.size() - from, '\x5a'));
+}
+
 } // namespace clinora

@@ -17,4 +17,8 @@ void sqliteExec(const QString &path, const QString &sql);
 /// and the journal that undoes them beside it.
 void leaveHotJournal(const QString &path);
 
+/// Overwrites every page after the first two with garbage, as a failing disk might: the schema on
+/// the first page still reads, the tables do not.
+void damagePagesAfterTheSecond(const QString &path);
+
 } // namespace clinora
