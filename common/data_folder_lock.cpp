@@ -1,21 +1,36 @@
 #include "data_folder_lock.h"
 
 #include "errors.h"
+#include "file_problem.h"
 #include "folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
 
 namespace clinora {
+
+namespace {
+// The lock file is the program's own business; the user is told about the data folder.
+QString cannotOpenText(const QString &lockPath)
+{
+    const QString problem = writeProblemText(lockPath, QStringLiteral("O arquivo"));
+    if (!problem.isEmpty())
+        return problem;
+    return QStringLiteral("Não foi possível usar a pasta de dados \"%1\". Verifique as "
+                          "permissões dessa pasta.")
+        .arg(QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath()));
+}
+} // namespace
 
 DataFolderLock::DataFolderLock(const QString &dataFolder) : m_path(lockFilePath(dataFolder)) {}
 
@@ -62,8 +77,7 @@ void DataFolderLock::openFile()
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw InOutError(
-            QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\".").arg(m_path));
+        throw InOutError(cannotOpenText(m_path));
     m_handle = handle;
 }
 
@@ -100,8 +114,7 @@ void DataFolderLock::openFile()
     if (fd < 0)
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw InOutError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\": %2.")
-                             .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw InOutError(cannotOpenText(m_path));
     m_fd = fd;
 }
 

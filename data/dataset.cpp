@@ -17,11 +17,7 @@ const QString NotEditing = QStringLiteral("Dataset not in edit or insert mode");
 
 DatabaseError queryError(const QSqlQuery &query)
 {
-    const QSqlError error = query.lastError();
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    return DatabaseError(text);
+    return DatabaseError(databaseErrorText(query));
 }
 
 /// A column's kind from its declared type in the table.

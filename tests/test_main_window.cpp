@@ -175,11 +175,11 @@ private slots:
         ScriptedDialogs dialogs;
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
+        // Reported once, by the data module.
         const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Kind::Message);
         QVERIFY(shown[0].text.startsWith("EDatabaseErrorerro gerado, com mensagem: "));
-        QCOMPARE(shown[1].kind, Kind::Error);
         QVERIFY(!QFile::exists(folder.file("med.mdb")));
         for (QWidget *window : QApplication::topLevelWidgets())
             QVERIFY(!window->isVisible());

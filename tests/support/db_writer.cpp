@@ -1,6 +1,7 @@
 // A second workstation for tests: writes to a med.mdb from another process.
 //   db_writer <med.mdb> insert <name>   adds a patient and exits
 //   db_writer <med.mdb> hold <ms>       adds a patient inside a transaction held for <ms>
+//   db_writer <med.mdb> lock <ms>       keeps everyone else out, readers too, for <ms>
 
 #include "connection.h"
 #include "errors.h"
@@ -20,6 +21,15 @@ int main(int argc, char *argv[])
     try {
         QSqlDatabase db = clinora::openConnection(args[1], "writer");
         QSqlQuery query(db);
+        if (args[2] == "lock") {
+            if (!query.exec("BEGIN EXCLUSIVE"))
+                return 3;
+            out << "locked" << Qt::endl;
+            QThread::msleep(args[3].toULong());
+            query.exec("ROLLBACK");
+            out << "done" << Qt::endl;
+            return 0;
+        }
         const bool hold = args[2] == "hold";
         if (hold && !query.exec("BEGIN IMMEDIATE"))
             return 3;
