@@ -266,7 +266,11 @@ void TForm14::showExam(int examCode)
     exams->sql().clear();
     exams->sql() << u"SELECT * from Exames"_s << u"where cod =%1;"_s.arg(examCode);
     exams->open();
+    if (exams->recordCount() == 0)
+        throw Error(u"o exame não existe mais (foi excluído); atualize a lista de exames."_s);
     const QString path = exams->fieldByName(u"arquivo"_s).asString();
+    if (path.trimmed().isEmpty())
+        throw Error(u"o exame não tem arquivo anexado."_s);
     if (isPdfExamFile(path)) {
         loadPdfFile(path);
         showPdfViewer();
@@ -290,6 +294,12 @@ void TForm14::showPdfViewer()
 
 void TForm14::loadPictureFile(const QString &path)
 {
+    if (isPdfExamFile(path))
+        throw Error(u"O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
+                    u"\"Adicionar arquivo em PDF\"."_s.arg(path));
+    if (!isPictureFile(path))
+        throw Error(u"O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
+                    u"JPEG, bitmap, ícone, PNG, EMF ou WMF."_s.arg(path));
     Image1->setPixmap(
         QPixmap::fromImage(loadPicture(path, Image1->size() * Image1->devicePixelRatioF())));
 }
