@@ -28,6 +28,8 @@ QAction *addCommand(QMenu *menu, const QString &caption, bool enabled, const QKe
 {
     QAction *action = menu->addAction(caption);
     action->setShortcut(key);
+    // The keys work from every window of the program; a modal window still shuts them out.
+    action->setShortcutContext(Qt::ApplicationShortcut);
     action->setEnabled(enabled);
     return action;
 }

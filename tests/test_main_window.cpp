@@ -17,6 +17,8 @@
 #include "test_data_folder.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -355,6 +357,50 @@ private slots:
         QCOMPARE(press(Qt::Key_F5), QStringList());
         QCOMPARE(press(Qt::Key_F8), QStringList());
         QCOMPARE(press(Qt::Key_F7), QStringList{"clinora::TForm8"});
+    }
+
+    void functionKeysWorkFromEveryWindowButNotUnderAModalOne()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        ScriptedDialogs dialogs; // the login of the first showing is left unanswered
+        Startup startup("/opt/clinora", folder.path());
+        TForm1 &form = *startup.Form1();
+        form.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QAction *command : {form.usuarios1, form.Pacientes1, form.Consultas1})
+            command->setEnabled(true);
+        form.Pacientes1->trigger();
+        QWidget *patients = singleWindow(SingleWindow::PatientList);
+        QVERIFY(patients->isVisible());
+        patients->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(patients));
+        QTest::keyClick(patients, Qt::Key_F5);
+        QVERIFY(singleWindow(SingleWindow::UserList)->isVisible());
+        singleWindow(SingleWindow::UserList)->hide();
+        patients->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(patients));
+        QTest::keyClick(patients, Qt::Key_F8);
+        QVERIFY(singleWindow(SingleWindow::PatientPicker)->isVisible());
+        singleWindow(SingleWindow::PatientPicker)->hide();
+        patients->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(patients));
+        dialogs.clear();
+        QTest::keyClick(patients, Qt::Key_F3);
+        QCOMPARE(dialogs.texts(Kind::Modal), QStringList{"clinora::TForm3"});
+
+        QDialog modal(&form);
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        QVERIFY(QTest::qWaitForWindowActive(&modal));
+        dialogs.clear();
+        for (Qt::Key key : {Qt::Key_F3, Qt::Key_F5, Qt::Key_F8}) {
+            QTest::keyClick(patients, key);
+            QTest::keyClick(&modal, key);
+        }
+        QVERIFY(!singleWindow(SingleWindow::UserList)->isVisible());
+        QVERIFY(!singleWindow(SingleWindow::PatientPicker)->isVisible());
+        QCOMPARE(dialogs.texts(Kind::Modal), QStringList());
     }
 
     void windowsOpenCentredOnTheScreen()
