@@ -37,8 +37,9 @@ public:
     /// Shows a window modally and returns its result when it has closed.
     virtual int showModal(QDialog *window) = 0;
 
-    /// Asks the desktop to open a file with its associated program; failures are not reported.
-    virtual void openPath(const QString &path) = 0;
+    /// Asks the desktop to open a file with its associated program; false when nothing could
+    /// open it (no program for that kind of file, or no way to start one on this desktop).
+    virtual bool openPath(const QString &path) = 0;
     /// Starts a program with no arguments; false when it could not be started.
     virtual bool startProgram(const QString &path) = 0;
 };

@@ -96,9 +96,9 @@ int QtDialogs::showModal(QDialog *window)
     return window->exec();
 }
 
-void QtDialogs::openPath(const QString &path)
+bool QtDialogs::openPath(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool QtDialogs::startProgram(const QString &path)

@@ -18,7 +18,7 @@ public:
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     int showModal(QDialog *window) override;
-    void openPath(const QString &path) override;
+    bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;
 
 private:

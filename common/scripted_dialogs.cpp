@@ -91,9 +91,10 @@ int ScriptedDialogs::showModal(QDialog *window)
     return m_modalHandler ? m_modalHandler(window) : 0;
 }
 
-void ScriptedDialogs::openPath(const QString &path)
+bool ScriptedDialogs::openPath(const QString &path)
 {
     m_shown.append({Kind::OpenPath, path});
+    return m_openSucceeds;
 }
 
 bool ScriptedDialogs::startProgram(const QString &path)

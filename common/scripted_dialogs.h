@@ -49,6 +49,8 @@ public:
     /// What happens when a window is shown modally: the test acts on it and returns the result.
     /// Without a handler the window is recorded and the call returns at once with 0.
     void onModal(std::function<int(QDialog *)> handler) { m_modalHandler = std::move(handler); }
+    /// Whether the desktop opens a file (default: true).
+    void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
     /// Whether starting a program succeeds (default: true).
     void setStartSucceeds(bool succeeds) { m_startSucceeds = succeeds; }
 
@@ -63,7 +65,7 @@ public:
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     int showModal(QDialog *window) override;
-    void openPath(const QString &path) override;
+    bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;
 
 private:
@@ -74,6 +76,7 @@ private:
     QList<bool> m_confirmAnswers;
     QStringList m_fileAnswers;
     std::function<int(QDialog *)> m_modalHandler;
+    bool m_openSucceeds = true;
     bool m_startSucceeds = true;
 };
 

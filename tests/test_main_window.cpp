@@ -158,14 +158,37 @@ private slots:
         registerSingleWindow(SingleWindow::FirstRun, nullptr);
     }
 
-    void manualOpensThroughTheDesktop()
+    void manualOpensThroughTheDesktopOrSaysWhereItIs_data()
     {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("nothing opens it")
+            << true << false
+            << "Não foi possível abrir o manual: este computador não tem um programa que abra "
+               "páginas HTML. O manual está em \"%1\"; abra esse arquivo num navegador.";
+        QTest::newRow("not installed")
+            << false << true << "O manual não foi encontrado em \"%1\". Reinstale o Clinora.";
+    }
+    void manualOpensThroughTheDesktopOrSaysWhereItIs()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
         TestDataFolder folder;
+        const QString manual = folder.file("help/index.html");
+        if (installed) {
+            QVERIFY(QDir(folder.path()).mkdir("help"));
+            folder.writeFile("help/index.html", "<html></html>");
+        }
         ScriptedDialogs dialogs;
-        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        dialogs.setOpenSucceeds(opens);
+        TForm1 form(folder.path(), folder.path());
         form.Manual1->trigger();
-        QCOMPARE(dialogs.texts(Kind::OpenPath),
-                 QStringList{QStringLiteral("/opt/clinora/help/index.html")});
+        QCOMPARE(dialogs.texts(Kind::OpenPath), installed ? QStringList{manual} : QStringList());
+        QCOMPARE(dialogs.texts(Kind::Message),
+                 message.isEmpty() ? QStringList() : QStringList{message.arg(manual)});
         QCOMPARE(dialogs.texts(Kind::Error), QStringList());
     }
 
