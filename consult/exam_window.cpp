@@ -180,15 +180,21 @@ void TForm14::createActionControls()
 
     GroupBox1 = new QGroupBox(u"Ações"_s, this);
     GroupBox1->setGeometry(8, 108, 241, 160);
-    BitBtn2 = addToolButton(u"Salvar"_s, style()->standardIcon(QStyle::SP_DialogSaveButton),
-                            GroupBox1, QRect(10, 22, 106, 76));
+    BitBtn2 = addToolButton(
+        u"Salvar"_s,
+        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
+        GroupBox1, QRect(10, 22, 106, 76));
     makeBold(BitBtn2);
     BitBtn2->setEnabled(false);
-    BitBtn3 = addToolButton(u"Fechar"_s, style()->standardIcon(QStyle::SP_DialogCloseButton),
-                            GroupBox1, QRect(124, 22, 106, 76));
+    BitBtn3 = addToolButton(
+        u"Fechar"_s,
+        QIcon::fromTheme(u"window-close"_s, style()->standardIcon(QStyle::SP_DialogCloseButton)),
+        GroupBox1, QRect(124, 22, 106, 76));
     for (QToolButton *button : {BitBtn2, BitBtn3})
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Excluir"_s, GroupBox1);
+    BitBtn4 = new QPushButton(
+        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
+        u"Excluir"_s, GroupBox1);
     BitBtn4->setGeometry(10, 108, 220, 40);
 
     GroupBox2 = new QGroupBox(u"Ferramentas"_s, this);
