@@ -34,6 +34,15 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
+    /// A progress window that was asked for, and every value it was given.
+    struct ProgressShown {
+        QString label;
+        qint64 total = 0;
+        QList<qint64> values;
+    };
+    /// The progress windows, kept apart from the boxes: they never wait for an answer.
+    const QList<ProgressShown> &progressShown() const { return m_progress; }
+
     /// Everything shown so far, in order.
     const QList<Shown> &shown() const { return m_shown; }
     /// The texts shown of one kind, in order.
@@ -64,6 +73,7 @@ public:
     QString openPicture(QWidget *parent) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
+    std::unique_ptr<Progress> progress(const QString &label, qint64 total) override;
     int showModal(QDialog *window) override;
     bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;
@@ -72,6 +82,7 @@ private:
     QString nextFile();
 
     QList<Shown> m_shown;
+    QList<ProgressShown> m_progress;
     QList<bool> m_questionAnswers;
     QList<bool> m_confirmAnswers;
     QStringList m_fileAnswers;
