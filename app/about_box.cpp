@@ -23,7 +23,8 @@ TForm24::TForm24(QWidget *parent) : QDialog(parent)
         QStringLiteral("Uso licenciado para a clínica; cópia e distribuição proibidas."), this);
     for (QLabel *label : {Label1, Label2, Label3})
         label->setFont(tahoma(10));
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+    BitBtn1 = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close"),
+                                               style()->standardIcon(QStyle::SP_DialogCloseButton)),
                               QStringLiteral("Fechar"), this);
 
     auto *layout = new QGridLayout(this);

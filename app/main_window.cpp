@@ -13,6 +13,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -28,6 +30,8 @@ QAction *addCommand(QMenu *menu, const QString &caption, bool enabled, const QKe
 {
     QAction *action = menu->addAction(caption);
     action->setShortcut(key);
+    // The keys work from every window of the program; a modal window still shuts them out.
+    action->setShortcutContext(Qt::ApplicationShortcut);
     action->setEnabled(enabled);
     return action;
 }
@@ -264,9 +268,20 @@ void TForm1::Consultas2Click()
 
 void TForm1::Manual1Click()
 {
-    // The desktop's answer is ignored: a missing manual reports nothing.
-    dialogs().openPath(
-        joinPath(joinPath(ProgramFolder(), QStringLiteral("help")), QStringLiteral("index.html")));
+    const QString manual =
+        joinPath(joinPath(ProgramFolder(), QStringLiteral("help")), QStringLiteral("index.html"));
+    const QString shown = QDir::toNativeSeparators(manual);
+    if (!QFileInfo::exists(manual)) {
+        dialogs().message(
+            QStringLiteral("O manual não foi encontrado em \"%1\". Reinstale o Clinora.")
+                .arg(shown));
+        return;
+    }
+    if (!dialogs().openPath(manual))
+        dialogs().message(QStringLiteral("Não foi possível abrir o manual: este computador não tem "
+                                         "um programa que abra páginas HTML. O manual está em "
+                                         "\"%1\"; abra esse arquivo num navegador.")
+                              .arg(shown));
 }
 
 void TForm1::Sobre1Click()

@@ -4,6 +4,7 @@
 #include "application_setup.h"
 #include "backup_window.h"
 #include "clinic_window.h"
+#include "connection.h"
 #include "consultation_report_window.h"
 #include "consultation_window.h"
 #include "consultations_by_date_report.h"
@@ -54,6 +55,9 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     m_form3 = std::make_unique<TForm3>(m_form1.get(), m_form1.get());
     m_dm2 = std::make_unique<TDm2>();
     Dm2 = m_dm2.get();
+    // The data module has told the user why; connecting again would only wait and say it twice.
+    if (!Dm2->ADOConnection1->connected())
+        throw DatabaseUnusable();
     m_form4 = std::make_unique<TForm4>(m_form1.get());
     registerSingleWindow(SingleWindow::UserList, m_form4.get());
     m_form5 = std::make_unique<TForm5>(m_form1.get());
@@ -95,6 +99,8 @@ int runClinodesk(QApplication &app, const QString &programFolder, const QString 
     std::unique_ptr<Startup> startup;
     try {
         startup = std::make_unique<Startup>(programFolder, dataFolder);
+    } catch (const Startup::DatabaseUnusable &) {
+        return 1;
     } catch (const Error &error) {
         dialogs().error(error.message());
         return 1;

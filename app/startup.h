@@ -40,6 +40,9 @@ public:
     Startup(const QString &programFolder, const QString &dataFolder);
     ~Startup();
 
+    /// Raised when the database cannot be used; the data module has reported why already.
+    struct DatabaseUnusable {};
+
     TForm1 *Form1() const { return m_form1.get(); }
     TDm2 *dataModule() const { return m_dm2.get(); }
     TForm24 *Form24() const { return m_form24.get(); }

@@ -74,11 +74,13 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
                                                    "sistema crie uma cópia dos dados"));
     Label3 = addLabel(backupLayout, QStringLiteral("(Recomendamos que o local seja em partição ou "
                                                    "unidade de disco distinta da atual)"));
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon),
+    BitBtn1 = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-open"),
+                                               style()->standardIcon(QStyle::SP_DirOpenIcon)),
                               QStringLiteral("Selecionar local de destino"));
     Edit1 = new QLineEdit;
     Edit1->setEnabled(false);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+    BitBtn2 = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save"),
+                                               style()->standardIcon(QStyle::SP_DialogSaveButton)),
                               QStringLiteral("Realizar Backup"));
     makeBold(BitBtn2);
     auto *chooseRow = new QHBoxLayout;

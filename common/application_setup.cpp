@@ -18,12 +18,21 @@ void setUpApplication(QApplication &app, const QString &title)
     // appended to the caption of every window ("Sobre — Clinora").
     QApplication::setApplicationName(title);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/clinora.png")));
+    useProgramIcons();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto *translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     QApplication::setFont(tahoma(8));
+}
+
+void useProgramIcons()
+{
+    // The program's own pictures, the same on every desktop: a button shows what it does, and
+    // never a desktop's stand-in for a picture the desktop lacks.
+    QIcon::setThemeSearchPaths(QStringList{QStringLiteral(":/icons")} + QIcon::themeSearchPaths());
+    QIcon::setThemeName(QStringLiteral("clinora"));
 }
 
 QFont tahoma(int points, bool bold)

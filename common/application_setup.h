@@ -14,6 +14,9 @@ namespace clinora {
 /// the windows.
 void setUpApplication(QApplication &app, const QString &title);
 
+/// Makes the buttons' pictures come from the program's own icon theme (":/icons/clinora").
+void useProgramIcons();
+
 /// The windows' font, Tahoma (or the closest sans-serif installed) at a size in points.
 QFont tahoma(int points, bool bold = false);
 

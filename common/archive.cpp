@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <zip.h>
 
@@ -139,10 +140,20 @@ EntryFailure writeFailure(const QString &reason)
     return {ZipCannotWrite, false, reason};
 }
 
+/// The size of an entry once extracted; 0 when the archive does not say.
+qint64 entrySize(zip_t *archive, zip_uint64_t index)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return 0;
+    return qint64(stat.size);
+}
+
 /// Writes one entry under a temporary name beside the target and renames it into place only
-/// when the entry was read whole and its checksum matched.
+/// when the entry was read whole and its checksum matched; `written` hears of every block.
 EntryFailure writeEntry(zip_t *archive, zip_uint64_t index, const QString &target,
-                        QByteArray &buffer)
+                        QByteArray &buffer, const std::function<void(qint64)> &written)
 {
     zip_file_t *entry = zip_fopen_index(archive, index, 0);
     if (!entry)
@@ -158,6 +169,7 @@ EntryFailure writeEntry(zip_t *archive, zip_uint64_t index, const QString &targe
     while ((read = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) > 0) {
         if (out.write(buffer.constData(), read) != read)
             return writeFailure(out.errorString());
+        written(read);
     }
     if (read < 0)
         return readFailure(zipErrorText(zip_file_get_error(entry)));
@@ -326,6 +338,13 @@ int ZipArchive::Extract()
     const auto closeArchive = qScopeGuard([archive] { zip_discard(archive); });
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 total = 0;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i)
+        total += entrySize(archive, i);
+    const auto progress =
+        dialogs().progress(QStringLiteral("Descompactando o arquivo de backup..."), total);
+    qint64 unpacked = 0;
+    const auto written = [&](qint64 bytes) { progress->setValue(unpacked += bytes); };
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         const char *rawName = zip_get_name(archive, i, ZIP_FL_ENC_GUESS);
         const QString entryName = rawName ? QString::fromUtf8(rawName) : QString();
@@ -344,7 +363,7 @@ int ZipArchive::Extract()
         if (!m_extrOverWrite && QFileInfo::exists(target))
             continue;
 
-        const EntryFailure failure = writeEntry(archive, i, target, buffer);
+        const EntryFailure failure = writeEntry(archive, i, target, buffer, written);
         if (failure.result != ZipOk)
             return fail(failure.result, failure.readError
                                             ? QStringLiteral("Não foi possível ler \"%1\" do "

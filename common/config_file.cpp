@@ -1,11 +1,17 @@
 #include "config_file.h"
 
 #include "errors.h"
+#include "file_problem.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 namespace clinora {
+
+namespace {
+const QString ConfigFile = QStringLiteral("o arquivo de configuração");
+} // namespace
 
 QString readConfigLine(const QString &path)
 {
@@ -13,7 +19,9 @@ QString readConfigLine(const QString &path)
     if (!file.exists())
         throw InOutError(QStringLiteral("File not found"));
     if (!file.open(QIODevice::ReadOnly))
-        throw InOutError(file.errorString());
+        throw InOutError(
+            QStringLiteral("Não foi possível ler o arquivo de configuração \"%1\": %2.")
+                .arg(QDir::toNativeSeparators(path), file.errorString()));
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -30,10 +38,10 @@ void writeConfigLine(const QString &path, const QString &line)
     // Written beside the target and renamed over it, so a failure never leaves half a file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw InOutError(file.errorString());
+        throw InOutError(cannotWriteText(path, ConfigFile, file.errorString()));
     file.write(line.toLocal8Bit() + "\r\n");
     if (!file.commit())
-        throw InOutError(file.errorString());
+        throw InOutError(cannotWriteText(path, ConfigFile, file.errorString()));
 }
 
 } // namespace clinora

@@ -1,8 +1,10 @@
 #include "data_folder_lock.h"
 
 #include "errors.h"
+#include "file_problem.h"
 #include "folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,7 +12,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,19 @@
 #endif
 
 namespace clinora {
+
+namespace {
+// The lock file is the program's own business; the user is told about the data folder.
+QString cannotOpenText(const QString &lockPath)
+{
+    const QString problem = writeProblemText(lockPath, QStringLiteral("O arquivo"));
+    if (!problem.isEmpty())
+        return problem;
+    return QStringLiteral("Não foi possível usar a pasta de dados \"%1\". Verifique as "
+                          "permissões dessa pasta.")
+        .arg(QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath()));
+}
+} // namespace
 
 DataFolderLock::DataFolderLock(const QString &dataFolder) : m_path(lockFilePath(dataFolder)) {}
 
@@ -66,8 +80,7 @@ void DataFolderLock::openFile()
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw InOutError(
-            QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\".").arg(m_path));
+        throw InOutError(cannotOpenText(m_path));
     m_handle = handle;
 }
 
@@ -93,12 +106,6 @@ void DataFolderLock::unlock()
 #else
 
 namespace {
-InOutError cannotOpen(const QString &path)
-{
-    return InOutError(QStringLiteral("Não foi possível abrir o arquivo de bloqueio \"%1\": %2.")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-}
-
 bool flockWithoutWaiting(int fd, int operation)
 {
     int result = 0;
@@ -125,13 +132,13 @@ void DataFolderLock::openFile()
     if (fd < 0)
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw cannotOpen(m_path);
+        throw InOutError(cannotOpenText(m_path));
     // The lock file can be deleted under a running program, and a new one would be free: the
     // folder itself, which cannot go while it holds the data, is locked as well.
     const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
     const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
-        const InOutError error = cannotOpen(QFileInfo(m_path).absolutePath());
+        const InOutError error(cannotOpenText(m_path));
         ::close(fd);
         throw error;
     }

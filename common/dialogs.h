@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class QDialog;
 class QWidget;
 
 namespace clinora {
+
+/// The window of a long piece of work, showing how far it has got; it goes when destroyed.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    /// How much of the work is done, out of the total given when the window was asked for.
+    virtual void setValue(qint64 done) = 0;
+};
 
 /// Every message box, file and folder dialog, modal window, shell open and program start of the
 /// program goes through this interface, so that tests can record and answer them.
@@ -34,11 +43,16 @@ public:
     /// Folder browser; empty when cancelled.
     virtual QString chooseFolder(QWidget *parent, const QString &title) = 0;
 
+    /// A progress window for work of `total` steps, with the busy cursor: it appears once the
+    /// work has lasted about half a second, and shows the share done as a percentage.
+    virtual std::unique_ptr<Progress> progress(const QString &label, qint64 total) = 0;
+
     /// Shows a window modally and returns its result when it has closed.
     virtual int showModal(QDialog *window) = 0;
 
-    /// Asks the desktop to open a file with its associated program; failures are not reported.
-    virtual void openPath(const QString &path) = 0;
+    /// Asks the desktop to open a file with its associated program; false when nothing could
+    /// open it (no program for that kind of file, or no way to start one on this desktop).
+    virtual bool openPath(const QString &path) = 0;
     /// Starts a program with no arguments; false when it could not be started.
     virtual bool startProgram(const QString &path) = 0;
 };

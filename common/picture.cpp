@@ -39,11 +39,36 @@ QByteArray formatForExtension(const QString &lower)
     throw PictureError(u"Cannot open file \"%1\". %2"_s.arg(path, reason));
 }
 
+/// Why a picture file cannot be read, or "" when it can be opened and holds something.
+QString unreadableReason(QFile &file)
+{
+    if (!file.exists())
+        return u"O arquivo não existe."_s;
+    if (QFileInfo(file).isDir())
+        return u"O nome se refere a uma pasta, e não a um arquivo."_s;
+    if (!file.open(QIODevice::ReadOnly))
+        return u"Não é permitido ler o arquivo."_s;
+    if (file.size() == 0)
+        return u"O arquivo está vazio."_s;
+    return {};
+}
+
+QString formatName(const QByteArray &format)
+{
+    if (format == "jpeg")
+        return u"JPEG"_s;
+    if (format == "bmp")
+        return u"bitmap"_s;
+    if (format == "ico")
+        return u"ícone"_s;
+    return QString::fromLatin1(format.toUpper());
+}
+
 QImage loadRaster(const QString &path, const QByteArray &format, const QSize &shownSize)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        raiseCannotOpen(path, file.errorString());
+    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+        raiseCannotOpen(path, reason);
     QImageReader reader(&file, format);
     const QSize size = reader.size();
     if (!shownSize.isEmpty() &&
@@ -51,7 +76,9 @@ QImage loadRaster(const QString &path, const QByteArray &format, const QSize &sh
         reader.setScaledSize(shownSize);
     QImage image = reader.read();
     if (image.isNull())
-        raiseCannotOpen(path, reader.errorString());
+        raiseCannotOpen(path,
+                        u"O arquivo não contém uma imagem %1 válida ou está danificado."_s.arg(
+                            formatName(format)));
     return image;
 }
 
@@ -150,21 +177,21 @@ QByteArray svgFromWmf(QByteArray contents)
 QImage loadMetafile(const QString &path, QByteArray (*toSvg)(QByteArray), const QSize &shownSize)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        raiseCannotOpen(path, file.errorString());
+    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+        raiseCannotOpen(path, reason);
     const QByteArray svg = toSvg(file.readAll());
     QSvgRenderer renderer;
     if (svg.isEmpty() || !renderer.load(svg) || renderer.defaultSize().isEmpty())
-        raiseCannotOpen(path, u"The metafile is damaged."_s);
+        raiseCannotOpen(path, u"O metarquivo está danificado."_s);
     const QSize size = shownSize.isEmpty() ? renderer.defaultSize() : shownSize;
     // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     const int limitInMegabytes = QImageReader::allocationLimit();
     if (limitInMegabytes > 0 && bytes > qint64(limitInMegabytes) * 1024 * 1024)
-        raiseCannotOpen(path, u"The metafile is too large."_s);
+        raiseCannotOpen(path, u"A imagem é grande demais para ser aberta."_s);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        raiseCannotOpen(path, u"The metafile is too large."_s);
+        raiseCannotOpen(path, u"A imagem é grande demais para ser aberta."_s);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
@@ -177,6 +204,12 @@ QString fileExtension(const QString &path)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool isPictureFile(const QString &path)
+{
+    const QString lower = fileExtension(path).toLower();
+    return lower == u".emf" || lower == u".wmf" || !formatForExtension(lower).isEmpty();
 }
 
 QImage loadPicture(const QString &path)

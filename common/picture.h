@@ -16,6 +16,9 @@ QImage loadPicture(const QString &path);
 /// metafile is drawn at the box's size whatever its own.
 QImage loadPicture(const QString &path, const QSize &shownSize);
 
+/// Whether a file name has the extension of a picture type that loadPicture reads.
+bool isPictureFile(const QString &path);
+
 /// The extension of a file name with its dot, spelled as in the name ("" when it has none).
 QString fileExtension(const QString &path);
 

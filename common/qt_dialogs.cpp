@@ -1,5 +1,7 @@
 #include "qt_dialogs.h"
 
+#include "wait_cursor.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -7,7 +9,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QUrl>
+#include <algorithm>
 
 namespace clinora {
 
@@ -27,6 +31,32 @@ void box(QMessageBox::Icon icon, const QString &text)
     QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, activeParent());
     box.exec();
 }
+class QtProgress : public Progress {
+public:
+    QtProgress(const QString &label, qint64 total)
+        : m_dialog(label, QString(), 0, Steps, activeParent()), m_total(std::max<qint64>(total, 1))
+    {
+        m_dialog.setWindowTitle(applicationTitle());
+        // Keeps every other window from taking input while the work goes on.
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setValue(0);
+    }
+
+    void setValue(qint64 done) override
+    {
+        const int step = int(std::clamp<qint64>(done * Steps / m_total, 0, Steps));
+        if (step != m_dialog.value())
+            m_dialog.setValue(step);
+    }
+
+private:
+    static constexpr int Steps = 1000;
+    WaitCursor m_cursor;
+    QProgressDialog m_dialog;
+    qint64 m_total;
+};
 } // namespace
 
 void QtDialogs::message(const QString &text)
@@ -91,14 +121,19 @@ QString QtDialogs::chooseFolder(QWidget *parent, const QString &title)
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
+std::unique_ptr<Progress> QtDialogs::progress(const QString &label, qint64 total)
+{
+    return std::make_unique<QtProgress>(label, total);
+}
+
 int QtDialogs::showModal(QDialog *window)
 {
     return window->exec();
 }
 
-void QtDialogs::openPath(const QString &path)
+bool QtDialogs::openPath(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool QtDialogs::startProgram(const QString &path)

@@ -85,15 +85,38 @@ QString ScriptedDialogs::chooseFolder(QWidget *, const QString &title)
     return nextFile();
 }
 
+namespace {
+// Finds its record by position: the list may grow while the window is up.
+class RecordedProgress : public Progress {
+public:
+    RecordedProgress(QList<ScriptedDialogs::ProgressShown> &shown, qsizetype index)
+        : m_shown(shown), m_index(index)
+    {
+    }
+    void setValue(qint64 done) override { m_shown[m_index].values.append(done); }
+
+private:
+    QList<ScriptedDialogs::ProgressShown> &m_shown;
+    qsizetype m_index;
+};
+} // namespace
+
+std::unique_ptr<Progress> ScriptedDialogs::progress(const QString &label, qint64 total)
+{
+    m_progress.append({label, total, {}});
+    return std::make_unique<RecordedProgress>(m_progress, m_progress.size() - 1);
+}
+
 int ScriptedDialogs::showModal(QDialog *window)
 {
     m_shown.append({Kind::Modal, QString::fromLatin1(window->metaObject()->className())});
     return m_modalHandler ? m_modalHandler(window) : 0;
 }
 
-void ScriptedDialogs::openPath(const QString &path)
+bool ScriptedDialogs::openPath(const QString &path)
 {
     m_shown.append({Kind::OpenPath, path});
+    return m_openSucceeds;
 }
 
 bool ScriptedDialogs::startProgram(const QString &path)

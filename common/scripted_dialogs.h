@@ -34,6 +34,15 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
+    /// A progress window that was asked for, and every value it was given.
+    struct ProgressShown {
+        QString label;
+        qint64 total = 0;
+        QList<qint64> values;
+    };
+    /// The progress windows, kept apart from the boxes: they never wait for an answer.
+    const QList<ProgressShown> &progressShown() const { return m_progress; }
+
     /// Everything shown so far, in order.
     const QList<Shown> &shown() const { return m_shown; }
     /// The texts shown of one kind, in order.
@@ -49,6 +58,8 @@ public:
     /// What happens when a window is shown modally: the test acts on it and returns the result.
     /// Without a handler the window is recorded and the call returns at once with 0.
     void onModal(std::function<int(QDialog *)> handler) { m_modalHandler = std::move(handler); }
+    /// Whether the desktop opens a file (default: true).
+    void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
     /// Whether starting a program succeeds (default: true).
     void setStartSucceeds(bool succeeds) { m_startSucceeds = succeeds; }
 
@@ -62,18 +73,21 @@ public:
     QString openPicture(QWidget *parent) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
+    std::unique_ptr<Progress> progress(const QString &label, qint64 total) override;
     int showModal(QDialog *window) override;
-    void openPath(const QString &path) override;
+    bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;
 
 private:
     QString nextFile();
 
     QList<Shown> m_shown;
+    QList<ProgressShown> m_progress;
     QList<bool> m_questionAnswers;
     QList<bool> m_confirmAnswers;
     QStringList m_fileAnswers;
     std::function<int(QDialog *)> m_modalHandler;
+    bool m_openSucceeds = true;
     bool m_startSucceeds = true;
 };
 

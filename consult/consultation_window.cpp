@@ -115,7 +115,7 @@ void TForm11::createToolBar()
     };
     ToolButton1 = toolButton(icon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
                              QStringLiteral("Salvar prontuário atual"));
-    ToolButton2 = toolButton(icon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton),
+    ToolButton2 = toolButton(icon(QStringLiteral("folder-documents"), QStyle::SP_DirIcon),
                              QStringLiteral("Abrir prontuários salvos do paciente atual"));
     ToolButton3 = toolButton(icon(QStringLiteral("mail-attachment"), QStyle::SP_FileLinkIcon),
                              QStringLiteral("Anexa exames do paciente nesta consulta"));

@@ -180,15 +180,21 @@ void TForm14::createActionControls()
 
     GroupBox1 = new QGroupBox(u"Ações"_s, this);
     GroupBox1->setGeometry(8, 108, 241, 160);
-    BitBtn2 = addToolButton(u"Salvar"_s, style()->standardIcon(QStyle::SP_DialogSaveButton),
-                            GroupBox1, QRect(10, 22, 106, 76));
+    BitBtn2 = addToolButton(
+        u"Salvar"_s,
+        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
+        GroupBox1, QRect(10, 22, 106, 76));
     makeBold(BitBtn2);
     BitBtn2->setEnabled(false);
-    BitBtn3 = addToolButton(u"Fechar"_s, style()->standardIcon(QStyle::SP_DialogCloseButton),
-                            GroupBox1, QRect(124, 22, 106, 76));
+    BitBtn3 = addToolButton(
+        u"Fechar"_s,
+        QIcon::fromTheme(u"window-close"_s, style()->standardIcon(QStyle::SP_DialogCloseButton)),
+        GroupBox1, QRect(124, 22, 106, 76));
     for (QToolButton *button : {BitBtn2, BitBtn3})
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Excluir"_s, GroupBox1);
+    BitBtn4 = new QPushButton(
+        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
+        u"Excluir"_s, GroupBox1);
     BitBtn4->setGeometry(10, 108, 220, 40);
 
     GroupBox2 = new QGroupBox(u"Ferramentas"_s, this);
@@ -266,7 +272,11 @@ void TForm14::showExam(int examCode)
     exams->sql().clear();
     exams->sql() << u"SELECT * from Exames"_s << u"where cod =%1;"_s.arg(examCode);
     exams->open();
+    if (exams->recordCount() == 0)
+        throw Error(u"o exame não existe mais (foi excluído); atualize a lista de exames."_s);
     const QString path = exams->fieldByName(u"arquivo"_s).asString();
+    if (path.trimmed().isEmpty())
+        throw Error(u"o exame não tem arquivo anexado."_s);
     if (isPdfExamFile(path)) {
         loadPdfFile(path);
         showPdfViewer();
@@ -290,6 +300,12 @@ void TForm14::showPdfViewer()
 
 void TForm14::loadPictureFile(const QString &path)
 {
+    if (isPdfExamFile(path))
+        throw Error(u"O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
+                    u"\"Adicionar arquivo em PDF\"."_s.arg(path));
+    if (!isPictureFile(path))
+        throw Error(u"O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
+                    u"JPEG, bitmap, ícone, PNG, EMF ou WMF."_s.arg(path));
     Image1->setPixmap(
         QPixmap::fromImage(loadPicture(path, Image1->size() * Image1->devicePixelRatioF())));
 }

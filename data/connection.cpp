@@ -1,27 +1,76 @@
 #include "connection.h"
 
 #include "errors.h"
+#include "file_problem.h"
 #include "folders.h"
 #include "schema.h"
+#include "wait_cursor.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace clinora {
 
 namespace {
-// How long a writer waits for another workstation's lock before giving up.
-constexpr int BusyTimeoutMs = 10000;
+// How long a statement waits for another workstation's lock before giving up.
+int busyTimeoutMs = 10000;
+constexpr int RetryPauseMs = 20;
+
+// SQLite calls this while the database is locked by another connection; the whole wait of one
+// statement stays within the busy timeout, and the user sees the busy cursor meanwhile.
+int waitForLock(void *, int attempt)
+{
+    static QElapsedTimer waited;
+    if (attempt == 0) {
+        waited.start();
+        showWaitCursorUntilIdle();
+    }
+    if (waited.elapsed() >= busyTimeoutMs)
+        return 0;
+    sqlite3_sleep(RetryPauseMs);
+    return 1;
+}
+
+void installBusyHandler(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (auto *sqlite = *static_cast<sqlite3 *const *>(handle.constData()))
+        sqlite3_busy_handler(sqlite, waitForLock, nullptr);
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString notClinoraText(const QString &path)
+{
+    return QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora. Restaure uma cópia "
+                          "de segurança com o programa de restauração.")
+        .arg(shown(path));
+}
+
+/// The SQLite result code of a failure, without its extended part; 0 when unknown.
+int primaryCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : 0;
+}
 
 void checkIsClinoraDatabase(QSqlDatabase &db, const QString &path)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
-                                .arg(path, query.lastError().text()));
-    }
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        throw DatabaseError(databaseErrorText(query.lastError(), path));
     QStringList present;
     while (query.next())
         present.append(query.value(0).toString().toLower());
@@ -36,6 +85,62 @@ void checkIsClinoraDatabase(QSqlDatabase &db, const QString &path)
 }
 } // namespace
 
+void setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+}
+
+QString databaseErrorText(const QSqlError &error, const QString &path)
+{
+    switch (primaryCode(error)) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("O banco de dados \"%1\" está em uso por outro computador ou "
+                              "programa e não foi liberado a tempo. Aguarde alguns instantes e "
+                              "tente novamente.")
+            .arg(shown(path));
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: {
+        const QString problem = writeProblemText(path, QStringLiteral("O banco de dados"));
+        if (!problem.isEmpty())
+            return problem;
+        return QStringLiteral("Não foi possível abrir o banco de dados \"%1\" para gravação. "
+                              "Verifique as permissões do arquivo e da pasta de dados.")
+            .arg(shown(path));
+    }
+    case SQLITE_NOTADB:
+        return notClinoraText(path);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("O banco de dados \"%1\" está danificado. Restaure uma cópia de "
+                              "segurança com o programa de restauração.")
+            .arg(shown(path));
+    case SQLITE_FULL:
+        return QStringLiteral("Não há espaço livre no disco para gravar o banco de dados \"%1\". "
+                              "Libere espaço e tente novamente.")
+            .arg(shown(path));
+    case SQLITE_IOERR:
+        return QStringLiteral("Erro de leitura ou gravação no banco de dados \"%1\". Verifique o "
+                              "disco e tente novamente.")
+            .arg(shown(path));
+    default: {
+        // The statement's own fault (a missing table or column): the engine's words name it.
+        const QString text = error.databaseText();
+        return text.isEmpty() ? error.text() : text;
+    }
+    }
+}
+
+QString databaseErrorText(const QSqlQuery &query)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driver() == query.driver())
+            return databaseErrorText(query.lastError(), QUrl(db.databaseName()).toLocalFile());
+    }
+    return databaseErrorText(query.lastError(), QString());
+}
+
 QString databasePath(const QString &dataFolder)
 {
     return joinPath(dataFolder, QStringLiteral("med.mdb"));
@@ -46,21 +151,25 @@ QSqlDatabase openConnection(const QString &path, const QString &connectionName)
     // The original connection string asked for shared access, no database password and no login
     // prompt; SQLite shares a file between processes by itself, has no password and never
     // prompts, so what remains is: open read-write, never create, wait on locks.
-    if (!QFileInfo(path).isFile())
-        throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+    const QFileInfo file(path);
+    if (!file.dir().exists())
+        throw DatabaseError(missingFolderText(file.absolutePath()));
+    if (!file.isFile())
+        throw DatabaseError(QStringLiteral("Banco de dados não encontrado: \"%1\". Restaure uma "
+                                           "cópia de segurança ou reinstale o Clinora.")
+                                .arg(shown(path)));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     QUrl uri = QUrl::fromLocalFile(path);
     uri.setQuery(QStringLiteral("mode=rw"));
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!db.open()) {
-        const QString reason = db.lastError().text();
+        const QString reason = databaseErrorText(db.lastError(), path);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw DatabaseError(
-            QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, reason));
+        throw DatabaseError(reason);
     }
+    installBusyHandler(db);
     try {
         checkIsClinoraDatabase(db, path);
     } catch (...) {

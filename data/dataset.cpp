@@ -23,11 +23,7 @@ const QString RowGone =
 
 DatabaseError queryError(const QSqlQuery &query)
 {
-    const QSqlError error = query.lastError();
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    return DatabaseError(text);
+    return DatabaseError(databaseErrorText(query));
 }
 
 /// A column's kind from its declared type in the table.

@@ -67,7 +67,9 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
     Image1 = new QLabel(this);
     Image1->setFixedSize(153, 122);
     Image1->setScaledContents(true);
-    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString(), this);
+    BitBtn3 = new QPushButton(
+        QIcon::fromTheme(u"folder-open"_s, style()->standardIcon(QStyle::SP_DirOpenIcon)),
+        QString(), this);
     BitBtn3->setToolTip(u"Clique para selecionar o logotipo"_s);
     Edit1 = new QLineEdit(u"Edit1"_s, this);
     auto *logoRow = new QHBoxLayout;

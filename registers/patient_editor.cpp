@@ -77,11 +77,15 @@ void TForm9::createControls()
     addField(Label12, DBEdit12, u"Pai:"_s, u"pai"_s);
     addField(Label13, DBEdit13, u"Data de Nascimento (dd/mm/aaaa):"_s, u"nascimento"_s);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                              u"&SALVAR ALTERAÇÕES"_s, this);
-    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                              u"Prontuários"_s, this);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Remover"_s, this);
+    BitBtn1 = new QPushButton(
+        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
+        u"&SALVAR ALTERAÇÕES"_s, this);
+    BitBtn3 = new QPushButton(
+        QIcon::fromTheme(u"folder-documents"_s, style()->standardIcon(QStyle::SP_DirIcon)),
+        u"Prontuários"_s, this);
+    BitBtn2 = new QPushButton(
+        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
+        u"Remover"_s, this);
     Button1 = new QPushButton(u"Fechar"_s, this);
     const int large = 2 * fontMetrics().height() + 16;
     for (QPushButton *button : {BitBtn1, BitBtn3}) {

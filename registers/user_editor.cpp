@@ -95,9 +95,12 @@ void TForm5::createControls()
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                              u"SALVAR ALTERAÇÕES"_s, this);
-    Btndel = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), u"Remover"_s, this);
+    BitBtn1 = new QPushButton(
+        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
+        u"SALVAR ALTERAÇÕES"_s, this);
+    Btndel = new QPushButton(
+        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
+        u"Remover"_s, this);
     Button1 = new QPushButton(u"Fechar"_s, this);
     DBNavigator1 =
         new DBNavigator(Dm2->DataSource3,

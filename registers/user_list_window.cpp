@@ -41,8 +41,9 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     Button3 = new QPushButton(u"Atualizar"_s, this);
     Button2 = new QPushButton(u"&Editar Usuário"_s, this);
     Label2 = new QLabel(u"Nível 0 = Usuário Comum / Nível 1 = Administrador do sistema"_s, this);
-    BitBtn1 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), u"&Sair"_s, this);
+    BitBtn1 = new QPushButton(
+        QIcon::fromTheme(u"window-close"_s, style()->standardIcon(QStyle::SP_DialogCloseButton)),
+        u"&Sair"_s, this);
 
     auto *commands = new QHBoxLayout;
     commands->addWidget(Button1);

@@ -1,6 +1,7 @@
 #include "report_painter.h"
 
 #include "errors.h"
+#include "file_problem.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -120,7 +121,8 @@ void paintDocument(const ReportDocument &document, QPagedPaintDevice &device)
     }
     QPainter painter;
     if (!painter.begin(&device))
-        throw InOutError(QStringLiteral("Printing failed"));
+        throw InOutError(QStringLiteral("Não foi possível iniciar a impressão. Verifique se a "
+                                        "impressora está ligada e configurada."));
     PagePainter pagePainter(painter, device);
     for (qsizetype i = from; i <= to; ++i) {
         if (i > from)
@@ -135,7 +137,7 @@ void writePdf(const ReportDocument &document, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw InOutError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+            cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setTitle(document.title);
@@ -145,7 +147,7 @@ void writePdf(const ReportDocument &document, const QString &path)
     }
     if (!file.commit())
         throw InOutError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+            cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
 }
 
 } // namespace clinora

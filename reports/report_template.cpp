@@ -1,6 +1,7 @@
 #include "report_template.h"
 
 #include "dialogs.h"
+#include "progress_report_data.h"
 #include "report_fonts.h"
 #include "report_layout.h"
 #include "report_mask.h"
@@ -200,7 +201,7 @@ QWidget *TQuickRep::parentWindow() const
 
 void TQuickRep::Preview()
 {
-    const ReportDocument document = layoutReport(*this);
+    const ReportDocument document = layoutReportShowingProgress(*this);
     QPrinter printer(QPrinter::HighResolution);
     ReportPreviewDialog dialog(document, &printer, parentWindow());
     dialogs().showModal(&dialog);
@@ -208,7 +209,7 @@ void TQuickRep::Preview()
 
 void TQuickRep::exportPdf(const QString &path)
 {
-    writePdf(layoutReport(*this), path);
+    writePdf(layoutReportShowingProgress(*this), path);
 }
 
 } // namespace clinora

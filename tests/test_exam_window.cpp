@@ -494,6 +494,52 @@ private slots:
         }
     }
 
+    void aDeletedOrEmptyExamSaysWhy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deleted") << "DELETE FROM Exames WHERE cod = %1"
+                                 << "o exame não existe mais (foi excluído); atualize a lista de "
+                                    "exames.";
+        QTest::newRow("no file") << "UPDATE Exames SET arquivo = '' WHERE cod = %1"
+                                 << "o exame não tem arquivo anexado.";
+    }
+    void aDeletedOrEmptyExamSaysWhy()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        const int code = seedExam("foto.jpg");
+        m_folder->exec(change.arg(code));
+        try {
+            TForm14 window(nullptr, Consultation, code);
+            QFAIL("the window opened");
+        } catch (const Error &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void aPictureThatIsNoPictureSaysWhatItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("PDF") << "laudo.pdf"
+                             << "O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o "
+                                "pelo botão \"Adicionar arquivo em PDF\".";
+        QTest::newRow("text") << "nota.txt"
+                              << "O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha "
+                                 "um arquivo JPEG, bitmap, ícone, PNG, EMF ou WMF.";
+    }
+    void aPictureThatIsNoPictureSaysWhatItIs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const auto window = openWindow(0);
+        const QString path = makeSource(name);
+        choose(*window, Chooser::Picture, path);
+        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{message.arg(path)});
+        QCOMPARE(window->Edit1->text(), QString());
+    }
+
     void lupaShowsTheMagnifier()
     {
         QWidget magnifier;

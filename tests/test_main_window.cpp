@@ -20,6 +20,8 @@
 #include "zip_fixtures.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -161,14 +163,37 @@ private slots:
         registerSingleWindow(SingleWindow::FirstRun, nullptr);
     }
 
-    void manualOpensThroughTheDesktop()
+    void manualOpensThroughTheDesktopOrSaysWhereItIs_data()
     {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("nothing opens it")
+            << true << false
+            << "Não foi possível abrir o manual: este computador não tem um programa que abra "
+               "páginas HTML. O manual está em \"%1\"; abra esse arquivo num navegador.";
+        QTest::newRow("not installed")
+            << false << true << "O manual não foi encontrado em \"%1\". Reinstale o Clinora.";
+    }
+    void manualOpensThroughTheDesktopOrSaysWhereItIs()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
         TestDataFolder folder;
+        const QString manual = folder.file("help/index.html");
+        if (installed) {
+            QVERIFY(QDir(folder.path()).mkdir("help"));
+            folder.writeFile("help/index.html", "<html></html>");
+        }
         ScriptedDialogs dialogs;
-        TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        dialogs.setOpenSucceeds(opens);
+        TForm1 form(folder.path(), folder.path());
         form.Manual1->trigger();
-        QCOMPARE(dialogs.texts(Kind::OpenPath),
-                 QStringList{QStringLiteral("/opt/clinora/help/index.html")});
+        QCOMPARE(dialogs.texts(Kind::OpenPath), installed ? QStringList{manual} : QStringList());
+        QCOMPARE(dialogs.texts(Kind::Message),
+                 message.isEmpty() ? QStringList() : QStringList{message.arg(manual)});
         QCOMPARE(dialogs.texts(Kind::Error), QStringList());
     }
 
@@ -180,11 +205,11 @@ private slots:
         ScriptedDialogs dialogs;
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
+        // Reported once, by the data module.
         const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Kind::Message);
         QVERIFY(shown[0].text.startsWith("EDatabaseErrorerro gerado, com mensagem: "));
-        QCOMPARE(shown[1].kind, Kind::Error);
         QVERIFY(!QFile::exists(folder.file("med.mdb")));
         for (QWidget *window : QApplication::topLevelWidgets())
             QVERIFY(!window->isVisible());
@@ -443,6 +468,50 @@ private slots:
         QCOMPARE(press(Qt::Key_F5), QStringList());
         QCOMPARE(press(Qt::Key_F8), QStringList());
         QCOMPARE(press(Qt::Key_F7), QStringList{"clinora::TForm8"});
+    }
+
+    void functionKeysWorkFromEveryWindowButNotUnderAModalOne()
+    {
+        TestDataFolder folder;
+        folder.writeFile("setup.cfg", "0\r\n");
+        ScriptedDialogs dialogs; // the login of the first showing is left unanswered
+        Startup startup("/opt/clinora", folder.path());
+        TForm1 &form = *startup.Form1();
+        form.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QAction *command : {form.usuarios1, form.Pacientes1, form.Consultas1})
+            command->setEnabled(true);
+        form.Pacientes1->trigger();
+        QWidget *patients = singleWindow(SingleWindow::PatientList);
+        QVERIFY(patients->isVisible());
+        patients->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(patients));
+        QTest::keyClick(patients, Qt::Key_F5);
+        QVERIFY(singleWindow(SingleWindow::UserList)->isVisible());
+        singleWindow(SingleWindow::UserList)->hide();
+        patients->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(patients));
+        QTest::keyClick(patients, Qt::Key_F8);
+        QVERIFY(singleWindow(SingleWindow::PatientPicker)->isVisible());
+        singleWindow(SingleWindow::PatientPicker)->hide();
+        patients->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(patients));
+        dialogs.clear();
+        QTest::keyClick(patients, Qt::Key_F3);
+        QCOMPARE(dialogs.texts(Kind::Modal), QStringList{"clinora::TForm3"});
+
+        QDialog modal(&form);
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        QVERIFY(QTest::qWaitForWindowActive(&modal));
+        dialogs.clear();
+        for (Qt::Key key : {Qt::Key_F3, Qt::Key_F5, Qt::Key_F8}) {
+            QTest::keyClick(patients, key);
+            QTest::keyClick(&modal, key);
+        }
+        QVERIFY(!singleWindow(SingleWindow::UserList)->isVisible());
+        QVERIFY(!singleWindow(SingleWindow::PatientPicker)->isVisible());
+        QCOMPARE(dialogs.texts(Kind::Modal), QStringList());
     }
 
     void windowsOpenCentredOnTheScreen()

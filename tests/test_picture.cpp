@@ -1,6 +1,8 @@
 #include "errors.h"
 #include "picture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,23 +150,46 @@ private slots:
         }
     }
 
-    void missingOrDamagedFileCannotOpen()
+    void aFileThatCannotBeOpenedSaysWhy_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "logo.jpg" << QByteArray() << "O arquivo não existe.";
+        QTest::newRow("empty") << "foto.jpeg" << QByteArray("") << "O arquivo está vazio.";
+        QTest::newRow("text named jpeg")
+            << "foto.jpeg" << QByteArray("not a picture")
+            << "O arquivo não contém uma imagem JPEG válida ou está danificado.";
+        QTest::newRow("text named bmp")
+            << "foto.bmp" << QByteArray("not a picture")
+            << "O arquivo não contém uma imagem bitmap válida ou está danificado.";
+        QTest::newRow("a folder") << "pasta.png" << QByteArray("folder")
+                                  << "O nome se refere a uma pasta, e não a um arquivo.";
+        QTest::newRow("empty wmf") << "a.wmf" << QByteArray("") << "O arquivo está vazio.";
+        QTest::newRow("damaged emf")
+            << "a.emf" << QByteArray(200, 'x') << "O metarquivo está danificado.";
+    }
+    void aFileThatCannotBeOpenedSaysWhy()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString missing = dir.filePath(QStringLiteral("logo.jpg"));
+        const QString path = dir.filePath(name);
+        if (bytes == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (!bytes.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
         try {
-            loadPicture(missing);
+            loadPicture(path);
             QFAIL("no error raised");
         } catch (const PictureError &error) {
-            QVERIFY(error.message().startsWith(
-                QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+            QCOMPARE(error.message(),
+                     QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
         }
-        const QString damaged = dir.filePath(QStringLiteral("foto.jpeg"));
-        QFile file(damaged);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-        file.close();
-        QVERIFY_THROWS_EXCEPTION(PictureError, loadPicture(damaged));
     }
 
     void metafiles_data()

@@ -235,8 +235,11 @@ private slots:
             report->exportPdf(pdf);
             QFAIL("no error raised");
         } catch (const InOutError &error) {
-            QVERIFY2(error.message().startsWith(QString("Cannot create file \"%1\".").arg(pdf)),
-                     qPrintable(error.message()));
+            QCOMPARE(error.message(),
+                     QString("Não foi possível gravar o arquivo PDF \"%1\". A pasta "
+                             "\"%2\" não existe. Crie essa pasta ou escolha "
+                             "outro local.")
+                         .arg(pdf, dir.filePath("no-such-folder")));
         }
         QVERIFY(!QFile::exists(pdf));
     }
@@ -332,7 +335,9 @@ private slots:
 
         const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(errors.first().startsWith(QString("Cannot create file \"%1\".").arg(path)));
+        QVERIFY2(errors.first().startsWith(
+                     QString("Não foi possível gravar o arquivo PDF \"%1\". A pasta ").arg(path)),
+                 qPrintable(errors.first()));
     }
 
     void previewOfAReportWithAnUnknownFieldRaisesBeforeShowing()

@@ -2,6 +2,7 @@
 //   db_writer <med.mdb> insert <name>   adds a patient and exits
 //   db_writer <med.mdb> hold <ms>       adds a patient inside a transaction held for <ms>
 //   db_writer <med.mdb> exec <statement> runs one statement and exits
+//   db_writer <med.mdb> lock <ms>       keeps everyone else out, readers too, for <ms>
 
 #include "connection.h"
 #include "errors.h"
@@ -24,6 +25,15 @@ int main(int argc, char *argv[])
         if (args[2] == "exec") {
             if (!query.exec(args[3]))
                 return 4;
+            out << "done" << Qt::endl;
+            return 0;
+        }
+        if (args[2] == "lock") {
+            if (!query.exec("BEGIN EXCLUSIVE"))
+                return 3;
+            out << "locked" << Qt::endl;
+            QThread::msleep(args[3].toULong());
+            query.exec("ROLLBACK");
             out << "done" << Qt::endl;
             return 0;
         }

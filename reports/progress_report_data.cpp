@@ -1,0 +1,64 @@
+#include "progress_report_data.h"
+
+#include "dialogs.h"
+#include "report_layout.h"
+#include "report_template.h"
+
+namespace clinora {
+
+ProgressReportData::ProgressReportData(ReportData &rows, Progress &progress)
+    : m_rows(rows), m_progress(progress)
+{
+}
+
+void ProgressReportData::first()
+{
+    m_rows.first();
+    m_done = 0;
+    m_progress.setValue(m_done);
+}
+
+void ProgressReportData::next()
+{
+    m_rows.next();
+    m_progress.setValue(++m_done);
+}
+
+bool ProgressReportData::eof() const
+{
+    return m_rows.eof();
+}
+
+int ProgressReportData::recordCount() const
+{
+    return m_rows.recordCount();
+}
+
+QVariant ProgressReportData::value(const QString &field) const
+{
+    return m_rows.value(field);
+}
+
+QString ProgressReportData::displayText(const QString &field) const
+{
+    return m_rows.displayText(field);
+}
+
+ReportDocument layoutReportShowingProgress(TQuickRep &report)
+{
+    if (!report.DataSet)
+        return layoutReport(report);
+    const auto progress = dialogs().progress(QStringLiteral("Preparando o relatório..."),
+                                             report.DataSet->recordCount());
+    ProgressReportData counted(*report.DataSet, *progress);
+    // The report reads its rows through the counter while it is laid out, and only then.
+    struct Restore {
+        TQuickRep &report;
+        ReportData *rows;
+        ~Restore() { report.DataSet = rows; }
+    } restore{report, report.DataSet};
+    report.DataSet = &counted;
+    return layoutReport(report);
+}
+
+} // namespace clinora

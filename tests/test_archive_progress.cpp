@@ -1,0 +1,42 @@
+// Unpacking an archive shows how many of its bytes have been written.
+#include "archive.h"
+#include "scripted_dialogs.h"
+#include "zip_fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+using namespace clinora;
+
+class TestArchiveProgress : public QObject {
+    Q_OBJECT
+
+private slots:
+    void extractCountsTheBytesWritten()
+    {
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("medbackup.zip");
+        writeZip(zip, {{"med.mdb", QByteArray(300000, 'm')},
+                       {"ex/1.pdf", QByteArray(70000, 'p')},
+                       {"ex/2.jpg", "j"}});
+        QVERIFY(QDir(dir.path()).mkdir("base"));
+        ScriptedDialogs dialogs;
+        ZipArchive archive;
+        archive.setZipFileName(zip);
+        archive.setExtrBaseDir(dir.filePath("base"));
+        QCOMPARE(archive.Extract(), int(ZipOk));
+
+        QCOMPARE(dialogs.progressShown().size(), 1);
+        const ScriptedDialogs::ProgressShown &shown = dialogs.progressShown().first();
+        QCOMPARE(shown.label, QString("Descompactando o arquivo de backup..."));
+        QCOMPARE(shown.total, 370001);
+        QVERIFY(shown.values.size() > 3); // block by block, not one jump per file
+        QVERIFY(std::is_sorted(shown.values.cbegin(), shown.values.cend()));
+        QCOMPARE(shown.values.last(), 370001);
+    }
+};
+
+QTEST_MAIN(TestArchiveProgress)
+#include "test_archive_progress.moc"

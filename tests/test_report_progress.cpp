@@ -1,0 +1,50 @@
+// A report shows how far its layout has got, one step a record, and then reads its rows as before.
+#include "memory_report_data.h"
+#include "report_template.h"
+#include "scripted_dialogs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+using namespace clinora;
+
+class TestReportProgress : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutCountsTheRecords_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("none") << 0;
+        QTest::newRow("five") << 5;
+    }
+    void layoutCountsTheRecords()
+    {
+        QFETCH(int, records);
+        MemoryReportData rows({"nome"});
+        for (int i = 1; i <= records; ++i)
+            rows.appendRow({QString("Paciente %1").arg(i)});
+        TQuickRep report;
+        report.DataSet = &rows;
+        report.addBand(TQRBand::rbDetail, "DetailBand1", 10.0)
+            ->addDBText("QRDBText1", &rows, "nome", 10.0, 2.0);
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        report.exportPdf(dir.filePath("pacientes.pdf"));
+
+        QCOMPARE(dialogs.progressShown().size(), 1);
+        const ScriptedDialogs::ProgressShown &shown = dialogs.progressShown().first();
+        QCOMPARE(shown.label, QString("Preparando o relatório..."));
+        QCOMPARE(shown.total, records);
+        QCOMPARE(shown.values.value(0, -1), 0);
+        QCOMPARE(shown.values.last(), records);
+        QVERIFY(std::is_sorted(shown.values.cbegin(), shown.values.cend()));
+        QVERIFY(QFile::exists(dir.filePath("pacientes.pdf")));
+        QCOMPARE(report.DataSet, &rows);
+    }
+};
+
+QTEST_MAIN(TestReportProgress)
+#include "test_report_progress.moc"
