@@ -99,7 +99,8 @@ for file in /usr/lib/clinora/clinodesk /usr/lib/clinora/restaura /usr/lib/clinor
     /usr/share/applications/br.com.tarvexsoft.Clinora.Restaura.desktop \
     /usr/share/metainfo/br.com.tarvexsoft.Clinora.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/br.com.tarvexsoft.Clinora.svg \
-    /usr/share/doc/clinora/copyright; do
+    /usr/share/man/man1/clinodesk.1.gz /usr/share/man/man1/restaura.1.gz \
+    /usr/share/man/man1/clinora-install.1.gz /usr/share/doc/clinora/copyright; do
     check "instalado: $file" test -e "$file"
 done
 for size in 16 22 24 32 48 64 128 256; do
