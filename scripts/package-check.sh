@@ -69,17 +69,16 @@ lintian_status=0
 lintian --fail-on error "$DEB" || lintian_status=$?
 check "lintian sem erros" test "$lintian_status" = 0
 
-# A previous run's package and data folder go first; a clinic's data folder stops the check.
+# A previous run's package and data folder go first; a clinic's data folder stops the check
+# before anything is changed.
+if [ -e "$DATA" ] && [ ! -e "$MARK" ]; then
+    echo "$DATA exists and was not made by this check: it is left alone." >&2
+    exit 1
+fi
 if dpkg-query -W -f='${db:Status-Status}' clinora 2> /dev/null | grep -qx installed; then
     dpkg --purge clinora
 fi
-if [ -e "$DATA" ]; then
-    if [ ! -e "$MARK" ]; then
-        echo "$DATA exists and was not made by this check: it is left alone." >&2
-        exit 1
-    fi
-    rm -rf "$DATA"
-fi
+rm -rf "$DATA"
 
 # Installing creates the group and the data folder, and tells the administrator what to do.
 log=$(mktemp)
