@@ -9,7 +9,8 @@ class QWidget;
 
 namespace clinora {
 
-/// What both programs set up first: their name and title (the title of message boxes),
+/// What both programs set up first: files created with their group's permissions (the data
+/// folder is shared by a group), their name and title (the title of message boxes),
 /// the program's icon, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, and the font of
 /// the windows.
 void setUpApplication(QApplication &app, const QString &title);

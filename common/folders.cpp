@@ -1,5 +1,7 @@
 #include "folders.h"
 
+#include "appdata_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -29,7 +31,7 @@ QString commonAppDataFolder()
     SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_DEFAULT, buffer);
     return QString::fromWCharArray(buffer);
 #else
-    return QStringLiteral(CLINORA_APPDATA_DIR);
+    return builtInAppDataFolder();
 #endif
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "db_navigator.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "file_permissions.h"
 #include "folders.h"
 #include "guarded.h"
 #include "picture.h"
@@ -365,6 +366,9 @@ void TForm14::BitBtn2Click()
         dialogs().message(u"Erro ao copiar arquivo para o destino!"_s);
         return;
     }
+    // The copy would keep its source's permissions, perhaps private to this user, in a folder
+    // that every user of the clinic reads.
+    giveNewFilePermissions(destination);
     postWithFile(destination);
     m_savedSource = source;
 }

@@ -8,10 +8,20 @@
 #include "schema.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace clinora {
 
@@ -46,6 +56,18 @@ void createDatabase(const QString &path)
     }
     QSqlDatabase::removeDatabase(SetupConnection);
 }
+
+#ifndef Q_OS_WIN
+void giveToGroup(const QString &path, gid_t group, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // The mode after the owner: changing the owner clears the set-group-id bit.
+    if (::lchown(name.constData(), static_cast<uid_t>(-1), group) != 0 ||
+        ::chmod(name.constData(), mode) != 0)
+        throw InOutError(QStringLiteral("Não foi possível dar %1 ao grupo: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+#endif
 } // namespace
 
 void createDataFolder(const QString &folder)
@@ -59,5 +81,45 @@ void createDataFolder(const QString &folder)
     writeConfigLine(joinPath(folder, QStringLiteral("setup.cfg")), QStringLiteral("1"));
     writeConfigLine(joinPath(folder, QStringLiteral("cont.cfg")), QStringLiteral("0"));
 }
+
+#ifdef Q_OS_WIN
+
+unsigned groupId(const QString &)
+{
+    throw InOutError(QStringLiteral("Grupos de usuários não estão disponíveis neste sistema."));
+}
+
+void shareDataFolder(const QString &, unsigned)
+{
+    throw InOutError(QStringLiteral("Grupos de usuários não estão disponíveis neste sistema."));
+}
+
+#else
+
+unsigned groupId(const QString &group)
+{
+    const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
+    if (!entry)
+        throw InOutError(QStringLiteral("O grupo %1 não existe.").arg(group));
+    return entry->gr_gid;
+}
+
+void shareDataFolder(const QString &folder, unsigned group)
+{
+    const mode_t folderMode = S_ISGID | S_IRWXU | S_IRWXG;
+    const mode_t fileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+    giveToGroup(folder, group, folderMode);
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (!info.isSymLink())
+            giveToGroup(path, group, info.isDir() ? folderMode : fileMode);
+    }
+}
+
+#endif
 
 } // namespace clinora

@@ -10,4 +10,13 @@ namespace clinora {
 /// folder that already holds a database.
 void createDataFolder(const QString &folder);
 
+/// The number of a group of the system's users. Raises InOutError when there is no such group
+/// (or, on Windows, where the data folder is not shared through a group).
+unsigned groupId(const QString &group);
+
+/// Gives a data folder and everything in it to a group whose members all use the programs, and to
+/// nobody else: folders rwxrws--- (the set-group-id bit makes what is created in them belong to the
+/// group), files rw-rw----. Raises InOutError when an entry cannot be changed.
+void shareDataFolder(const QString &folder, unsigned group);
+
 } // namespace clinora

@@ -20,6 +20,12 @@ int main(int argc, char *argv[])
         QStringLiteral("exemplos"),
         QStringLiteral("acrescenta pacientes e consultas fictícios, para experimentar o programa"));
     parser.addOption(samples);
+    const QCommandLineOption group(
+        QStringLiteral("grupo"),
+        QStringLiteral("entrega a pasta ao <grupo>, cujos membros a usam; os demais usuários não "
+                       "têm acesso a ela"),
+        QStringLiteral("grupo"));
+    parser.addOption(group);
     parser.addPositionalArgument(
         QStringLiteral("pasta"),
         QStringLiteral("pasta de dados (padrão: %1)").arg(clinora::defaultDataFolder()));
@@ -28,9 +34,13 @@ int main(int argc, char *argv[])
     const QString folder = arguments.isEmpty() ? clinora::defaultDataFolder() : arguments.first();
     QTextStream err(stderr);
     try {
+        // The group is looked up first, so that a mistyped name leaves no folder behind.
+        const unsigned groupId = parser.isSet(group) ? clinora::groupId(parser.value(group)) : 0;
         clinora::createDataFolder(folder);
         if (parser.isSet(samples))
             clinora::addSampleRecords(folder);
+        if (parser.isSet(group))
+            clinora::shareDataFolder(folder, groupId);
     } catch (const clinora::Error &error) {
         err << error.message() << Qt::endl;
         return 1;

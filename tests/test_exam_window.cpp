@@ -5,6 +5,7 @@
 #include "db_memo.h"
 #include "errors.h"
 #include "exam_window.h"
+#include "file_permissions.h"
 #include "folders.h"
 #include "scripted_dialogs.h"
 #include "single_windows.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -243,6 +245,23 @@ private slots:
         QVERIFY(isRed(shown.pixel(300, 573)));
         QVERIFY(isBlue(shown.pixel(450, 2)));
         QVERIFY(isBlue(shown.pixel(694, 573)));
+    }
+
+    void aCopyOfAPrivateFileIsSharedWithTheGroup()
+    {
+        // Other users of the clinic, members of the data folder's group, open this exam too.
+        const mode_t mask = ::umask(022);
+        shareNewFilesWithGroup();
+        const QString photo = makeSource("foto.jpg");
+        QVERIFY(QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner));
+        const auto window = openWindow(0);
+        choose(*window, Chooser::Picture, photo);
+        window->BitBtn2->click();
+        ::umask(mask);
+        QCOMPARE(m_dialogs->texts(Kind::Message) + m_dialogs->texts(Kind::Error), QStringList());
+        QCOMPARE(QFile::permissions(examPath("42.jpg")) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                     QFile::ReadOther);
     }
 
     void takenNamesMoveToTheNextFreeNumber()

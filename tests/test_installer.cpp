@@ -11,6 +11,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <grp.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace clinora;
 
@@ -18,6 +23,36 @@ class TestInstaller : public QObject {
     Q_OBJECT
 
 private:
+    struct Entry {
+        gid_t group = 0;
+        int mode = -1;
+    };
+
+    static Entry entry(const QString &path)
+    {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return {};
+        return {info.st_gid, static_cast<int>(info.st_mode & 07777)};
+    }
+
+    /// A group that this process may give its files to, other than its own; root may give them
+    /// to any group.
+    static std::optional<gid_t> anotherGroup()
+    {
+        std::vector<gid_t> groups(::getgroups(0, nullptr));
+        groups.resize(::getgroups(static_cast<int>(groups.size()), groups.data()));
+        if (::geteuid() == 0) {
+            if (const struct group *users = ::getgrnam("users"))
+                groups.push_back(users->gr_gid);
+        }
+        for (gid_t group : groups) {
+            if (group != ::getegid())
+                return group;
+        }
+        return std::nullopt;
+    }
+
     static QStringList columns(QSqlDatabase db, const QString &table)
     {
         QStringList names;
@@ -88,6 +123,38 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(InOutError, createDataFolder(folder.path()));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Pacientes")),
                  QStringLiteral("1"));
+    }
+
+    void sharedFolderBelongsToItsGroupAlone()
+    {
+        const std::optional<gid_t> group = anotherGroup();
+        if (!group)
+            QSKIP("This user belongs to no group but its own.");
+        TestDataFolder folder;
+        shareDataFolder(folder.path(), *group);
+        for (const QString &name : {QString(), QString("ex")}) {
+            QCOMPARE(entry(folder.file(name)).group, *group);
+            QCOMPARE(entry(folder.file(name)).mode, 02770);
+        }
+        for (const QString &name : {"med.mdb", "setup.cfg", "cont.cfg"}) {
+            QCOMPARE(entry(folder.file(name)).group, *group);
+            QCOMPARE(entry(folder.file(name)).mode, 0660);
+        }
+
+        // What a user creates there later belongs to the group too.
+        folder.writeFile("ex/1.pdf", "exame");
+        QVERIFY(QDir().mkdir(folder.file("ex/novos")));
+        QCOMPARE(entry(folder.file("ex/1.pdf")).group, *group);
+        QCOMPARE(entry(folder.file("ex/novos")).group, *group);
+        QVERIFY(entry(folder.file("ex/novos")).mode & S_ISGID);
+    }
+
+    void groupsAreLookedUpByName()
+    {
+        const struct group *own = ::getgrgid(::getegid());
+        QVERIFY(own);
+        QCOMPARE(groupId(QString::fromLocal8Bit(own->gr_name)), unsigned(::getegid()));
+        QVERIFY_THROWS_EXCEPTION(InOutError, groupId("grupo-que-nao-existe"));
     }
 
     void sampleRecordsMakeAWorkingRegister()

@@ -1,0 +1,10 @@
+#include "appdata_folder.h"
+
+namespace clinora {
+
+QString builtInAppDataFolder()
+{
+    return QStringLiteral(CLINORA_APPDATA_DIR);
+}
+
+} // namespace clinora
