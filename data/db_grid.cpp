@@ -42,7 +42,9 @@ DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
     : QAbstractTableModel(parent), m_source(source)
 {
     connect(source, &DataSource::rowsChanged, this, &DatasetTableModel::reset);
-    connect(source, &DataSource::stateChanged, this, &DatasetTableModel::reset);
+    connect(source, &DataSource::stateChanged, this, &DatasetTableModel::refreshCells);
+    m_shownRows = rowCount();
+    m_shownColumns = columnCount();
 }
 
 Dataset *DatasetTableModel::dataset() const
@@ -55,6 +57,24 @@ void DatasetTableModel::reset()
 {
     beginResetModel();
     endResetModel();
+    m_shownRows = rowCount();
+    m_shownColumns = columnCount();
+}
+
+void DatasetTableModel::refreshCells()
+{
+    // Going into or out of editing changes what the cells show, not which cells there are; a
+    // reset would take the cell editor away from the grid while it is still committing.
+    const int rows = rowCount();
+    const int columns = columnCount();
+    if (rows != m_shownRows || columns != m_shownColumns) {
+        reset();
+        return;
+    }
+    if (rows > 0 && columns > 0) {
+        emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+        emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+    }
 }
 
 int DatasetTableModel::rowCount(const QModelIndex &parent) const
@@ -99,7 +119,9 @@ bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value,
     if (role != Qt::EditRole || !dataset())
         return false;
     const bool written = runGuarded([&] {
-        dataset()->moveTo(index.row());
+        // Another cell of the row being edited adds to it; only leaving the row posts it.
+        if (index.row() != dataset()->position())
+            dataset()->moveTo(index.row());
         if (dataset()->field(index.column()).displayText() == value.toString())
             return;
         dataset()->edit();
@@ -153,7 +175,7 @@ void DBGrid::setOnDrawColumnCell(std::function<void(const GridCell &)> callback)
 
 void DBGrid::rowChosen(const QModelIndex &current)
 {
-    if (m_following || !current.isValid())
+    if (m_following || !current.isValid() || current.row() == m_source->dataset()->position())
         return;
     // Leaving an edited row saves it.
     runGuarded([&] { m_source->dataset()->moveTo(current.row()); });

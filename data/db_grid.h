@@ -43,8 +43,12 @@ public:
 private:
     Dataset *dataset() const;
     void reset();
+    void refreshCells();
 
     DataSource *m_source;
+    /// How many rows and columns the views were last told of.
+    int m_shownRows = 0;
+    int m_shownColumns = 0;
 };
 
 /// A data grid: in-place editing saved when the current row changes, Ctrl+Delete after the

@@ -1,0 +1,187 @@
+#include "data_module.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "patient_list_window.h"
+#include "patient_picker.h"
+#include "scripted_dialogs.h"
+#include "test_data_folder.h"
+#include "user_list_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <memory>
+
+using namespace clinora;
+
+namespace {
+
+enum class Window { PatientList, PatientPicker, UserList };
+
+/// The list windows whose grids edit cells in place.
+struct ListWindow {
+    std::unique_ptr<QWidget> window;
+    DBGrid *grid;
+};
+
+ListWindow openWindow(Window which)
+{
+    switch (which) {
+    case Window::PatientList: {
+        auto window = std::make_unique<TForm8>();
+        DBGrid *grid = window->DBGrid1;
+        return {std::move(window), grid};
+    }
+    case Window::PatientPicker: {
+        auto window = std::make_unique<TForm10>();
+        DBGrid *grid = window->DBGrid1;
+        return {std::move(window), grid};
+    }
+    case Window::UserList: {
+        auto window = std::make_unique<TForm4>();
+        DBGrid *grid = window->DBGrid1;
+        return {std::move(window), grid};
+    }
+    }
+    return {};
+}
+
+/// The column of a grid titled with this name.
+int columnTitled(const DBGrid *grid, const QString &title)
+{
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (grid->model()->headerData(column, Qt::Horizontal).toString() == title)
+            return column;
+    }
+    return -1;
+}
+
+/// The row of a grid showing this text in a column.
+int rowShowing(const DBGrid *grid, int column, const QString &text)
+{
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        if (grid->model()->index(row, column).data().toString() == text)
+            return row;
+    }
+    return -1;
+}
+
+void clickCell(DBGrid *grid, int row, int column)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+/// The cell editor the grid has open, if any.
+QLineEdit *cellEditor(const DBGrid *grid)
+{
+    return grid->viewport()->findChild<QLineEdit *>();
+}
+
+/// Types into the current cell as a user does: the first key opens the cell editor, the rest
+/// goes to it.
+void typeIntoCell(DBGrid *grid, const QString &text)
+{
+    QTest::keyClicks(grid, text.left(1));
+    QLineEdit *editor = cellEditor(grid);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, text.mid(1));
+}
+
+} // namespace
+
+class TestGridEditing : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+
+private slots:
+    void init()
+    {
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES "
+                       "(3, 'Ana Souza', '1111-0000', 'Unimed'), "
+                       "(7, 'Bruno Lima', '2222-0000', 'Amil')");
+        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('ana', '', 0)");
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        Dm2 = nullptr;
+        m_folder.reset();
+        m_dialogs.reset();
+    }
+
+    void aCellCommittedByKeyIsSavedWhenTheRowIsLeft_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("oldValue");
+        QTest::addColumn<QString>("newValue");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("key");
+        const QString patientTel = "SELECT tel FROM Pacientes WHERE inscricao = 3";
+        const QString userName = "SELECT nome FROM Usuarios WHERE senha = ''";
+        const struct {
+            const char *name;
+            Window window;
+            const char *column;
+            const char *oldValue;
+            const char *newValue;
+            QString stored;
+        } windows[] = {
+            {"patient list", Window::PatientList, "tel", "1111-0000", "3333-4444", patientTel},
+            {"patient picker", Window::PatientPicker, "tel", "1111-0000", "5555-6666", patientTel},
+            {"user list", Window::UserList, "nome", "ana", "anabela", userName},
+        };
+        for (const auto &w : windows) {
+            for (const auto &[keyName, key] :
+                 {std::pair{"Enter", int(Qt::Key_Return)}, std::pair{"Tab", int(Qt::Key_Tab)}}) {
+                QTest::addRow("%s, %s", w.name, keyName)
+                    << w.window << QString(w.column) << QString(w.oldValue) << QString(w.newValue)
+                    << w.stored << key;
+            }
+        }
+    }
+    void aCellCommittedByKeyIsSavedWhenTheRowIsLeft()
+    {
+        QFETCH(Window, window);
+        QFETCH(QString, column);
+        QFETCH(QString, oldValue);
+        QFETCH(QString, newValue);
+        QFETCH(QString, stored);
+        QFETCH(int, key);
+        QTest::failOnWarning(QRegularExpression("closeEditor"));
+        ListWindow list = openWindow(window);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, cellColumn, oldValue);
+        QVERIFY(row >= 0);
+
+        clickCell(grid, row, cellColumn);
+        typeIntoCell(grid, newValue);
+        QTest::keyClick(cellEditor(grid), Qt::Key(key));
+        // Enter commits once the editor has handled the key, as the event loop goes on.
+        QCoreApplication::processEvents();
+
+        QCOMPARE(m_dialogs->shown().size(), 0);
+        QCOMPARE(grid->model()->index(row, cellColumn).data().toString(), newValue);
+        QCOMPARE(m_folder->scalar(stored), oldValue);
+
+        // Leaving the row posts it.
+        clickCell(grid, row == 0 ? 1 : 0, cellColumn);
+
+        QCOMPARE(m_folder->scalar(stored), newValue);
+        QCOMPARE(m_dialogs->shown().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestGridEditing)
+#include "test_grid_editing.moc"
