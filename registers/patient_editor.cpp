@@ -126,6 +126,18 @@ void TForm9::startNewPatient()
 void TForm9::BitBtn1Click()
 {
     DBNavigator1->btnClick(NavigateButton::Post);
+    if (PatientCode == 0)
+        becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(u"inscricao"_s).asInteger());
+}
+
+void TForm9::becomeEditorOf(int patientCode)
+{
+    // Typing after the save changes the patient just saved, so the editor says so; another
+    // patient is added from the list again.
+    PatientCode = patientCode;
+    openPatient(patientCode);
+    BitBtn2->show();
+    setWindowTitle(u"Pacientes"_s);
 }
 
 void TForm9::BitBtn2Click()

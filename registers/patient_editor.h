@@ -72,6 +72,7 @@ private:
     void createControls();
     void openPatient(int patientCode);
     void startNewPatient();
+    void becomeEditorOf(int patientCode);
 };
 
 } // namespace clinora

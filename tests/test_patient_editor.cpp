@@ -205,7 +205,7 @@ private slots:
                  QString("Joao da Silva|03/04/1981|3333-1111"));
     }
 
-    void addingSavesANewPatientAndStaysInAddingMode()
+    void addingSavesANewPatientAndBecomesItsEditor()
     {
         const auto editor = open(0);
         retype(editor->DBEdit3, "Beatriz Nunes");
@@ -217,13 +217,23 @@ private slots:
         const QString code = scalar("SELECT inscricao FROM Pacientes WHERE nome = 'Beatriz Nunes'");
         QVERIFY(code.toInt() > 13);
         QCOMPARE(editor->DBEdit1->text(), code);
-        QCOMPARE(editor->windowTitle(), QString("Adicionar Novo Paciente"));
-        QCOMPARE(editor->PatientCode, 0);
+        QCOMPARE(editor->windowTitle(), QString("Pacientes"));
+        QCOMPARE(editor->PatientCode, code.toInt());
+        QVERIFY(editor->BitBtn2->isVisible());
 
-        // The editor still holds code 0: no record of its own to show.
+        // Typing now changes the patient just saved; no second patient is written over it.
+        retype(editor->DBEdit3, "Beatriz N. Lima");
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+        QVERIFY(m_dialogs->shown().isEmpty());
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = " + code),
+                 QString("Beatriz N. Lima"));
+        QCOMPARE(patientCount(), QString("3"));
+
+        // Its records are looked up under its own code.
         QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
         QCOMPARE(m_dialogs->texts(Kind::Message),
                  QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
+        QCOMPARE(Dm2->ADOQueryPronts->sql().lines().last(), "where Cod_pac =" + code + ";");
         QCOMPARE(m_viewer->showings, 0);
     }
 
