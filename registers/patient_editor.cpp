@@ -125,6 +125,10 @@ void TForm9::startNewPatient()
 
 void TForm9::BitBtn1Click()
 {
+    if (DBEdit3->text().trimmed().isEmpty()) {
+        dialogs().warning(u"Informe o nome do paciente antes de salvar."_s);
+        return;
+    }
     DBNavigator1->btnClick(NavigateButton::Post);
     if (PatientCode == 0)
         becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(u"inscricao"_s).asInteger());
@@ -142,7 +146,19 @@ void TForm9::becomeEditorOf(int patientCode)
 
 void TForm9::BitBtn2Click()
 {
+    const int before = Dm2->ADOEditPacientes->recordCount();
     DBNavigator1->btnClick(NavigateButton::Delete);
+    if (Dm2->ADOEditPacientes->recordCount() < before)
+        lockAfterRemoval();
+}
+
+void TForm9::lockAfterRemoval()
+{
+    // The blank fields belong to no patient: typing there would add one without a word.
+    for (DBEdit *field : findChildren<DBEdit *>())
+        field->setReadOnly(true);
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
 }
 
 void TForm9::BitBtn3Click()

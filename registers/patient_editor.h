@@ -73,6 +73,7 @@ private:
     void openPatient(int patientCode);
     void startNewPatient();
     void becomeEditorOf(int patientCode);
+    void lockAfterRemoval();
 };
 
 } // namespace clinora

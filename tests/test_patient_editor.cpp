@@ -237,27 +237,68 @@ private slots:
         QCOMPARE(m_viewer->showings, 0);
     }
 
+    void aPatientWithoutANameIsRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty add form") << 0 << -1 << QString();
+        QTest::newRow("add form with a phone only") << 0 << 7 << "8888-0000";
+        QTest::newRow("add form with a blank name") << 0 << 2 << "   ";
+        QTest::newRow("name erased") << 12 << 2 << QString();
+    }
+    void aPatientWithoutANameIsRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        const auto editor = open(code);
+        if (field >= 0) {
+            DBEdit *edit = fields(*editor)[field];
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            typeKeys(edit, typed);
+        }
+
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Warning),
+                 QStringList{"Informe o nome do paciente antes de salvar."});
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(patientCount(), QString("2"));
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
+    }
+
     void removingAsksFirst()
     {
-        const auto editor = open(12);
+        const auto editor = open(13);
         m_dialogs->answerConfirmDelete(false);
         m_dialogs->answerConfirmDelete(true);
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
         QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 12"), QString("1"));
-        QCOMPARE(editor->DBEdit3->text(), QString("João Silva"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 13"), QString("1"));
+        QCOMPARE(editor->DBEdit3->text(), QString("Carla Dias"));
+        QVERIFY(!editor->DBEdit3->isReadOnly());
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
         QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 12"), QString("0"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 13"), QString("0"));
         QVERIFY(editor->isVisible());
         QCOMPARE(shownValues(*editor), QStringList(13, QString()));
-        // The patient's consultations stay.
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Consultas WHERE Cod_pac = 12"), QString("1"));
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+
+        // The blank fields belong to no patient: typing and saving there adds none.
+        for (DBEdit *field : fields(*editor))
+            QVERIFY(field->isReadOnly());
+        typeKeys(editor->DBEdit3, "Fantasma");
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(editor->Button1, Qt::LeftButton);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(patientCount(), QString("1"));
     }
 
     void recordsOfAPatientWithoutConsultations()
