@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QWidget;
 
 namespace clinora {
+
+/// The answers to the question whether to save changes before a window closes.
+enum class SaveAnswer { Yes, No, Cancel };
 
 /// Every message box, file and folder dialog, modal window, shell open and program start of the
 /// program goes through this interface, so that tests can record and answer them.
@@ -24,6 +28,8 @@ public:
     virtual bool question(const QString &text) = 0;
     /// The "Delete record?" confirmation with OK and Cancel; true for OK.
     virtual bool confirmDelete() = 0;
+    /// "Deseja salvar as alterações?" with Sim (the default), Não and Cancelar.
+    virtual SaveAnswer askToSave() = 0;
 
     /// File-open dialog; an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter) = 0;
@@ -45,6 +51,11 @@ public:
 
 /// The dialog layer in use.
 Dialogs &dialogs();
+/// Before a window holding unsaved changes closes: asks whether to save them. Sim runs the save,
+/// which tells whether it succeeded, and the window closes only then; Não drops the changes;
+/// Cancelar keeps the window. Returns whether the window may close.
+bool mayCloseAfterAskingToSave(const std::function<bool()> &save,
+                               const std::function<void()> &drop);
 /// Installs a dialog layer (the program installs the Qt one, tests a scripted one); not owned.
 void setDialogs(Dialogs *layer);
 

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "current_patient.h"
 #include "data_module.h"
+#include "data_source.h"
 #include "dataset.h"
 #include "db_edit.h"
 #include "db_grid.h"
@@ -17,6 +18,7 @@
 #include "session.h"
 #include "single_windows.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -377,10 +379,34 @@ void TForm11::ToolButton4Click()
 
 void TForm11::ToolButton5Click()
 {
-    if (DBEdit1->text().isEmpty() &&
-        !dialogs().question(QStringLiteral("A consulta ainda não foi salva. Deseja sair agora?")))
+    if (mayEnd(true))
+        reject();
+}
+
+void TForm11::closeEvent(QCloseEvent *event)
+{
+    if (!mayEnd(false)) {
+        event->ignore();
         return;
-    reject();
+    }
+    QDialog::closeEvent(event);
+}
+
+bool TForm11::mayEnd(bool endButton)
+{
+    if (DBEdit1->text().isEmpty()) {
+        const bool typed = DBMemo1->holdsChange() || DBMemo2->holdsChange();
+        return (!endButton && !typed) || dialogs().question(QStringLiteral(
+                                             "A consulta ainda não foi salva. Deseja sair agora?"));
+    }
+    DataSource *consultation = Dm2->DataSource8;
+    return !consultation->hasUnsavedChanges() ||
+           mayCloseAfterAskingToSave(
+               [this, consultation] {
+                   return runGuarded([this] { ToolButton1Click(); }) &&
+                          !consultation->hasUnsavedChanges();
+               },
+               [] {});
 }
 
 void TForm11::done(int result)

@@ -372,6 +372,29 @@ void TForm14::BitBtn3Click()
     close();
 }
 
+bool TForm14::hasUnsavedTyping() const
+{
+    return Dm2->ADOQueryExame->state() == DatasetState::Insert &&
+           (DBEdit5->holdsChange() || DBMemo1->holdsChange());
+}
+
+bool TForm14::mayClose()
+{
+    return !hasUnsavedTyping() ||
+           mayCloseAfterAskingToSave(
+               [this] {
+                   return runGuarded([this] { BitBtn2Click(); }) &&
+                          Dm2->ADOQueryExame->state() != DatasetState::Insert;
+               },
+               [] {});
+}
+
+void TForm14::reject()
+{
+    if (mayClose())
+        QDialog::reject();
+}
+
 void TForm14::BitBtn4Click()
 {
     if (!deleteExam())
@@ -406,6 +429,10 @@ void TForm14::done(int result)
 
 void TForm14::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     // A window closed while hidden does not pass through done().
     dropPendingChanges();
     QDialog::closeEvent(event);

@@ -70,6 +70,9 @@ public:
 
 public slots:
     void done(int result) override;
+    /// Esc: a title or description typed for a new exam is saved or dropped as the user says, or
+    /// the window stays open.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -88,6 +91,10 @@ private:
     void postWithFile(const QString &destination);
     bool deleteExam();
     void dropPendingChanges();
+    bool hasUnsavedTyping() const;
+    /// Whether the window may close: nothing typed is left unsaved, or the user said what to do
+    /// with it.
+    bool mayClose();
 
     QPdfDocument *m_document = nullptr;
     /// The picture last picked in this window: what a cancelled picture dialog leaves chosen.

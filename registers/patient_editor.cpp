@@ -178,6 +178,18 @@ void TForm9::Button1Click()
     reject();
 }
 
+void TForm9::reject()
+{
+    if (!Dm2->DataSource7->hasUnsavedChanges() ||
+        mayCloseAfterAskingToSave([this] { return saved(); }, [] {}))
+        QDialog::reject();
+}
+
+bool TForm9::saved()
+{
+    return runGuarded([this] { BitBtn1Click(); }) && !Dm2->DataSource7->hasUnsavedChanges();
+}
+
 void TForm9::done(int result)
 {
     runGuarded([this] { DBNavigator1->btnClick(NavigateButton::Cancel); });

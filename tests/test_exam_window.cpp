@@ -376,6 +376,66 @@ private slots:
         QVERIFY(window->Label7->isHidden());
     }
 
+    void closingANewExamWithTypingAsksToSave_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("fileChosen");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"Fechar", "close box", "Esc"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << true << true << yes << true << true << "Raio X";
+            QTest::addRow("%s, Não", closing)
+                << closing << true << true << no << true << true << "";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << true << true << cancel << true << false << "";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << false << true << yes << false << true << "";
+        }
+        QTest::newRow("Sim, no file to copy")
+            << "Fechar" << true << false << yes << true << false << "";
+    }
+    void closingANewExamWithTypingAsksToSave()
+    {
+        QFETCH(QString, closing);
+        QFETCH(bool, typed);
+        QFETCH(bool, fileChosen);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        const auto window = openWindow(0);
+        if (fileChosen)
+            choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
+        if (typed)
+            QTest::keyClicks(window->DBMemo1, "Raio X");
+        m_dialogs->answerAskToSave(SaveAnswer(answer));
+
+        if (closing == "Fechar")
+            QTest::mouseClick(window->BitBtn3, Qt::LeftButton);
+        else if (closing == "close box")
+            window->close();
+        else
+            QTest::keyClick(window->DBEdit5, Qt::Key_Escape);
+
+        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(m_folder->scalar("select ifnull(group_concat(descricao), '') from Exames"),
+                 stored);
+        QCOMPARE(examFiles(), stored.isEmpty() ? QStringList() : QStringList{"42.pdf"});
+        if (!closed) {
+            QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Insert);
+            QCOMPARE(window->DBMemo1->text(), QString("Raio X"));
+        }
+    }
+
     void failedPostTakesTheCopyBackAndClosingDropsTheExam_data()
     {
         QTest::addColumn<QString>("closing");

@@ -299,6 +299,65 @@ private slots:
         QTest::mouseClick(editor->Button1, Qt::LeftButton);
         QVERIFY(!editor->isVisible());
         QCOMPARE(patientCount(), QString("1"));
+        QVERIFY(m_dialogs->texts(Kind::AskToSave).isEmpty());
+    }
+
+    void closingWithUnsavedTypingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"Esc", "Fechar", "title bar"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << "Joao Lima" << yes << true << true << "Joao Lima";
+            QTest::addRow("%s, Não", closing)
+                << closing << "Joao Lima" << no << true << true << "João Silva";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << "Joao Lima" << cancel << true << false << "João Silva";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << QString() << yes << false << true << "João Silva";
+        }
+        QTest::newRow("Sim, refused save") << "Fechar"
+                                           << "" << yes << true << false << "João Silva";
+    }
+    void closingWithUnsavedTypingAsksFirst()
+    {
+        QFETCH(QString, closing);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        const auto editor = open(12);
+        if (!typed.isNull()) {
+            editor->DBEdit3->selectAll();
+            QTest::keyClick(editor->DBEdit3, Qt::Key_Backspace);
+            typeKeys(editor->DBEdit3, typed);
+        }
+        m_dialogs->answerAskToSave(SaveAnswer(answer));
+
+        if (closing == "Esc")
+            QTest::keyClick(editor->DBEdit3, Qt::Key_Escape);
+        else if (closing == "Fechar")
+            QTest::mouseClick(editor->Button1, Qt::LeftButton);
+        else
+            editor->close();
+
+        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(editor->isVisible(), !closed);
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), stored);
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        if (!closed)
+            QCOMPARE(editor->DBEdit3->text(), typed);
+        else
+            QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
     }
 
     void recordsOfAPatientWithoutConsultations()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <functional>
@@ -412,6 +413,70 @@ private slots:
         QCOMPARE(userCount(), 3);
         QCOMPARE(column("fantasma", "count(*)"), QString("0"));
         QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void closingWithUnsavedTypingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"Esc", "Fechar", "title bar"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << "name" << yes << true << true << "Ana Lima Souza";
+            QTest::addRow("%s, Não", closing)
+                << closing << "name" << no << true << true << "Ana Lima";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << "name" << cancel << true << false << "Ana Lima";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << "" << yes << false << true << "Ana Lima";
+        }
+        QTest::newRow("a password typed") << "Fechar"
+                                          << "password" << no << true << true << "Ana Lima";
+        QTest::newRow("a level chosen") << "Fechar"
+                                        << "level" << no << true << true << "Ana Lima";
+    }
+    void closingWithUnsavedTypingAsksFirst()
+    {
+        QFETCH(QString, closing);
+        QFETCH(QString, typing);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        m_dialogs->answerAskToSave(SaveAnswer(answer));
+        editUser("ana", [&](TForm5 &editor) {
+            if (typing == "name")
+                QTest::keyClicks(editor.DBEdit4, " Souza");
+            else if (typing == "password")
+                QTest::keyClicks(editor.DBEdit3, "nova");
+            else if (typing == "level") {
+                QRadioButton *administrator =
+                    editor.DBRadioGroup1->findChildren<QRadioButton *>().last();
+                QTest::mouseClick(administrator, Qt::LeftButton, {},
+                                  QPoint(8, administrator->height() / 2));
+            }
+
+            if (closing == "Esc")
+                QTest::keyClick(editor.DBEdit4, Qt::Key_Escape);
+            else if (closing == "Fechar")
+                QTest::mouseClick(editor.Button1, Qt::LeftButton);
+            else
+                editor.close();
+
+            QCOMPARE(editor.isVisible(), !closed);
+        });
+        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(column("ana", "medico"), stored);
+        QCOMPARE(column("ana", "nivel"), QString("0"));
+        QCOMPARE(column("ana", "senha"), m_anaPassword);
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
     }
 
