@@ -270,6 +270,36 @@ private slots:
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
     }
 
+    void aPatientWithRecordsCannotBeRemoved_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a consultation")
+            << 12
+            << "Este paciente não pode ser removido: há 1 consulta(s) e 0 exame(s) registrados "
+               "para ele.";
+        QTest::newRow("an exam")
+            << 13
+            << "Este paciente não pode ser removido: há 0 consulta(s) e 1 exame(s) registrados "
+               "para ele.";
+    }
+    void aPatientWithRecordsCannotBeRemoved()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        m_folder->exec("INSERT INTO Exames (cod_pront, cod_paciente, nome, arquivo) "
+                       "VALUES (40, 13, 'RX', 'x.pdf')");
+        const auto editor = open(code);
+
+        QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList{message});
+        QVERIFY(m_dialogs->texts(Kind::ConfirmDelete).isEmpty());
+        QCOMPARE(patientCount(), QString("2"));
+        QCOMPARE(editor->DBEdit1->text(), QString::number(code));
+        QVERIFY(!editor->DBEdit3->isReadOnly());
+    }
+
     void removingAsksFirst()
     {
         const auto editor = open(13);
