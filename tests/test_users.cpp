@@ -6,6 +6,7 @@
 #include "db_radio_group.h"
 #include "password.h"
 #include "scripted_dialogs.h"
+#include "session.h"
 #include "test_data_folder.h"
 #include "user_editor.h"
 #include "user_list_window.h"
@@ -478,6 +479,41 @@ private slots:
         QCOMPARE(column("ana", "nivel"), QString("0"));
         QCOMPARE(column("ana", "senha"), m_anaPassword);
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void removalThatWouldLockTheClinicOutIsRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("anotherAdministrator");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the last administrator")
+            << "admin" << false << "Não é possível remover o último administrador do sistema.";
+        QTest::newRow("the user logged in")
+            << "ana" << true << "Não é possível remover o usuário que está conectado ao sistema.";
+        QTest::newRow("an administrator while another remains") << "admin" << true << QString();
+    }
+    void removalThatWouldLockTheClinicOutIsRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, anotherAdministrator);
+        QFETCH(QString, refusal);
+        if (anotherAdministrator)
+            m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('bia', '', 1)");
+        Session().CurrentUserCode = column("ana", "cod").toInt();
+        editUser(user, [&](TForm5 &editor) {
+            QTest::mouseClick(editor.Btndel, Qt::LeftButton);
+            QCOMPARE(editor.isVisible(), !refusal.isEmpty());
+        });
+        Session() = {};
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Operação concluída!"});
+            QCOMPARE(column(user, "count(*)"), QString("0"));
+            return;
+        }
+        QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList{refusal});
+        QVERIFY(m_dialogs->texts(Kind::ConfirmDelete).isEmpty());
+        QVERIFY(m_dialogs->texts(Kind::Message).isEmpty());
+        QCOMPARE(column(user, "count(*)"), QString("1"));
     }
 
     void aFailedSaveKeepsWhatWasTyped()
