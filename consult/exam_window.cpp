@@ -266,6 +266,7 @@ void TForm14::showExam(int examCode)
     exams->sql().clear();
     exams->sql() << u"SELECT * from Exames"_s << u"where cod =%1;"_s.arg(examCode);
     exams->open();
+    showAsExisting();
     const QString path = exams->fieldByName(u"arquivo"_s).asString();
     if (isPdfExamFile(path)) {
         loadPdfFile(path);
@@ -274,6 +275,16 @@ void TForm14::showExam(int examCode)
         loadPictureFile(path);
         showPictureBox();
     }
+}
+
+void TForm14::showAsExisting()
+{
+    // An existing exam keeps its file, and this window saves only new exams: nothing here may
+    // change it.
+    for (QToolButton *button : {SpeedButton1, SpeedButton2, BitBtn2})
+        button->setEnabled(false);
+    DBEdit5->setReadOnly(true);
+    DBMemo1->setReadOnly(true);
 }
 
 void TForm14::showPictureBox()
@@ -333,10 +344,6 @@ void TForm14::BitBtn2Click()
 {
     const BusyLabel busy(Label7);
     const QString source = Edit1->text();
-    if (!source.isEmpty() && source == m_savedSource) {
-        DBNavigator1->btnClick(NavigateButton::Post);
-        return;
-    }
     const QString extension = fileExtension(source);
     int number = readConfigInteger(counterFile()) + 1;
     while (examFileTaken(examFilePath(number, extension)))
@@ -350,7 +357,7 @@ void TForm14::BitBtn2Click()
         return;
     }
     postWithFile(destination);
-    m_savedSource = source;
+    showAsExisting();
 }
 
 void TForm14::postWithFile(const QString &destination)

@@ -84,6 +84,7 @@ private:
     void connectHandlers();
     void startNewExam(int consultationNumber);
     void showExam(int examCode);
+    void showAsExisting();
     void showPictureBox();
     void showPdfViewer();
     void loadPictureFile(const QString &path);
@@ -99,9 +100,6 @@ private:
     QPdfDocument *m_document = nullptr;
     /// The picture last picked in this window: what a cancelled picture dialog leaves chosen.
     QString m_pickedPicture;
-    /// The source file this window has already copied into "ex" and saved; saving again after
-    /// more typing only writes the record.
-    QString m_savedSource;
 };
 
 } // namespace clinora

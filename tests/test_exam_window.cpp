@@ -206,7 +206,8 @@ private slots:
             QCOMPARE(window->DBEdit1->text(), QString::number(lastExam()));
             QCOMPARE(window->DBEdit3->text(), examPath(copy));
             QVERIFY(window->Label7->isHidden());
-            QVERIFY(window->BitBtn2->isEnabled());
+            // Saved, it is shown as an existing exam: no second save.
+            QVERIFY(!window->BitBtn2->isEnabled());
         }
         const int code = lastExam();
         QCOMPARE(
@@ -358,21 +359,48 @@ private slots:
         QVERIFY(window->AcroPDF1->isHidden());
     }
 
-    void savingAgainWritesTheRecordWithoutAnotherCopy()
+    void aSavedExamIsShownAsAnExistingOne_data()
     {
+        QTest::addColumn<QString>("afterwards");
+        QTest::newRow("Salvar again") << "";
+        QTest::newRow("another picture, Salvar") << "picture";
+        QTest::newRow("another PDF, Salvar") << "pdf";
+        QTest::newRow("typing, Salvar") << "typing";
+    }
+    void aSavedExamIsShownAsAnExistingOne()
+    {
+        QFETCH(QString, afterwards);
+        const QString photo = makeSource("foto.jpg");
+        const QString other = makeSource("outro.pdf");
         const auto window = openWindow(0);
-        choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
-        window->BitBtn2->click();
         QTest::keyClicks(window->DBEdit5, "Raio X");
-        window->BitBtn2->click();
-        QCOMPARE(m_folder->scalar("select nome from Exames"), QString("Raio X"));
-        // Nothing typed: the record is not being edited, and nothing is copied either.
-        window->BitBtn2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Dataset not in edit or insert mode"});
+        choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
+        QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
+        QCOMPARE(examFiles(), QStringList{"42.pdf"});
+
+        QVERIFY(!window->BitBtn2->isEnabled());
+        QVERIFY(!window->SpeedButton1->isEnabled());
+        QVERIFY(!window->SpeedButton2->isEnabled());
+        QVERIFY(window->DBEdit5->isReadOnly());
+        QVERIFY(window->DBMemo1->isReadOnly());
+        if (afterwards == "picture")
+            choose(*window, Chooser::Picture, photo);
+        else if (afterwards == "pdf")
+            choose(*window, Chooser::Pdf, other);
+        else if (afterwards == "typing")
+            QTest::keyClicks(window->DBEdit5, " de torax");
+        QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
+
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
         QCOMPARE(examFiles(), QStringList{"42.pdf"});
         QCOMPARE(counter(), QString("42\r\n"));
-        QCOMPARE(m_folder->scalar("select arquivo from Exames"), examPath("42.pdf"));
+        QCOMPARE(m_folder->scalar("select cod || '|' || nome || '|' || arquivo from Exames"),
+                 QString("%1|Raio X|%2").arg(lastExam()).arg(examPath("42.pdf")));
+        QCOMPARE(window->DBEdit5->text(), QString("Raio X"));
         QCOMPARE(window->DBEdit3->text(), examPath("42.pdf"));
+        QCOMPARE(window->pdfDocument()->pageCount(), 2);
+        QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Browse);
         QVERIFY(window->Label7->isHidden());
     }
 
@@ -476,15 +504,21 @@ private slots:
         QCOMPARE(m_folder->scalar("select group_concat(nome) from Exames"), QString("Salvo"));
     }
 
-    void closingDropsTypingIntoAnExistingExam()
+    void anExistingExamCannotBeTypedInto()
     {
         const int code = seedExam("rx.pdf");
         {
             const auto window = openWindow(code);
+            QVERIFY(window->DBEdit5->isReadOnly());
+            QVERIFY(window->DBMemo1->isReadOnly());
+            QVERIFY(!window->SpeedButton1->isEnabled());
+            QVERIFY(!window->SpeedButton2->isEnabled());
             QTest::keyClicks(window->DBEdit5, " de torax");
-            QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Edit);
-            window->BitBtn3->click();
+            QTest::keyClicks(window->DBMemo1, "Sem alteracoes");
+            QCOMPARE(window->DBEdit5->text(), QString("Raio X"));
             QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Browse);
+            window->BitBtn3->click();
+            QVERIFY(m_dialogs->texts(Kind::AskToSave).isEmpty());
         }
         const auto window = openWindow(0);
         QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Insert);
