@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
@@ -31,6 +32,21 @@ public:
         callback({painter, option.rect, index.row(), index.column(), index.data().toString(),
                   bool(option.state & QStyle::State_Selected), m_grid->font(), option.palette});
         painter->restore();
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A text column takes at most its length, as the bound edits do.
+        const Dataset *dataset = m_grid->dataSource()->dataset();
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && dataset && index.column() < dataset->fieldDefs().size()) {
+            const int size = dataset->fieldDefs()[index.column()].size;
+            if (size > 0)
+                line->setMaxLength(size);
+        }
+        return editor;
     }
 
 private:

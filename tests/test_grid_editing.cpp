@@ -181,6 +181,48 @@ private slots:
         QCOMPARE(m_folder->scalar(stored), newValue);
         QCOMPARE(m_dialogs->shown().size(), 0);
     }
+
+    void theCellEditorTakesAtMostTheColumnsLength_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("oldValue");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("patient plano")
+            << Window::PatientList << "plano"
+            << "Unimed" << 50 << "SELECT plano FROM Pacientes WHERE inscricao = 3";
+        QTest::newRow("patient tel")
+            << Window::PatientPicker << "tel"
+            << "1111-0000" << 30 << "SELECT tel FROM Pacientes WHERE inscricao = 3";
+        QTest::newRow("user login") << Window::UserList << "nome"
+                                    << "ana" << 50 << "SELECT nome FROM Usuarios WHERE senha = ''";
+    }
+    void theCellEditorTakesAtMostTheColumnsLength()
+    {
+        QFETCH(Window, window);
+        QFETCH(QString, column);
+        QFETCH(QString, oldValue);
+        QFETCH(int, length);
+        QFETCH(QString, stored);
+        ListWindow list = openWindow(window);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, cellColumn, oldValue);
+        QVERIFY(row >= 0);
+        const QString typed = QString("x").repeated(80);
+
+        clickCell(grid, row, cellColumn);
+        typeIntoCell(grid, typed);
+        QCOMPARE(cellEditor(grid)->text(), typed.left(length));
+        QTest::keyClick(cellEditor(grid), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        clickCell(grid, row == 0 ? 1 : 0, cellColumn);
+
+        QCOMPARE(m_folder->scalar(stored), typed.left(length));
+        QCOMPARE(m_dialogs->shown().size(), 0);
+    }
 };
 
 QTEST_MAIN(TestGridEditing)
