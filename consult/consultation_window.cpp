@@ -170,6 +170,8 @@ void TForm11::createBasicData()
     place(Label8, DBEdit3, 334, 70);
     Label3 = boldLabel(QStringLiteral("PACIENTE:"), GroupBox1);
     Edit1 = new QLineEdit(GroupBox1);
+    // The name is shown, not edited: it is bound to nothing that would save it.
+    Edit1->setReadOnly(true);
     place(Label3, Edit1, 412, 385);
     for (QWidget *disabled : QList<QWidget *>{DBEdit1, DBEdit2, DBEdit4, DBEdit3})
         disabled->setEnabled(false);

@@ -388,6 +388,17 @@ private slots:
             QCOMPARE(window->DBMemo2->text(), QString("Febre"));
     }
 
+    void thePatientNameCannotBeTypedInto()
+    {
+        TForm11 window(nullptr, 7);
+
+        QTest::keyClicks(window.Edit1, "X");
+        QTest::keyClick(window.Edit1, Qt::Key_Backspace);
+
+        QVERIFY(window.Edit1->isReadOnly());
+        QCOMPARE(window.Edit1->text(), QString("Maria da Silva"));
+    }
+
     void closeBoxDropsUnsavedTypingAndEscapeKeepsTheWindow()
     {
         auto window = std::make_unique<TForm11>(nullptr, 7);
