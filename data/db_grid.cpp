@@ -230,6 +230,8 @@ void DBGrid::deleteCurrentRow()
         Dataset *dataset = m_source->dataset();
         if (!dataset || !dataset->active() || dataset->isEmpty())
             return;
+        if (m_mayDeleteRow && !m_mayDeleteRow())
+            return;
         if (dialogs().confirmDelete())
             dataset->remove();
     });

@@ -8,6 +8,7 @@
 #include "db_navigator.h"
 #include "dialogs.h"
 #include "guarded.h"
+#include "record_removal.h"
 #include "single_windows.h"
 
 #include <QFormLayout>
@@ -20,31 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace clinora {
-
-namespace {
-/// How many rows of a table refer to a patient through a column.
-int rowsOfPatient(const QString &table, const QString &column, int patientCode)
-{
-    Dataset rows(Dm2->ADOConnection1, u"PatientRows"_s);
-    rows.sql() << u"select count(*) from %1 where %2 = :patient"_s.arg(table, column);
-    rows.paramByName(u"patient"_s).setValue(patientCode);
-    rows.open();
-    return rows.field(0).asInteger();
-}
-
-/// Why a patient cannot be removed: consultations or exams still refer to them, and would be
-/// left pointing at no patient. Empty when the patient may be removed.
-QString removalRefusal(int patientCode)
-{
-    const int consultations = rowsOfPatient(u"Consultas"_s, u"Cod_pac"_s, patientCode);
-    const int exams = rowsOfPatient(u"Exames"_s, u"cod_paciente"_s, patientCode);
-    if (consultations == 0 && exams == 0)
-        return {};
-    return u"Este paciente não pode ser removido: há %1 consulta(s) e %2 exame(s) registrados "
-           u"para ele."_s.arg(consultations)
-               .arg(exams);
-}
-} // namespace
 
 TForm9::TForm9(QWidget *owner) : QDialog(owner)
 {
@@ -171,11 +147,8 @@ void TForm9::becomeEditorOf(int patientCode)
 
 void TForm9::BitBtn2Click()
 {
-    const QString refusal = removalRefusal(PatientCode);
-    if (!refusal.isEmpty()) {
-        dialogs().warning(refusal);
+    if (!mayRemovePatient(PatientCode))
         return;
-    }
     const int before = Dm2->ADOEditPacientes->recordCount();
     DBNavigator1->btnClick(NavigateButton::Delete);
     if (Dm2->ADOEditPacientes->recordCount() < before)

@@ -9,7 +9,7 @@
 #include "dialogs.h"
 #include "guarded.h"
 #include "password.h"
-#include "session.h"
+#include "record_removal.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -22,33 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace clinora {
-
-namespace {
-/// The first column of the first row of a statement about one user.
-int userCount(const QString &statement, int userCode)
-{
-    Dataset rows(Dm2->ADOConnection1, u"UserCount"_s);
-    rows.sql() << statement;
-    rows.paramByName(u"cod"_s).setValue(userCode);
-    rows.open();
-    return rows.field(0).asInteger();
-}
-
-/// Why a user cannot be removed: removing the one logged in, or the last administrator, would
-/// leave nobody able to reach the user window. Empty when the user may be removed.
-QString removalRefusal(int userCode)
-{
-    if (userCode == Session().CurrentUserCode)
-        return u"Não é possível remover o usuário que está conectado ao sistema."_s;
-    const bool administrator =
-        userCount(u"select count(*) from Usuarios where cod = :cod and nivel = 1"_s, userCode) > 0;
-    if (administrator &&
-        userCount(u"select count(*) from Usuarios where cod <> :cod and nivel = 1"_s, userCode) ==
-            0)
-        return u"Não é possível remover o último administrador do sistema."_s;
-    return {};
-}
-} // namespace
 
 TForm5::TForm5(QWidget *owner) : QDialog(owner)
 {
@@ -189,11 +162,8 @@ void TForm5::BitBtn1Click()
 
 void TForm5::BtndelClick()
 {
-    const QString refusal = removalRefusal(UserCode);
-    if (!refusal.isEmpty()) {
-        dialogs().warning(refusal);
+    if (!mayRemoveUser(UserCode))
         return;
-    }
     DBNavigator1->btnClick(NavigateButton::Delete);
     m_passwordTyped = false;
     dialogs().message(u"Operação concluída!"_s);

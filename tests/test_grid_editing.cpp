@@ -223,6 +223,53 @@ private slots:
         QCOMPARE(m_folder->scalar(stored), typed.left(length));
         QCOMPARE(m_dialogs->shown().size(), 0);
     }
+
+    void ctrlDeleteKeepsRowsThatMustStay_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("count");
+        const QString withRecords = "Este paciente não pode ser removido: há 1 consulta(s) e 0 "
+                                    "exame(s) registrados para ele.";
+        const QString patientCount = "SELECT count(*) FROM Pacientes WHERE inscricao = 3";
+        QTest::newRow("patient list, patient with a consultation")
+            << Window::PatientList << "nome"
+            << "Ana Souza" << withRecords << patientCount;
+        QTest::newRow("patient picker, patient with a consultation")
+            << Window::PatientPicker << "nome"
+            << "Ana Souza" << withRecords << patientCount;
+        QTest::newRow("user list, last administrator")
+            << Window::UserList << "nome"
+            << "admin"
+            << "Não é possível remover o último administrador do sistema."
+            << "SELECT count(*) FROM Usuarios WHERE nivel = 1";
+    }
+    void ctrlDeleteKeepsRowsThatMustStay()
+    {
+        QFETCH(Window, window);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QFETCH(QString, count);
+        m_folder->exec(
+            "INSERT INTO Consultas (Data, Cod_med, Cod_pac) VALUES ('2016-02-13', 1, 3)");
+        ListWindow list = openWindow(window);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, cellColumn, value);
+        QVERIFY(row >= 0);
+
+        clickCell(grid, row, cellColumn);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+
+        QCOMPARE(m_dialogs->texts(ScriptedDialogs::Kind::Warning), QStringList{refusal});
+        QVERIFY(m_dialogs->texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
+        QCOMPARE(m_folder->scalar(count), QString("1"));
+        QCOMPARE(rowShowing(grid, cellColumn, value), row);
+    }
 };
 
 QTEST_MAIN(TestGridEditing)
