@@ -19,6 +19,20 @@ Dialogs &dialogs()
     return layer ? *layer : fallback;
 }
 
+bool mayCloseAfterAskingToSave(const std::function<bool()> &save, const std::function<void()> &drop)
+{
+    switch (dialogs().askToSave()) {
+    case SaveAnswer::Yes:
+        return save();
+    case SaveAnswer::No:
+        drop();
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void setDialogs(Dialogs *layer)
 {
     installed() = layer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -15,6 +16,9 @@ public:
     /// How much of the work is done, out of the total given when the window was asked for.
     virtual void setValue(qint64 done) = 0;
 };
+
+/// The answers to the question whether to save changes before a window closes.
+enum class SaveAnswer { Yes, No, Cancel };
 
 /// Every message box, file and folder dialog, modal window, shell open and program start of the
 /// program goes through this interface, so that tests can record and answer them.
@@ -33,6 +37,8 @@ public:
     virtual bool question(const QString &text) = 0;
     /// The "Delete record?" confirmation with OK and Cancel; true for OK.
     virtual bool confirmDelete() = 0;
+    /// "Deseja salvar as alterações?" with Sim (the default), Não and Cancelar.
+    virtual SaveAnswer askToSave() = 0;
 
     /// File-open dialog; an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter) = 0;
@@ -59,6 +65,11 @@ public:
 
 /// The dialog layer in use.
 Dialogs &dialogs();
+/// Before a window holding unsaved changes closes: asks whether to save them. Sim runs the save,
+/// which tells whether it succeeded, and the window closes only then; Não drops the changes;
+/// Cancelar keeps the window. Returns whether the window may close.
+bool mayCloseAfterAskingToSave(const std::function<bool()> &save,
+                               const std::function<void()> &drop);
 /// Installs a dialog layer (the program installs the Qt one, tests a scripted one); not owned.
 void setDialogs(Dialogs *layer);
 

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 #include <algorithm>
 
@@ -92,6 +93,26 @@ bool QtDialogs::confirmDelete()
     QMessageBox box(QMessageBox::Question, applicationTitle(), QStringLiteral("Delete record?"),
                     QMessageBox::Ok | QMessageBox::Cancel, activeParent());
     return box.exec() == QMessageBox::Ok;
+}
+
+SaveAnswer QtDialogs::askToSave()
+{
+    QMessageBox box(QMessageBox::Question, applicationTitle(),
+                    QStringLiteral("Deseja salvar as alterações?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, activeParent());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveAnswer::Yes;
+    case QMessageBox::No:
+        return SaveAnswer::No;
+    default:
+        return SaveAnswer::Cancel;
+    }
 }
 
 QString QtDialogs::openFile(QWidget *parent, const QString &filter)

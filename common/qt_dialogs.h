@@ -13,6 +13,7 @@ public:
     void error(const QString &text) override;
     bool question(const QString &text) override;
     bool confirmDelete() override;
+    SaveAnswer askToSave() override;
     QString openFile(QWidget *parent, const QString &filter) override;
     QString openPicture(QWidget *parent) override;
     QString saveFile(QWidget *parent, const QString &filter) override;

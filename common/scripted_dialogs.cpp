@@ -56,6 +56,12 @@ bool ScriptedDialogs::confirmDelete()
     return m_confirmAnswers.isEmpty() || m_confirmAnswers.takeFirst();
 }
 
+SaveAnswer ScriptedDialogs::askToSave()
+{
+    m_shown.append({Kind::AskToSave, QStringLiteral("Deseja salvar as alterações?")});
+    return m_saveAnswers.isEmpty() ? SaveAnswer::No : m_saveAnswers.takeFirst();
+}
+
 QString ScriptedDialogs::nextFile()
 {
     return m_fileAnswers.isEmpty() ? QString() : m_fileAnswers.takeFirst();

@@ -18,6 +18,7 @@ public:
         Error,
         Question,
         ConfirmDelete,
+        AskToSave,
         OpenFile,
         OpenPicture,
         SaveFile,
@@ -52,6 +53,8 @@ public:
     /// Answers for questions and confirmations (default: Yes / OK).
     void answerQuestion(bool yes) { m_questionAnswers.append(yes); }
     void answerConfirmDelete(bool ok) { m_confirmAnswers.append(ok); }
+    /// Answers for the question whether to save before closing (default: No).
+    void answerAskToSave(SaveAnswer answer) { m_saveAnswers.append(answer); }
     /// Answers for file, picture, save and folder dialogs, in the order asked (default: cancelled,
     /// empty text).
     void answerFile(const QString &path) { m_fileAnswers.append(path); }
@@ -69,6 +72,7 @@ public:
     void error(const QString &text) override;
     bool question(const QString &text) override;
     bool confirmDelete() override;
+    SaveAnswer askToSave() override;
     QString openFile(QWidget *parent, const QString &filter) override;
     QString openPicture(QWidget *parent) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
@@ -85,6 +89,7 @@ private:
     QList<ProgressShown> m_progress;
     QList<bool> m_questionAnswers;
     QList<bool> m_confirmAnswers;
+    QList<SaveAnswer> m_saveAnswers;
     QStringList m_fileAnswers;
     std::function<int(QDialog *)> m_modalHandler;
     bool m_openSucceeds = true;

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "current_patient.h"
 #include "data_module.h"
+#include "data_source.h"
 #include "dataset.h"
 #include "db_edit.h"
 #include "db_grid.h"
@@ -17,6 +18,7 @@
 #include "session.h"
 #include "single_windows.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -168,6 +170,8 @@ void TForm11::createBasicData()
     place(Label8, DBEdit3, 334, 70);
     Label3 = boldLabel(QStringLiteral("PACIENTE:"), GroupBox1);
     Edit1 = new QLineEdit(GroupBox1);
+    // The name is shown, not edited: it is bound to nothing that would save it.
+    Edit1->setReadOnly(true);
     place(Label3, Edit1, 412, 385);
     for (QWidget *disabled : QList<QWidget *>{DBEdit1, DBEdit2, DBEdit4, DBEdit3})
         disabled->setEnabled(false);
@@ -377,10 +381,34 @@ void TForm11::ToolButton4Click()
 
 void TForm11::ToolButton5Click()
 {
-    if (DBEdit1->text().isEmpty() &&
-        !dialogs().question(QStringLiteral("A consulta ainda não foi salva. Deseja sair agora?")))
+    if (mayEnd(true))
+        reject();
+}
+
+void TForm11::closeEvent(QCloseEvent *event)
+{
+    if (!mayEnd(false)) {
+        event->ignore();
         return;
-    reject();
+    }
+    QDialog::closeEvent(event);
+}
+
+bool TForm11::mayEnd(bool endButton)
+{
+    if (DBEdit1->text().isEmpty()) {
+        const bool typed = DBMemo1->holdsChange() || DBMemo2->holdsChange();
+        return (!endButton && !typed) || dialogs().question(QStringLiteral(
+                                             "A consulta ainda não foi salva. Deseja sair agora?"));
+    }
+    DataSource *consultation = Dm2->DataSource8;
+    return !consultation->hasUnsavedChanges() ||
+           mayCloseAfterAskingToSave(
+               [this, consultation] {
+                   return runGuarded([this] { ToolButton1Click(); }) &&
+                          !consultation->hasUnsavedChanges();
+               },
+               [] {});
 }
 
 void TForm11::done(int result)

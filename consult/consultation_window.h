@@ -85,6 +85,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     /// Escape does not close the window: a stray key must not throw away a consultation.
     void keyPressEvent(QKeyEvent *event) override;
+    /// The close box asks as the end button does, when something typed would be lost.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     /// How a control follows the window's size from its place in the 809 by 553 design.
@@ -111,6 +113,10 @@ private:
     void openExamWindow(int consultationNumber, int examCode);
     bool savedTrimmed() const;
     void discardConsultation();
+    /// Whether the window may end: a consultation never saved asks whether to leave (always from
+    /// the end button, from the close box when something was typed); one saved and typed into
+    /// since asks whether to save the changes.
+    bool mayEnd(bool endButton);
 
     int m_patientCode = 0;
     QList<Anchored> m_anchored;

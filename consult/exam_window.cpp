@@ -275,6 +275,7 @@ void TForm14::showExam(int examCode)
     exams->open();
     if (exams->recordCount() == 0)
         throw Error(u"o exame não existe mais (foi excluído); atualize a lista de exames."_s);
+    showAsExisting();
     const QString path = exams->fieldByName(u"arquivo"_s).asString();
     if (path.trimmed().isEmpty())
         throw Error(u"o exame não tem arquivo anexado."_s);
@@ -285,6 +286,16 @@ void TForm14::showExam(int examCode)
         loadPictureFile(path);
         showPictureBox();
     }
+}
+
+void TForm14::showAsExisting()
+{
+    // An existing exam keeps its file, and this window saves only new exams: nothing here may
+    // change it.
+    for (QToolButton *button : {SpeedButton1, SpeedButton2, BitBtn2})
+        button->setEnabled(false);
+    DBEdit5->setReadOnly(true);
+    DBMemo1->setReadOnly(true);
 }
 
 void TForm14::showPictureBox()
@@ -350,10 +361,6 @@ void TForm14::BitBtn2Click()
 {
     const BusyLabel busy(Label7);
     const QString source = Edit1->text();
-    if (!source.isEmpty() && source == m_savedSource) {
-        DBNavigator1->btnClick(NavigateButton::Post);
-        return;
-    }
     const QString extension = fileExtension(source);
     int number = readConfigInteger(counterFile()) + 1;
     while (examFileTaken(examFilePath(number, extension)))
@@ -370,7 +377,7 @@ void TForm14::BitBtn2Click()
     // that every user of the clinic reads.
     giveNewFilePermissions(destination);
     postWithFile(destination);
-    m_savedSource = source;
+    showAsExisting();
 }
 
 void TForm14::postWithFile(const QString &destination)
@@ -390,6 +397,29 @@ void TForm14::postWithFile(const QString &destination)
 void TForm14::BitBtn3Click()
 {
     close();
+}
+
+bool TForm14::hasUnsavedTyping() const
+{
+    return Dm2->ADOQueryExame->state() == DatasetState::Insert &&
+           (DBEdit5->holdsChange() || DBMemo1->holdsChange());
+}
+
+bool TForm14::mayClose()
+{
+    return !hasUnsavedTyping() ||
+           mayCloseAfterAskingToSave(
+               [this] {
+                   return runGuarded([this] { BitBtn2Click(); }) &&
+                          Dm2->ADOQueryExame->state() != DatasetState::Insert;
+               },
+               [] {});
+}
+
+void TForm14::reject()
+{
+    if (mayClose())
+        QDialog::reject();
 }
 
 void TForm14::BitBtn4Click()
@@ -426,6 +456,10 @@ void TForm14::done(int result)
 
 void TForm14::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     // A window closed while hidden does not pass through done().
     dropPendingChanges();
     QDialog::closeEvent(event);

@@ -70,6 +70,9 @@ public:
 
 public slots:
     void done(int result) override;
+    /// Esc: a title or description typed for a new exam is saved or dropped as the user says, or
+    /// the window stays open.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -81,6 +84,7 @@ private:
     void connectHandlers();
     void startNewExam(int consultationNumber);
     void showExam(int examCode);
+    void showAsExisting();
     void showPictureBox();
     void showPdfViewer();
     void loadPictureFile(const QString &path);
@@ -88,13 +92,14 @@ private:
     void postWithFile(const QString &destination);
     bool deleteExam();
     void dropPendingChanges();
+    bool hasUnsavedTyping() const;
+    /// Whether the window may close: nothing typed is left unsaved, or the user said what to do
+    /// with it.
+    bool mayClose();
 
     QPdfDocument *m_document = nullptr;
     /// The picture last picked in this window: what a cancelled picture dialog leaves chosen.
     QString m_pickedPicture;
-    /// The source file this window has already copied into "ex" and saved; saving again after
-    /// more typing only writes the record.
-    QString m_savedSource;
 };
 
 } // namespace clinora

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "guarded.h"
+#include "record_removal.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,9 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     DBGrid1->setGeometry(8, 28, 815, 280);
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+    DBGrid1->setMayDeleteRow([this] {
+        return mayRemovePatient(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asInteger());
+    });
 
     Label2 = new QLabel(QStringLiteral("PESQUISA:"), this);
     Label2->setFont(tahoma(12, true));

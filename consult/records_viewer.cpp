@@ -121,9 +121,13 @@ void TForm13::createMemos()
 
 void TForm13::setVisible(bool visible)
 {
+    const bool wasVisible = isVisible();
     QDialog::setVisible(visible);
     if (visible)
         followModalWindow(this);
+    // Shown again for another patient while still open: what it shows must be that patient's.
+    if (visible && wasVisible && CurrentPatient().CurrentPatientCode != m_loadedPatient)
+        runGuarded([this] { FormShow(); });
 }
 
 void TForm13::showEvent(QShowEvent *event)
@@ -136,6 +140,7 @@ void TForm13::showEvent(QShowEvent *event)
 
 void TForm13::FormShow()
 {
+    m_loadedPatient = CurrentPatient().CurrentPatientCode;
     Dataset *consultations = Dm2->ADOVerConsultas;
     consultations->sql().clear();
     consultations->sql() << QStringLiteral("SELECT * from Consultas")

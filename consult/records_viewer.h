@@ -57,7 +57,8 @@ public:
     /// Sets the edit to the first column of the statement's last row; empty when none.
     void CarregaEdit(QLineEdit *edit, const QString &statement);
 
-    /// Showing also brings the viewer forward when it is visible already.
+    /// Showing also brings the viewer forward when it is visible already, reloading it when the
+    /// current patient is no longer the one it shows.
     void setVisible(bool visible) override;
 
 protected:
@@ -69,6 +70,9 @@ private:
     void loadProfessional();
     void loadExams();
     void openExamWindow(int consultationNumber, int examCode);
+
+    /// The patient whose records were loaded last.
+    int m_loadedPatient = 0;
 };
 
 /// The statement that reads the name of the professional of a code shown as text. Text that is

@@ -2,6 +2,8 @@
 
 #include "dataset.h"
 
+#include <algorithm>
+
 namespace clinora {
 
 DataSource::DataSource(Dataset *dataset, QObject *parent) : QObject(parent), m_dataset(dataset)
@@ -47,6 +49,16 @@ void DataSource::updateRecord()
 {
     for (DataAwareControl *control : std::as_const(m_controls))
         control->updateRecord();
+}
+
+bool DataSource::hasUnsavedChanges() const
+{
+    const DatasetState state = m_dataset ? m_dataset->state() : DatasetState::Inactive;
+    if (state != DatasetState::Edit && state != DatasetState::Insert)
+        return false;
+    return m_dataset->modified() ||
+           std::any_of(m_controls.cbegin(), m_controls.cend(),
+                       [](const DataAwareControl *control) { return control->holdsChange(); });
 }
 
 Field *DataSource::field(const QString &name) const

@@ -17,6 +17,8 @@ public:
     virtual void reload() = 0;
     /// Writes what the control holds into its field when it differs from the stored value.
     virtual void updateRecord() = 0;
+    /// Whether the control holds something other than its field's value.
+    virtual bool holdsChange() const = 0;
 };
 
 /// Connects a dataset to the controls that show it: tells them when to reload, and collects
@@ -38,6 +40,9 @@ public:
     void autoEdit();
     /// Each bound control writes its value into its field.
     void updateRecord();
+    /// Whether the record is being edited or inserted and holds changes not yet posted, what the
+    /// bound controls show included.
+    bool hasUnsavedChanges() const;
     /// The field of this name in the dataset, or null when the dataset is closed or lacks it.
     Field *field(const QString &name) const;
     /// The field, when a control may write it now: the dataset editing or inserting and the

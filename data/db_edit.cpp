@@ -71,4 +71,10 @@ void DBEdit::updateRecord()
         field->setAsString(text());
 }
 
+bool DBEdit::holdsChange() const
+{
+    const Field *field = m_source ? m_source->field(m_fieldName) : nullptr;
+    return field && !field->def().readOnly && text() != field->displayText();
+}
+
 } // namespace clinora

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
@@ -33,6 +34,21 @@ public:
         painter->restore();
     }
 
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A text column takes at most its length, as the bound edits do.
+        const Dataset *dataset = m_grid->dataSource()->dataset();
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && dataset && index.column() < dataset->fieldDefs().size()) {
+            const int size = dataset->fieldDefs()[index.column()].size;
+            if (size > 0)
+                line->setMaxLength(size);
+        }
+        return editor;
+    }
+
 private:
     DBGrid *m_grid;
 };
@@ -42,7 +58,9 @@ DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
     : QAbstractTableModel(parent), m_source(source)
 {
     connect(source, &DataSource::rowsChanged, this, &DatasetTableModel::reset);
-    connect(source, &DataSource::stateChanged, this, &DatasetTableModel::reset);
+    connect(source, &DataSource::stateChanged, this, &DatasetTableModel::refreshCells);
+    m_shownRows = rowCount();
+    m_shownColumns = columnCount();
 }
 
 Dataset *DatasetTableModel::dataset() const
@@ -55,6 +73,24 @@ void DatasetTableModel::reset()
 {
     beginResetModel();
     endResetModel();
+    m_shownRows = rowCount();
+    m_shownColumns = columnCount();
+}
+
+void DatasetTableModel::refreshCells()
+{
+    // Going into or out of editing changes what the cells show, not which cells there are; a
+    // reset would take the cell editor away from the grid while it is still committing.
+    const int rows = rowCount();
+    const int columns = columnCount();
+    if (rows != m_shownRows || columns != m_shownColumns) {
+        reset();
+        return;
+    }
+    if (rows > 0 && columns > 0) {
+        emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+        emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+    }
 }
 
 int DatasetTableModel::rowCount(const QModelIndex &parent) const
@@ -99,7 +135,9 @@ bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value,
     if (role != Qt::EditRole || !dataset())
         return false;
     const bool written = runGuarded([&] {
-        dataset()->moveTo(index.row());
+        // Another cell of the row being edited adds to it; only leaving the row posts it.
+        if (index.row() != dataset()->position())
+            dataset()->moveTo(index.row());
         if (dataset()->field(index.column()).displayText() == value.toString())
             return;
         dataset()->edit();
@@ -153,7 +191,7 @@ void DBGrid::setOnDrawColumnCell(std::function<void(const GridCell &)> callback)
 
 void DBGrid::rowChosen(const QModelIndex &current)
 {
-    if (m_following || !current.isValid())
+    if (m_following || !current.isValid() || current.row() == m_source->dataset()->position())
         return;
     // Leaving an edited row saves it.
     runGuarded([&] { m_source->dataset()->moveTo(current.row()); });
@@ -191,6 +229,8 @@ void DBGrid::deleteCurrentRow()
     runGuarded([this] {
         Dataset *dataset = m_source->dataset();
         if (!dataset || !dataset->active() || dataset->isEmpty())
+            return;
+        if (m_mayDeleteRow && !m_mayDeleteRow())
             return;
         if (dialogs().confirmDelete())
             dataset->remove();

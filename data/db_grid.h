@@ -43,8 +43,12 @@ public:
 private:
     Dataset *dataset() const;
     void reset();
+    void refreshCells();
 
     DataSource *m_source;
+    /// How many rows and columns the views were last told of.
+    int m_shownRows = 0;
+    int m_shownColumns = 0;
 };
 
 /// A data grid: in-place editing saved when the current row changes, Ctrl+Delete after the
@@ -63,6 +67,9 @@ public:
 
     void setOnDrawColumnCell(std::function<void(const GridCell &)> callback);
     void setOnDblClick(std::function<void()> callback) { m_onDblClick = std::move(callback); }
+    /// A check run before Ctrl+Delete asks for confirmation; false keeps the row (the check tells
+    /// the user why).
+    void setMayDeleteRow(std::function<bool()> check) { m_mayDeleteRow = std::move(check); }
     const std::function<void(const GridCell &)> &onDrawColumnCell() const { return m_onDraw; }
 
     /// A read-only grid neither edits cells in place nor deletes rows with Ctrl+Delete.
@@ -87,6 +94,7 @@ private:
     DatasetTableModel *m_model;
     std::function<void(const GridCell &)> m_onDraw;
     std::function<void()> m_onDblClick;
+    std::function<bool()> m_mayDeleteRow;
     bool m_following = false;
     bool m_readOnly = false;
 };

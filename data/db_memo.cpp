@@ -96,4 +96,10 @@ void DBMemo::updateRecord()
         field->setAsString(text());
 }
 
+bool DBMemo::holdsChange() const
+{
+    const Field *field = m_source ? m_source->field(m_fieldName) : nullptr;
+    return field && text() != field->asString();
+}
+
 } // namespace clinora

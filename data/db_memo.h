@@ -23,6 +23,7 @@ public:
 
     void reload() override;
     void updateRecord() override;
+    bool holdsChange() const override;
 
 private:
     void changed();

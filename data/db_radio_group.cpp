@@ -81,4 +81,10 @@ void DBRadioGroup::updateRecord()
         field->setAsString(m_values[itemIndex()]);
 }
 
+bool DBRadioGroup::holdsChange() const
+{
+    const Field *field = m_source ? m_source->field(m_fieldName) : nullptr;
+    return field && itemIndex() >= 0 && m_values[itemIndex()] != field->asString();
+}
+
 } // namespace clinora

@@ -24,6 +24,7 @@ public:
 
     void reload() override;
     void updateRecord() override;
+    bool holdsChange() const override;
 
 private:
     void select(int index);

@@ -8,6 +8,7 @@
 #include "db_navigator.h"
 #include "dialogs.h"
 #include "guarded.h"
+#include "record_removal.h"
 #include "single_windows.h"
 
 #include <QFormLayout>
@@ -129,12 +130,42 @@ void TForm9::startNewPatient()
 
 void TForm9::BitBtn1Click()
 {
+    if (DBEdit3->text().trimmed().isEmpty()) {
+        dialogs().warning(u"Informe o nome do paciente antes de salvar."_s);
+        return;
+    }
     DBNavigator1->btnClick(NavigateButton::Post);
+    if (PatientCode == 0)
+        becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(u"inscricao"_s).asInteger());
+}
+
+void TForm9::becomeEditorOf(int patientCode)
+{
+    // Typing after the save changes the patient just saved, so the editor says so; another
+    // patient is added from the list again.
+    PatientCode = patientCode;
+    openPatient(patientCode);
+    BitBtn2->show();
+    setWindowTitle(u"Pacientes"_s);
 }
 
 void TForm9::BitBtn2Click()
 {
+    if (!mayRemovePatient(PatientCode))
+        return;
+    const int before = Dm2->ADOEditPacientes->recordCount();
     DBNavigator1->btnClick(NavigateButton::Delete);
+    if (Dm2->ADOEditPacientes->recordCount() < before)
+        lockAfterRemoval();
+}
+
+void TForm9::lockAfterRemoval()
+{
+    // The blank fields belong to no patient: typing there would add one without a word.
+    for (DBEdit *field : findChildren<DBEdit *>())
+        field->setReadOnly(true);
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
 }
 
 void TForm9::BitBtn3Click()
@@ -152,6 +183,18 @@ void TForm9::BitBtn3Click()
 void TForm9::Button1Click()
 {
     reject();
+}
+
+void TForm9::reject()
+{
+    if (!Dm2->DataSource7->hasUnsavedChanges() ||
+        mayCloseAfterAskingToSave([this] { return saved(); }, [] {}))
+        QDialog::reject();
+}
+
+bool TForm9::saved()
+{
+    return runGuarded([this] { BitBtn1Click(); }) && !Dm2->DataSource7->hasUnsavedChanges();
 }
 
 void TForm9::done(int result)

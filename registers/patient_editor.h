@@ -67,11 +67,18 @@ public slots:
     /// However the editor closes, a record left half-typed is cancelled, so that no later use of
     /// the shared dataset posts it.
     void done(int result) override;
+    /// Esc, "Fechar" and the title bar: typing not yet saved is saved or dropped as the user says,
+    /// or the editor stays open.
+    void reject() override;
 
 private:
     void createControls();
     void openPatient(int patientCode);
     void startNewPatient();
+    void becomeEditorOf(int patientCode);
+    void lockAfterRemoval();
+    /// Saves as the save button does; whether nothing is left unsaved.
+    bool saved();
 };
 
 } // namespace clinora

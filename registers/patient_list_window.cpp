@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "guarded.h"
 #include "patient_editor.h"
+#include "record_removal.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +44,8 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
 
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+    DBGrid1->setMayDeleteRow(
+        [this] { return mayRemovePatient(ADODataSet1->fieldByName(u"inscricao"_s).asInteger()); });
     connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

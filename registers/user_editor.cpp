@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "guarded.h"
 #include "password.h"
+#include "record_removal.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -129,6 +130,7 @@ void TForm5::createControls()
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(Btndel, &QPushButton::clicked, this, [this] { BtndelClick(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(DBEdit3, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
 }
 
 void TForm5::openUser()
@@ -158,11 +160,15 @@ void TForm5::BitBtn1Click()
         Dm2->ADOEditUsuarios->fieldByName(u"senha"_s).setValue(makeStoredPassword(password));
     }
     DBNavigator1->btnClick(NavigateButton::Post);
+    m_passwordTyped = false;
 }
 
 void TForm5::BtndelClick()
 {
+    if (!mayRemoveUser(UserCode))
+        return;
     DBNavigator1->btnClick(NavigateButton::Delete);
+    m_passwordTyped = false;
     dialogs().message(u"Operação concluída!"_s);
     close();
 }
@@ -179,6 +185,25 @@ void TForm5::dropUnsavedChanges()
     DBNavigator1->btnClick(NavigateButton::Cancel);
 }
 
+bool TForm5::hasUnsavedChanges() const
+{
+    return m_passwordTyped || Dm2->DataSource3->hasUnsavedChanges();
+}
+
+bool TForm5::mayClose()
+{
+    return !hasUnsavedChanges() ||
+           mayCloseAfterAskingToSave(
+               [this] { return runGuarded([this] { BitBtn1Click(); }) && !hasUnsavedChanges(); },
+               [this] { m_passwordTyped = false; });
+}
+
+void TForm5::reject()
+{
+    if (mayClose())
+        QDialog::reject();
+}
+
 void TForm5::done(int result)
 {
     dropUnsavedChanges();
@@ -187,6 +212,10 @@ void TForm5::done(int result)
 
 void TForm5::closeEvent(QCloseEvent *event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     dropUnsavedChanges();
     QDialog::closeEvent(event);
 }

@@ -66,6 +66,8 @@ public:
 
 public slots:
     void done(int result) override;
+    /// Esc: typing not yet saved is saved or dropped as the user says, or the editor stays open.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -75,6 +77,12 @@ private:
     void openUser();
     void startNewUser();
     void dropUnsavedChanges();
+    bool hasUnsavedChanges() const;
+    /// Whether the editor may close: nothing typed is left unsaved, or the user said what to do
+    /// with it.
+    bool mayClose();
+
+    bool m_passwordTyped = false;
 };
 
 } // namespace clinora

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "field.h"
 #include "guarded.h"
+#include "record_removal.h"
 #include "user_editor.h"
 
 #include <QHBoxLayout>
@@ -36,6 +37,9 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     DBGrid1->setFont(tahoma(11));
     DBGrid1->horizontalHeader()->setFont(tahoma(8));
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+    DBGrid1->setMayDeleteRow([] {
+        return mayRemoveUser(Dm2->ADOQuery2->fieldByName(QStringLiteral("cod")).asInteger());
+    });
 
     Button1 = new QPushButton(u"&Adicionar Novo Usuário"_s, this);
     Button3 = new QPushButton(u"Atualizar"_s, this);

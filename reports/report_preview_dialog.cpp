@@ -45,8 +45,14 @@ void ReportPreviewDialog::savePdfClick()
     QString path = dialogs().saveFile(this, QStringLiteral("Arquivos PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".pdf");
+        // The save dialog checked the name typed, not this one.
+        if (QFileInfo::exists(path) &&
+            !dialogs().question(
+                QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?").arg(path)))
+            return;
+    }
     writePdf(m_document, path);
 }
 

@@ -289,20 +289,114 @@ private slots:
         QCOMPARE(count("Consultas"), 0);
     }
 
-    void endAfterSaveDropsLaterTypingWithoutAsking()
+    void endingAfterASaveAsksToSaveLaterTyping_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"end button", "close box"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << "note" << yes << true << true << "Dipirona|Nota tardia";
+            QTest::addRow("%s, Não", closing)
+                << closing << "note" << no << true << true << "Dipirona|";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << "note" << cancel << true << false << "Dipirona|";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << "" << yes << false << true << "Dipirona|";
+        }
+        QTest::newRow("a heading inserted")
+            << "end button"
+            << "heading" << yes << true << true << "Dipirona\r\nUso INT:\r\n\r\n |";
+    }
+    void endingAfterASaveAsksToSaveLaterTyping()
+    {
+        QFETCH(QString, closing);
+        QFETCH(QString, typing);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        auto window = std::make_unique<TForm11>(nullptr, 7);
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        window->show();
+        QTest::keyClicks(window->DBMemo1, "Dipirona");
+        window->ToolButton1->click();
+        if (typing == "note")
+            QTest::keyClicks(window->DBMemo2, "Nota tardia");
+        else if (typing == "heading")
+            window->Button1->click();
+        // The dialog layer outlives the test: queue only the answer that will be taken.
+        if (asked)
+            m_dialogs.answerAskToSave(SaveAnswer(answer));
+
+        if (closing == "end button")
+            window->ToolButton5->click();
+        else
+            window->close();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Question).isEmpty());
+        QCOMPARE(finished.size(), closed ? 1 : 0);
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(
+            m_folder->scalar("SELECT Prontuario || '|' || ifnull(Anamnese, '') FROM Consultas"),
+            stored);
+        QCOMPARE(count("Consultas"), 1);
+        if (!closed)
+            QCOMPARE(window->DBMemo2->text(), QString("Nota tardia"));
+    }
+
+    void closeBoxOnAConsultationNeverSavedAsksWhenSomethingWasTyped_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("leave");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("nothing typed") << false << true << false << true;
+        QTest::newRow("typed, leave") << true << true << true << true;
+        QTest::newRow("typed, stay") << true << false << true << false;
+    }
+    void closeBoxOnAConsultationNeverSavedAsksWhenSomethingWasTyped()
+    {
+        QFETCH(bool, typed);
+        QFETCH(bool, leave);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        auto window = std::make_unique<TForm11>(nullptr, 7);
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        window->show();
+        if (typed)
+            QTest::keyClicks(window->DBMemo2, "Febre");
+        if (asked)
+            m_dialogs.answerQuestion(leave);
+
+        window->close();
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Question),
+                 asked ? QStringList{NotSavedQuestion} : QStringList());
+        QCOMPARE(finished.size(), closed ? 1 : 0);
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(count("Consultas"), 0);
+        if (!closed)
+            QCOMPARE(window->DBMemo2->text(), QString("Febre"));
+    }
+
+    void thePatientNameCannotBeTypedInto()
     {
         TForm11 window(nullptr, 7);
-        QSignalSpy finished(&window, &QDialog::finished);
-        QTest::keyClicks(window.DBMemo1, "Dipirona");
-        window.ToolButton1->click();
-        QTest::keyClicks(window.DBMemo1, " e mais");
 
-        window.ToolButton5->click();
+        QTest::keyClicks(window.Edit1, "X");
+        QTest::keyClick(window.Edit1, Qt::Key_Backspace);
 
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Question).isEmpty());
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
-        QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas"), QString("Dipirona"));
+        QVERIFY(window.Edit1->isReadOnly());
+        QCOMPARE(window.Edit1->text(), QString("Maria da Silva"));
     }
 
     void closeBoxDropsUnsavedTypingAndEscapeKeepsTheWindow()

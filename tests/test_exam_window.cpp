@@ -208,7 +208,8 @@ private slots:
             QCOMPARE(window->DBEdit1->text(), QString::number(lastExam()));
             QCOMPARE(window->DBEdit3->text(), examPath(copy));
             QVERIFY(window->Label7->isHidden());
-            QVERIFY(window->BitBtn2->isEnabled());
+            // Saved, it is shown as an existing exam: no second save.
+            QVERIFY(!window->BitBtn2->isEnabled());
         }
         const int code = lastExam();
         QCOMPARE(
@@ -377,22 +378,109 @@ private slots:
         QVERIFY(window->AcroPDF1->isHidden());
     }
 
-    void savingAgainWritesTheRecordWithoutAnotherCopy()
+    void aSavedExamIsShownAsAnExistingOne_data()
     {
+        QTest::addColumn<QString>("afterwards");
+        QTest::newRow("Salvar again") << "";
+        QTest::newRow("another picture, Salvar") << "picture";
+        QTest::newRow("another PDF, Salvar") << "pdf";
+        QTest::newRow("typing, Salvar") << "typing";
+    }
+    void aSavedExamIsShownAsAnExistingOne()
+    {
+        QFETCH(QString, afterwards);
+        const QString photo = makeSource("foto.jpg");
+        const QString other = makeSource("outro.pdf");
         const auto window = openWindow(0);
-        choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
-        window->BitBtn2->click();
         QTest::keyClicks(window->DBEdit5, "Raio X");
-        window->BitBtn2->click();
-        QCOMPARE(m_folder->scalar("select nome from Exames"), QString("Raio X"));
-        // Nothing typed: the record is not being edited, and nothing is copied either.
-        window->BitBtn2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Dataset not in edit or insert mode"});
+        choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
+        QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
+        QCOMPARE(examFiles(), QStringList{"42.pdf"});
+
+        QVERIFY(!window->BitBtn2->isEnabled());
+        QVERIFY(!window->SpeedButton1->isEnabled());
+        QVERIFY(!window->SpeedButton2->isEnabled());
+        QVERIFY(window->DBEdit5->isReadOnly());
+        QVERIFY(window->DBMemo1->isReadOnly());
+        if (afterwards == "picture")
+            choose(*window, Chooser::Picture, photo);
+        else if (afterwards == "pdf")
+            choose(*window, Chooser::Pdf, other);
+        else if (afterwards == "typing")
+            QTest::keyClicks(window->DBEdit5, " de torax");
+        QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
+
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
         QCOMPARE(examFiles(), QStringList{"42.pdf"});
         QCOMPARE(counter(), QString("42\r\n"));
-        QCOMPARE(m_folder->scalar("select arquivo from Exames"), examPath("42.pdf"));
+        QCOMPARE(m_folder->scalar("select cod || '|' || nome || '|' || arquivo from Exames"),
+                 QString("%1|Raio X|%2").arg(lastExam()).arg(examPath("42.pdf")));
+        QCOMPARE(window->DBEdit5->text(), QString("Raio X"));
         QCOMPARE(window->DBEdit3->text(), examPath("42.pdf"));
+        QCOMPARE(window->pdfDocument()->pageCount(), 2);
+        QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Browse);
         QVERIFY(window->Label7->isHidden());
+    }
+
+    void closingANewExamWithTypingAsksToSave_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("fileChosen");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"Fechar", "close box", "Esc"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << true << true << yes << true << true << "Raio X";
+            QTest::addRow("%s, Não", closing)
+                << closing << true << true << no << true << true << "";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << true << true << cancel << true << false << "";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << false << true << yes << false << true << "";
+        }
+        QTest::newRow("Sim, no file to copy")
+            << "Fechar" << true << false << yes << true << false << "";
+    }
+    void closingANewExamWithTypingAsksToSave()
+    {
+        QFETCH(QString, closing);
+        QFETCH(bool, typed);
+        QFETCH(bool, fileChosen);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        const auto window = openWindow(0);
+        if (fileChosen)
+            choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
+        if (typed)
+            QTest::keyClicks(window->DBMemo1, "Raio X");
+        m_dialogs->answerAskToSave(SaveAnswer(answer));
+
+        if (closing == "Fechar")
+            QTest::mouseClick(window->BitBtn3, Qt::LeftButton);
+        else if (closing == "close box")
+            window->close();
+        else
+            QTest::keyClick(window->DBEdit5, Qt::Key_Escape);
+
+        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(m_folder->scalar("select ifnull(group_concat(descricao), '') from Exames"),
+                 stored);
+        QCOMPARE(examFiles(), stored.isEmpty() ? QStringList() : QStringList{"42.pdf"});
+        if (!closed) {
+            QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Insert);
+            QCOMPARE(window->DBMemo1->text(), QString("Raio X"));
+        }
     }
 
     void failedPostTakesTheCopyBackAndClosingDropsTheExam_data()
@@ -435,15 +523,21 @@ private slots:
         QCOMPARE(m_folder->scalar("select group_concat(nome) from Exames"), QString("Salvo"));
     }
 
-    void closingDropsTypingIntoAnExistingExam()
+    void anExistingExamCannotBeTypedInto()
     {
         const int code = seedExam("rx.pdf");
         {
             const auto window = openWindow(code);
+            QVERIFY(window->DBEdit5->isReadOnly());
+            QVERIFY(window->DBMemo1->isReadOnly());
+            QVERIFY(!window->SpeedButton1->isEnabled());
+            QVERIFY(!window->SpeedButton2->isEnabled());
             QTest::keyClicks(window->DBEdit5, " de torax");
-            QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Edit);
-            window->BitBtn3->click();
+            QTest::keyClicks(window->DBMemo1, "Sem alteracoes");
+            QCOMPARE(window->DBEdit5->text(), QString("Raio X"));
             QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Browse);
+            window->BitBtn3->click();
+            QVERIFY(m_dialogs->texts(Kind::AskToSave).isEmpty());
         }
         const auto window = openWindow(0);
         QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Insert);

@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(scalar("SELECT plano FROM Pacientes WHERE inscricao = 12"), stored);
     }
 
-    void addingSavesANewPatientAndStaysInAddingMode()
+    void addingSavesANewPatientAndBecomesItsEditor()
     {
         const auto editor = open(0);
         retype(editor->DBEdit3, "Beatriz Nunes");
@@ -250,37 +250,177 @@ private slots:
         const QString code = scalar("SELECT inscricao FROM Pacientes WHERE nome = 'Beatriz Nunes'");
         QVERIFY(code.toInt() > 13);
         QCOMPARE(editor->DBEdit1->text(), code);
-        QCOMPARE(editor->windowTitle(), QString("Adicionar Novo Paciente"));
-        QCOMPARE(editor->PatientCode, 0);
+        QCOMPARE(editor->windowTitle(), QString("Pacientes"));
+        QCOMPARE(editor->PatientCode, code.toInt());
+        QVERIFY(editor->BitBtn2->isVisible());
 
-        // The editor still holds code 0: no record of its own to show.
+        // Typing now changes the patient just saved; no second patient is written over it.
+        retype(editor->DBEdit3, "Beatriz N. Lima");
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+        QVERIFY(m_dialogs->shown().isEmpty());
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = " + code),
+                 QString("Beatriz N. Lima"));
+        QCOMPARE(patientCount(), QString("3"));
+
+        // Its records are looked up under its own code.
         QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
         QCOMPARE(m_dialogs->texts(Kind::Message),
                  QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
+        QCOMPARE(Dm2->ADOQueryPronts->sql().lines().last(), "where Cod_pac =" + code + ";");
         QCOMPARE(m_viewer->showings, 0);
+    }
+
+    void aPatientWithoutANameIsRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty add form") << 0 << -1 << QString();
+        QTest::newRow("add form with a phone only") << 0 << 7 << "8888-0000";
+        QTest::newRow("add form with a blank name") << 0 << 2 << "   ";
+        QTest::newRow("name erased") << 12 << 2 << QString();
+    }
+    void aPatientWithoutANameIsRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        const auto editor = open(code);
+        if (field >= 0) {
+            DBEdit *edit = fields(*editor)[field];
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            typeKeys(edit, typed);
+        }
+
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Warning),
+                 QStringList{"Informe o nome do paciente antes de salvar."});
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(patientCount(), QString("2"));
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
+    }
+
+    void aPatientWithRecordsCannotBeRemoved_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a consultation")
+            << 12
+            << "Este paciente não pode ser removido: há 1 consulta(s) e 0 exame(s) registrados "
+               "para ele.";
+        QTest::newRow("an exam")
+            << 13
+            << "Este paciente não pode ser removido: há 0 consulta(s) e 1 exame(s) registrados "
+               "para ele.";
+    }
+    void aPatientWithRecordsCannotBeRemoved()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        m_folder->exec("INSERT INTO Exames (cod_pront, cod_paciente, nome, arquivo) "
+                       "VALUES (40, 13, 'RX', 'x.pdf')");
+        const auto editor = open(code);
+
+        QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList{message});
+        QVERIFY(m_dialogs->texts(Kind::ConfirmDelete).isEmpty());
+        QCOMPARE(patientCount(), QString("2"));
+        QCOMPARE(editor->DBEdit1->text(), QString::number(code));
+        QVERIFY(!editor->DBEdit3->isReadOnly());
     }
 
     void removingAsksFirst()
     {
-        const auto editor = open(12);
+        const auto editor = open(13);
         m_dialogs->answerConfirmDelete(false);
         m_dialogs->answerConfirmDelete(true);
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
         QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 12"), QString("1"));
-        QCOMPARE(editor->DBEdit3->text(), QString("João Silva"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 13"), QString("1"));
+        QCOMPARE(editor->DBEdit3->text(), QString("Carla Dias"));
+        QVERIFY(!editor->DBEdit3->isReadOnly());
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
         QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 12"), QString("0"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 13"), QString("0"));
         QVERIFY(editor->isVisible());
         QCOMPARE(shownValues(*editor), QStringList(13, QString()));
-        // The patient's consultations stay.
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Consultas WHERE Cod_pac = 12"), QString("1"));
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+
+        // The blank fields belong to no patient: typing and saving there adds none.
+        for (DBEdit *field : fields(*editor))
+            QVERIFY(field->isReadOnly());
+        typeKeys(editor->DBEdit3, "Fantasma");
+        QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(editor->Button1, Qt::LeftButton);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(patientCount(), QString("1"));
+        QVERIFY(m_dialogs->texts(Kind::AskToSave).isEmpty());
+    }
+
+    void closingWithUnsavedTypingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"Esc", "Fechar", "title bar"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << "Joao Lima" << yes << true << true << "Joao Lima";
+            QTest::addRow("%s, Não", closing)
+                << closing << "Joao Lima" << no << true << true << "João Silva";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << "Joao Lima" << cancel << true << false << "João Silva";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << QString() << yes << false << true << "João Silva";
+        }
+        QTest::newRow("Sim, refused save") << "Fechar"
+                                           << "" << yes << true << false << "João Silva";
+    }
+    void closingWithUnsavedTypingAsksFirst()
+    {
+        QFETCH(QString, closing);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        const auto editor = open(12);
+        if (!typed.isNull()) {
+            editor->DBEdit3->selectAll();
+            QTest::keyClick(editor->DBEdit3, Qt::Key_Backspace);
+            typeKeys(editor->DBEdit3, typed);
+        }
+        m_dialogs->answerAskToSave(SaveAnswer(answer));
+
+        if (closing == "Esc")
+            QTest::keyClick(editor->DBEdit3, Qt::Key_Escape);
+        else if (closing == "Fechar")
+            QTest::mouseClick(editor->Button1, Qt::LeftButton);
+        else
+            editor->close();
+
+        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(editor->isVisible(), !closed);
+        QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), stored);
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        if (!closed)
+            QCOMPARE(editor->DBEdit3->text(), typed);
+        else
+            QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
     }
 
     void recordsOfAPatientWithoutConsultations()

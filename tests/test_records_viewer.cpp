@@ -1,3 +1,4 @@
+#include "consultation_window.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
@@ -92,17 +93,50 @@ private slots:
         QVERIFY(m_dialogs.shown().isEmpty());
     }
 
+    void showingWhileVisibleReloadsOnlyForAnotherPatient_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("same patient") << 1 << "Maria da Silva" << QStringList{"5", "9", "12"};
+        QTest::newRow("another patient") << 2 << "José Souza" << QStringList{"7"};
+    }
+    void showingWhileVisibleReloadsOnlyForAnotherPatient()
+    {
+        QFETCH(int, second);
+        QFETCH(QString, name);
+        QFETCH(QStringList, numbers);
+        {
+            TForm11 consultation(nullptr, 1);
+            consultation.ToolButton2->click();
+            consultation.ToolButton5->click();
+        }
+        QVERIFY(m_viewer->isVisible());
+        addConsultation(15, 1, "3", "2016-03-02", "08:00:00", "Salva depois");
+
+        TForm11 consultation(nullptr, second);
+        consultation.ToolButton2->click();
+
+        QVERIFY(m_viewer->isVisible());
+        QCOMPARE(m_viewer->Edit1->text(), name);
+        QStringList shownNumbers;
+        Dataset *consultations = Dm2->ADOVerConsultas;
+        for (int row = 0; row < consultations->recordCount(); ++row)
+            shownNumbers.append(consultations->rowText(row, consultations->fieldIndex("Numero")));
+        QCOMPARE(shownNumbers, numbers);
+        QCOMPARE(m_viewer->DBEdit2->text(), QString::number(second));
+        QCOMPARE(m_viewer->DBEdit1->text(), numbers.first());
+    }
+
     void showingWhileVisibleReloadsNothing()
     {
         showSingleWindow(SingleWindow::RecordsViewer);
         addConsultation(15, 1, "3", "2016-03-02", "08:00:00", "Nova");
-        CurrentPatient() = {2, "José Souza"};
 
         showSingleWindow(SingleWindow::RecordsViewer);
         QCOMPARE(Dm2->ADOVerConsultas->recordCount(), 3);
         QCOMPARE(m_viewer->Edit1->text(), QString("Maria da Silva"));
 
-        CurrentPatient() = {1, "Maria da Silva"};
         m_viewer->Button1->click();
         QVERIFY(!m_viewer->isVisible());
         showSingleWindow(SingleWindow::RecordsViewer);

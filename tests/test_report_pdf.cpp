@@ -9,6 +9,8 @@
 #include "scripted_dialogs.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -316,6 +318,51 @@ private slots:
             const QString text = run("pdftotext", {dir.filePath(written), "-"});
             QVERIFY(text.contains("Paciente 2"));
         }
+    }
+
+    void anExistingFileIsReplacedOnlyAfterAsking_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("suffix added, replace") << "relatorio" << true << true;
+        QTest::newRow("suffix added, keep") << "relatorio" << false << true;
+        // The save dialog itself asked about the name it returned.
+        QTest::newRow("named with its suffix") << "relatorio.pdf" << true << false;
+    }
+    void anExistingFileIsReplacedOnlyAfterAsking()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, replace);
+        QFETCH(bool, asked);
+        QTemporaryDir dir;
+        const QString existing = dir.filePath("relatorio.pdf");
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("antigo");
+        }
+        ScriptedDialogs dialogs;
+        dialogs.answerFile(dir.filePath(answer));
+        dialogs.answerQuestion(replace);
+        auto data = consultations(2);
+        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        dialogs.onModal([](QDialog *shown) {
+            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
+            return 0;
+        });
+
+        report->Preview();
+
+        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Question),
+                 asked ? QStringList{QString("O arquivo \"%1\" já existe. Deseja substituí-lo?")
+                                         .arg(existing)}
+                       : QStringList());
+        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"relatorio.pdf"});
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() == "antigo", !replace);
     }
 
     void savePdfFailureShowsTheError()

@@ -6,6 +6,7 @@
 #include "db_radio_group.h"
 #include "password.h"
 #include "scripted_dialogs.h"
+#include "session.h"
 #include "test_data_folder.h"
 #include "user_editor.h"
 #include "user_list_window.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTest>
 #include <functional>
@@ -413,6 +415,105 @@ private slots:
         QCOMPARE(column("fantasma", "count(*)"), QString("0"));
         QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void closingWithUnsavedTypingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const int yes = int(SaveAnswer::Yes);
+        const int no = int(SaveAnswer::No);
+        const int cancel = int(SaveAnswer::Cancel);
+        for (const char *closing : {"Esc", "Fechar", "title bar"}) {
+            QTest::addRow("%s, Sim", closing)
+                << closing << "name" << yes << true << true << "Ana Lima Souza";
+            QTest::addRow("%s, Não", closing)
+                << closing << "name" << no << true << true << "Ana Lima";
+            QTest::addRow("%s, Cancelar", closing)
+                << closing << "name" << cancel << true << false << "Ana Lima";
+            QTest::addRow("%s, nothing typed", closing)
+                << closing << "" << yes << false << true << "Ana Lima";
+        }
+        QTest::newRow("a password typed") << "Fechar"
+                                          << "password" << no << true << true << "Ana Lima";
+        QTest::newRow("a level chosen") << "Fechar"
+                                        << "level" << no << true << true << "Ana Lima";
+    }
+    void closingWithUnsavedTypingAsksFirst()
+    {
+        QFETCH(QString, closing);
+        QFETCH(QString, typing);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        m_dialogs->answerAskToSave(SaveAnswer(answer));
+        editUser("ana", [&](TForm5 &editor) {
+            if (typing == "name")
+                QTest::keyClicks(editor.DBEdit4, " Souza");
+            else if (typing == "password")
+                QTest::keyClicks(editor.DBEdit3, "nova");
+            else if (typing == "level") {
+                QRadioButton *administrator =
+                    editor.DBRadioGroup1->findChildren<QRadioButton *>().last();
+                QTest::mouseClick(administrator, Qt::LeftButton, {},
+                                  QPoint(8, administrator->height() / 2));
+            }
+
+            if (closing == "Esc")
+                QTest::keyClick(editor.DBEdit4, Qt::Key_Escape);
+            else if (closing == "Fechar")
+                QTest::mouseClick(editor.Button1, Qt::LeftButton);
+            else
+                editor.close();
+
+            QCOMPARE(editor.isVisible(), !closed);
+        });
+        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
+                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(column("ana", "medico"), stored);
+        QCOMPARE(column("ana", "nivel"), QString("0"));
+        QCOMPARE(column("ana", "senha"), m_anaPassword);
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+    }
+
+    void removalThatWouldLockTheClinicOutIsRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("anotherAdministrator");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the last administrator")
+            << "admin" << false << "Não é possível remover o último administrador do sistema.";
+        QTest::newRow("the user logged in")
+            << "ana" << true << "Não é possível remover o usuário que está conectado ao sistema.";
+        QTest::newRow("an administrator while another remains") << "admin" << true << QString();
+    }
+    void removalThatWouldLockTheClinicOutIsRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, anotherAdministrator);
+        QFETCH(QString, refusal);
+        if (anotherAdministrator)
+            m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('bia', '', 1)");
+        Session().CurrentUserCode = column("ana", "cod").toInt();
+        editUser(user, [&](TForm5 &editor) {
+            QTest::mouseClick(editor.Btndel, Qt::LeftButton);
+            QCOMPARE(editor.isVisible(), !refusal.isEmpty());
+        });
+        Session() = {};
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Operação concluída!"});
+            QCOMPARE(column(user, "count(*)"), QString("0"));
+            return;
+        }
+        QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList{refusal});
+        QVERIFY(m_dialogs->texts(Kind::ConfirmDelete).isEmpty());
+        QVERIFY(m_dialogs->texts(Kind::Message).isEmpty());
+        QCOMPARE(column(user, "count(*)"), QString("1"));
     }
 
     void aFailedSaveKeepsWhatWasTyped()

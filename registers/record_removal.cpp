@@ -1,0 +1,79 @@
+#include "record_removal.h"
+
+#include "data_module.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "session.h"
+
+using namespace Qt::StringLiterals;
+
+namespace clinora {
+
+namespace {
+/// How many rows of a table refer to a patient through a column.
+int rowsOfPatient(const QString &table, const QString &column, int patientCode)
+{
+    Dataset rows(Dm2->ADOConnection1, u"PatientRows"_s);
+    rows.sql() << u"select count(*) from %1 where %2 = :patient"_s.arg(table, column);
+    rows.paramByName(u"patient"_s).setValue(patientCode);
+    rows.open();
+    return rows.field(0).asInteger();
+}
+
+/// Why a patient cannot be removed: consultations or exams still refer to them, and would be
+/// left pointing at no patient. Empty when the patient may be removed.
+QString patientRemovalRefusal(int patientCode)
+{
+    const int consultations = rowsOfPatient(u"Consultas"_s, u"Cod_pac"_s, patientCode);
+    const int exams = rowsOfPatient(u"Exames"_s, u"cod_paciente"_s, patientCode);
+    if (consultations == 0 && exams == 0)
+        return {};
+    return u"Este paciente não pode ser removido: há %1 consulta(s) e %2 exame(s) registrados "
+           u"para ele."_s.arg(consultations)
+               .arg(exams);
+}
+
+/// The first column of the first row of a statement about one user.
+int userCount(const QString &statement, int userCode)
+{
+    Dataset rows(Dm2->ADOConnection1, u"UserCount"_s);
+    rows.sql() << statement;
+    rows.paramByName(u"cod"_s).setValue(userCode);
+    rows.open();
+    return rows.field(0).asInteger();
+}
+
+/// Why a user cannot be removed: removing the one logged in, or the last administrator, would
+/// leave nobody able to reach the user window. Empty when the user may be removed.
+QString userRemovalRefusal(int userCode)
+{
+    if (userCode == Session().CurrentUserCode)
+        return u"Não é possível remover o usuário que está conectado ao sistema."_s;
+    const bool administrator =
+        userCount(u"select count(*) from Usuarios where cod = :cod and nivel = 1"_s, userCode) > 0;
+    if (administrator &&
+        userCount(u"select count(*) from Usuarios where cod <> :cod and nivel = 1"_s, userCode) ==
+            0)
+        return u"Não é possível remover o último administrador do sistema."_s;
+    return {};
+}
+
+bool refuseWith(const QString &refusal)
+{
+    if (!refusal.isEmpty())
+        dialogs().warning(refusal);
+    return refusal.isEmpty();
+}
+} // namespace
+
+bool mayRemovePatient(int patientCode)
+{
+    return refuseWith(patientRemovalRefusal(patientCode));
+}
+
+bool mayRemoveUser(int userCode)
+{
+    return refuseWith(userRemovalRefusal(userCode));
+}
+
+} // namespace clinora

@@ -1,0 +1,276 @@
+#include "data_module.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "patient_list_window.h"
+#include "patient_picker.h"
+#include "scripted_dialogs.h"
+#include "test_data_folder.h"
+#include "user_list_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <memory>
+
+using namespace clinora;
+
+namespace {
+
+enum class Window { PatientList, PatientPicker, UserList };
+
+/// The list windows whose grids edit cells in place.
+struct ListWindow {
+    std::unique_ptr<QWidget> window;
+    DBGrid *grid;
+};
+
+ListWindow openWindow(Window which)
+{
+    switch (which) {
+    case Window::PatientList: {
+        auto window = std::make_unique<TForm8>();
+        DBGrid *grid = window->DBGrid1;
+        return {std::move(window), grid};
+    }
+    case Window::PatientPicker: {
+        auto window = std::make_unique<TForm10>();
+        DBGrid *grid = window->DBGrid1;
+        return {std::move(window), grid};
+    }
+    case Window::UserList: {
+        auto window = std::make_unique<TForm4>();
+        DBGrid *grid = window->DBGrid1;
+        return {std::move(window), grid};
+    }
+    }
+    return {};
+}
+
+/// The column of a grid titled with this name.
+int columnTitled(const DBGrid *grid, const QString &title)
+{
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (grid->model()->headerData(column, Qt::Horizontal).toString() == title)
+            return column;
+    }
+    return -1;
+}
+
+/// The row of a grid showing this text in a column.
+int rowShowing(const DBGrid *grid, int column, const QString &text)
+{
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        if (grid->model()->index(row, column).data().toString() == text)
+            return row;
+    }
+    return -1;
+}
+
+void clickCell(DBGrid *grid, int row, int column)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+/// The cell editor the grid has open, if any.
+QLineEdit *cellEditor(const DBGrid *grid)
+{
+    return grid->viewport()->findChild<QLineEdit *>();
+}
+
+/// Types into the current cell as a user does: the first key opens the cell editor, the rest
+/// goes to it.
+void typeIntoCell(DBGrid *grid, const QString &text)
+{
+    QTest::keyClicks(grid, text.left(1));
+    QLineEdit *editor = cellEditor(grid);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, text.mid(1));
+}
+
+} // namespace
+
+class TestGridEditing : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+
+private slots:
+    void init()
+    {
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES "
+                       "(3, 'Ana Souza', '1111-0000', 'Unimed'), "
+                       "(7, 'Bruno Lima', '2222-0000', 'Amil')");
+        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('ana', '', 0)");
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        Dm2 = nullptr;
+        m_folder.reset();
+        m_dialogs.reset();
+    }
+
+    void aCellCommittedByKeyIsSavedWhenTheRowIsLeft_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("oldValue");
+        QTest::addColumn<QString>("newValue");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("key");
+        const QString patientTel = "SELECT tel FROM Pacientes WHERE inscricao = 3";
+        const QString userName = "SELECT nome FROM Usuarios WHERE senha = ''";
+        const struct {
+            const char *name;
+            Window window;
+            const char *column;
+            const char *oldValue;
+            const char *newValue;
+            QString stored;
+        } windows[] = {
+            {"patient list", Window::PatientList, "tel", "1111-0000", "3333-4444", patientTel},
+            {"patient picker", Window::PatientPicker, "tel", "1111-0000", "5555-6666", patientTel},
+            {"user list", Window::UserList, "nome", "ana", "anabela", userName},
+        };
+        for (const auto &w : windows) {
+            for (const auto &[keyName, key] :
+                 {std::pair{"Enter", int(Qt::Key_Return)}, std::pair{"Tab", int(Qt::Key_Tab)}}) {
+                QTest::addRow("%s, %s", w.name, keyName)
+                    << w.window << QString(w.column) << QString(w.oldValue) << QString(w.newValue)
+                    << w.stored << key;
+            }
+        }
+    }
+    void aCellCommittedByKeyIsSavedWhenTheRowIsLeft()
+    {
+        QFETCH(Window, window);
+        QFETCH(QString, column);
+        QFETCH(QString, oldValue);
+        QFETCH(QString, newValue);
+        QFETCH(QString, stored);
+        QFETCH(int, key);
+        QTest::failOnWarning(QRegularExpression("closeEditor"));
+        ListWindow list = openWindow(window);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, cellColumn, oldValue);
+        QVERIFY(row >= 0);
+
+        clickCell(grid, row, cellColumn);
+        typeIntoCell(grid, newValue);
+        QTest::keyClick(cellEditor(grid), Qt::Key(key));
+        // Enter commits once the editor has handled the key, as the event loop goes on.
+        QCoreApplication::processEvents();
+
+        QCOMPARE(m_dialogs->shown().size(), 0);
+        QCOMPARE(grid->model()->index(row, cellColumn).data().toString(), newValue);
+        QCOMPARE(m_folder->scalar(stored), oldValue);
+
+        // Leaving the row posts it.
+        clickCell(grid, row == 0 ? 1 : 0, cellColumn);
+
+        QCOMPARE(m_folder->scalar(stored), newValue);
+        QCOMPARE(m_dialogs->shown().size(), 0);
+    }
+
+    void theCellEditorTakesAtMostTheColumnsLength_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("oldValue");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("patient plano")
+            << Window::PatientList << "plano"
+            << "Unimed" << 50 << "SELECT plano FROM Pacientes WHERE inscricao = 3";
+        QTest::newRow("patient tel")
+            << Window::PatientPicker << "tel"
+            << "1111-0000" << 30 << "SELECT tel FROM Pacientes WHERE inscricao = 3";
+        QTest::newRow("user login") << Window::UserList << "nome"
+                                    << "ana" << 50 << "SELECT nome FROM Usuarios WHERE senha = ''";
+    }
+    void theCellEditorTakesAtMostTheColumnsLength()
+    {
+        QFETCH(Window, window);
+        QFETCH(QString, column);
+        QFETCH(QString, oldValue);
+        QFETCH(int, length);
+        QFETCH(QString, stored);
+        ListWindow list = openWindow(window);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, cellColumn, oldValue);
+        QVERIFY(row >= 0);
+        const QString typed = QString("x").repeated(80);
+
+        clickCell(grid, row, cellColumn);
+        typeIntoCell(grid, typed);
+        QCOMPARE(cellEditor(grid)->text(), typed.left(length));
+        QTest::keyClick(cellEditor(grid), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        clickCell(grid, row == 0 ? 1 : 0, cellColumn);
+
+        QCOMPARE(m_folder->scalar(stored), typed.left(length));
+        QCOMPARE(m_dialogs->shown().size(), 0);
+    }
+
+    void ctrlDeleteKeepsRowsThatMustStay_data()
+    {
+        QTest::addColumn<Window>("window");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("count");
+        const QString withRecords = "Este paciente não pode ser removido: há 1 consulta(s) e 0 "
+                                    "exame(s) registrados para ele.";
+        const QString patientCount = "SELECT count(*) FROM Pacientes WHERE inscricao = 3";
+        QTest::newRow("patient list, patient with a consultation")
+            << Window::PatientList << "nome"
+            << "Ana Souza" << withRecords << patientCount;
+        QTest::newRow("patient picker, patient with a consultation")
+            << Window::PatientPicker << "nome"
+            << "Ana Souza" << withRecords << patientCount;
+        QTest::newRow("user list, last administrator")
+            << Window::UserList << "nome"
+            << "admin"
+            << "Não é possível remover o último administrador do sistema."
+            << "SELECT count(*) FROM Usuarios WHERE nivel = 1";
+    }
+    void ctrlDeleteKeepsRowsThatMustStay()
+    {
+        QFETCH(Window, window);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QFETCH(QString, count);
+        m_folder->exec(
+            "INSERT INTO Consultas (Data, Cod_med, Cod_pac) VALUES ('2016-02-13', 1, 3)");
+        ListWindow list = openWindow(window);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, cellColumn, value);
+        QVERIFY(row >= 0);
+
+        clickCell(grid, row, cellColumn);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+
+        QCOMPARE(m_dialogs->texts(ScriptedDialogs::Kind::Warning), QStringList{refusal});
+        QVERIFY(m_dialogs->texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
+        QCOMPARE(m_folder->scalar(count), QString("1"));
+        QCOMPARE(rowShowing(grid, cellColumn, value), row);
+    }
+};
+
+QTEST_MAIN(TestGridEditing)
+#include "test_grid_editing.moc"
