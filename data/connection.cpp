@@ -63,6 +63,7 @@ QSqlDatabase openConnection(const QString &path, const QString &connectionName)
     }
     try {
         checkIsClinoraDatabase(db, path);
+        upgradeSchema(db);
     } catch (...) {
         db.close();
         db = QSqlDatabase();

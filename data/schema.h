@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QStringList>
 
 namespace clinora {
@@ -9,5 +10,21 @@ QStringList schemaStatements();
 
 /// The tables a database of this system must hold; the connection checks for them.
 QStringList schemaTables();
+
+/// Patients are listed in Portuguese alphabetical order through Pacientes.nome_ordem: the name in
+/// small letters with its accents taken off, kept by triggers written in plain SQL, so that any
+/// writer (the stock sqlite3 tool included) keeps it right. Lists order by
+/// "nome_ordem, nome, inscricao": accents and case aside first, then the name, then the code.
+///
+/// The statements that fill nome_ordem from nome, in order, each ending with where (a WHERE
+/// clause, or empty for every row).
+QStringList nameOrderUpdates(const QString &where);
+
+/// The index and the triggers that keep Pacientes.nome_ordem.
+QStringList nameOrderStatements();
+
+/// Brings a database written by an earlier version up to date (the name order column, its index
+/// and triggers); does nothing on a current one. Raises DatabaseError.
+void upgradeSchema(QSqlDatabase &db);
 
 } // namespace clinora

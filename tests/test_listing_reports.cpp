@@ -4,6 +4,7 @@
 #include "guarded.h"
 #include "mailing_labels_report.h"
 #include "patient_list_report.h"
+#include "portuguese_names.h"
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
@@ -189,6 +190,27 @@ private slots:
         QCOMPARE(textsOf(document, "QRSysData2"), QStringList(2, "13/02/2016"));
         for (const ReportPage &page : document.pages)
             QVERIFY(nearMm(bandOf(page, "PageFooterBand1").rect.bottom(), 287.0));
+    }
+
+    void patientsAndLabelsInPortugueseAlphabeticalOrder_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("element");
+        QTest::newRow("patient list") << "patients"
+                                      << "QRDBText2";
+        QTest::newRow("labels") << "labels"
+                                << "QRDBText1";
+    }
+    void patientsAndLabelsInPortugueseAlphabeticalOrder()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, element);
+        for (const QString &statement : storeNamesInPortugueseOrder())
+            m_folder->exec(statement);
+
+        const ReportDocument document = layoutReport(*templateNamed(report));
+
+        QCOMPARE(textsOf(document, element), expectedNameOrder());
     }
 
     void noPatientsGiveOneEmptyLine_data()
