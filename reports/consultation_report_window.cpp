@@ -149,7 +149,7 @@ void TForm21::previewByDate()
     query->sql().clear();
     query->sql() << ReportColumns << ReportJoin
                  << QStringLiteral("WHERE Consultas.Data Between :datainicial And :datafinal")
-                 << QStringLiteral("ORDER BY Consultas.Data;");
+                 << QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
     query->paramByName(QStringLiteral("datainicial")).setValue(Data1->date().toString(DateFormat));
     query->paramByName(QStringLiteral("datafinal")).setValue(Data2->date().toString(DateFormat));
     query->open();
@@ -167,7 +167,7 @@ void TForm21::previewByProfessional()
     Dataset *query = Dm2->ADORelatCProf;
     query->sql().clear();
     query->sql() << ReportColumns << ReportJoin << QStringLiteral("WHERE Consultas.Cod_med= :prof")
-                 << QStringLiteral("ORDER BY Consultas.Data;");
+                 << QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
     query->paramByName(QStringLiteral("prof")).setValue(professional);
     query->open();
     (new TForm22(this))->QuickRep1->Preview();

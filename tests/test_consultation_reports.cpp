@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(
             Dm2->ADORelatData->sql().lines(),
             (StartUpText + QStringList{"WHERE Consultas.Data Between :datainicial And :datafinal",
-                                       "ORDER BY Consultas.Data;"}));
+                                       "ORDER BY Consultas.Data, Consultas.Hora;"}));
         QCOMPARE(Dm2->ADORelatData->paramByName("datainicial").value, QVariant(from));
         QCOMPARE(Dm2->ADORelatData->paramByName("datafinal").value, QVariant(to));
         const QList<TForm23 *> reports = m_form->findChildren<TForm23 *>();
@@ -246,6 +246,32 @@ private slots:
         QCOMPARE(textsOf(document, "QRDBText3"), QStringList{"Dra. Ana Souza"});
     }
 
+    void consultationsOfOneDayPrintInTimeOrder_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("times");
+        QTest::newRow("by date") << 0 << QStringList{"08:30", "10:00", "10:15", "14:30", "15:00"};
+        QTest::newRow("by professional") << 1 << QStringList{"09:00", "10:15", "14:30", "15:00"};
+    }
+    void consultationsOfOneDayPrintInTimeOrder()
+    {
+        QFETCH(int, item);
+        QFETCH(QStringList, times);
+        addConsultation("2015-08-31", "15:00:00", 2, 1);
+        addConsultation("2015-08-31", "10:00:00", 3, 2);
+        addConsultation("2015-08-31", "14:30:00", 2, 3);
+        choose(item);
+        m_form->Data1->setDate(day("31/08/2015"));
+        m_form->Data2->setDate(day("31/08/2015"));
+        chooseProfessional("Dra. Ana Souza");
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        const QList<TQuickRep *> reports = m_form->findChildren<TQuickRep *>();
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(textsOf(layoutReport(*reports.first()), "QRDBText4"), times);
+    }
+
     void byProfessionalListsTheirConsultations()
     {
         choose(1);
@@ -257,7 +283,8 @@ private slots:
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(Dm2->ADORelatCProf->sql().lines(),
                  (StartUpText +
-                  QStringList{"WHERE Consultas.Cod_med= :prof", "ORDER BY Consultas.Data;"}));
+                  QStringList{"WHERE Consultas.Cod_med= :prof",
+                              "ORDER BY Consultas.Data, Consultas.Hora;"}));
         QCOMPARE(Dm2->ADORelatCProf->paramByName("prof").value, QVariant(QString("3")));
         const QList<TForm22 *> reports = m_form->findChildren<TForm22 *>();
         QCOMPARE(reports.size(), 1);
