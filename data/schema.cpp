@@ -95,7 +95,10 @@ QStringList nameOrderStatements()
     const QString body =
         nameOrderUpdates(QStringLiteral(" WHERE inscricao = NEW.inscricao")).join(u"; ");
     return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pacientes (nome_ordem, nome)")
+        // Holds every column of the patient list, so the list is read from the index alone, in
+        // order, without a visit to the table for each row.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pacientes "
+                       "(nome_ordem, nome, inscricao, tel, plano)")
             .arg(NameOrderIndex),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON Pacientes BEGIN %2; END")
             .arg(NameOrderOnInsert, body),

@@ -178,14 +178,14 @@ private slots:
         expected.removeFirst();
         expected.insert(expected.indexOf("Otávio Luz"), "Óscar Brito");
         QCOMPARE(namesInListOrder(database), expected);
-        // The list is read through the index, not sorted anew at every opening.
+        // The list is read from the index alone, not sorted anew at every opening.
         QSqlQuery plan(folder.database());
         QVERIFY(plan.exec("EXPLAIN QUERY PLAN SELECT inscricao, nome, tel, plano FROM Pacientes "
                           "ORDER BY nome_ordem, nome, inscricao"));
         QStringList steps;
         while (plan.next())
             steps.append(plan.value(3).toString());
-        QCOMPARE(steps, QStringList{"SCAN Pacientes USING INDEX Pacientes_nome_ordem"});
+        QCOMPARE(steps, QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_nome_ordem"});
     }
 };
 
