@@ -51,7 +51,33 @@ TForm18::TForm18(QObject *owner)
               ->addLabel(QStringLiteral("QRLabel3"), QStringLiteral("Receituário"), 76.2, 2.9,
                          arialFont(18, true)),
           34.7, 8.7);
-    QuickRep1->addBand(TQRBand::rbColumnHeader, QStringLiteral("ColumnHeaderBand1"), 10.6);
+    // Blank on the first page; a continuation page names its patient here, so that it can be
+    // matched to the first, and every page of a longer prescription is numbered.
+    auto *columnHeader =
+        QuickRep1->addBand(TQRBand::rbColumnHeader, QStringLiteral("ColumnHeaderBand1"), 10.6);
+    columnHeader->addExpr(
+        QStringLiteral("QRExprPaciente"),
+        [](const ReportContext &page) {
+            return page.pageNumber > 1 ? QStringLiteral("Paciente:") : QString();
+        },
+        6.3, 2.5, bookmanFont(12));
+    columnHeader->addExpr(
+        QStringLiteral("QRExprNome"),
+        [consultation](const ReportContext &page) {
+            return page.pageNumber > 1 ? consultation->displayText(QStringLiteral("nome"))
+                                       : QString();
+        },
+        27.3, 2.5, bookmanFont(12, true));
+    auto *pageNumber = columnHeader->addExpr(
+        QStringLiteral("QRExprPagina"),
+        [](const ReportContext &page) {
+            return page.pageCount > 1
+                       ? QStringLiteral("Página %1 de %2").arg(page.pageNumber).arg(page.pageCount)
+                       : QString();
+        },
+        0.0, 3.0);
+    pageNumber->AlignToBand = true;
+    pageNumber->Alignment = Qt::AlignRight;
 
     auto *detail = QuickRep1->addBand(TQRBand::rbDetail, QStringLiteral("DetailBand1"), 30.4);
     sized(detail->addLabel(QStringLiteral("QRLabel2"), QStringLiteral("Paciente:"), 6.3, 6.6,

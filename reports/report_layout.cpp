@@ -146,9 +146,23 @@ BandSplit splitRun(const BandRun &run, double room, bool force)
     return split;
 }
 
+bool usesExpressions(const TQuickRep &report)
+{
+    for (const auto &band : report.bands()) {
+        for (const auto &element : band->elements()) {
+            if (dynamic_cast<const TQRExpr *>(element.get()))
+                return true;
+        }
+    }
+    return false;
+}
+
 class ReportRunner {
 public:
-    explicit ReportRunner(const TQuickRep &report) : m_report(report) {}
+    ReportRunner(const TQuickRep &report, int pageCount) : m_report(report)
+    {
+        m_context.pageCount = pageCount;
+    }
 
     ReportDocument run()
     {
@@ -415,7 +429,12 @@ private:
 
 ReportDocument layoutReport(const TQuickRep &report)
 {
-    return ReportRunner(report).run();
+    ReportDocument document = ReportRunner(report, 0).run();
+    // An expression may print the page count ("Página 1 de 3"): lay out again now that it is
+    // known. Expressions keep their height, so the pages break as before.
+    if (usesExpressions(report))
+        document = ReportRunner(report, int(document.pages.size())).run();
+    return document;
 }
 
 } // namespace clinora

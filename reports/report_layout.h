@@ -19,6 +19,8 @@ constexpr double kLayoutDpi = 1200.0;
 /// prints there, down to the last whole line, and the rest continues at the top of the next
 /// column or page, after its headers; nothing is cut off.
 ///
+/// A report with expressions (TQRExpr) is laid out twice, the second time knowing its page count.
+///
 /// Throws what the dataset throws (an unknown field).
 ReportDocument layoutReport(const TQuickRep &report);
 

@@ -260,6 +260,67 @@ private slots:
         }
     }
 
+    void everyPageNamesThePatientAndALongerOneIsNumbered_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("pageTexts");
+        QTest::newRow("one page") << 10 << QStringList{""};
+        QTest::newRow("three pages")
+            << 100 << QStringList{"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"};
+    }
+    void everyPageNamesThePatientAndALongerOneIsNumbered()
+    {
+        QFETCH(int, lines);
+        QFETCH(QStringList, pageTexts);
+        printPrescription(m_owner.get(), addConsultation(numberedLines(lines)));
+
+        const ReportDocument document = layout();
+
+        QCOMPARE(document.pages.size(), pageTexts.size());
+        QCOMPARE(textsOf(document, "QRExprPagina"), pageTexts);
+        for (const ReportPage &page : document.pages) {
+            const PlacedBand columnHeader = bandOf(page, "ColumnHeaderBand1");
+            const ReportItem number = itemOf(page, "QRExprPagina");
+            QVERIFY(nearMm(number.rect.right(), 200.0));
+            QVERIFY(nearMm(number.rect.top(), columnHeader.rect.top() + 3.0));
+            QCOMPARE(number.font, arial(10));
+            const ReportItem label = itemOf(page, "QRExprPaciente");
+            const ReportItem name = itemOf(page, "QRExprNome");
+            if (page.number == 1) {
+                // The first page names the patient in its detail band.
+                QCOMPARE(label.text(), QString());
+                QCOMPARE(name.text(), QString());
+                QCOMPARE(itemOf(page, "QRDBText1").text(), QString("Maria da Silva"));
+                continue;
+            }
+            QCOMPARE(label.text(), QString("Paciente:"));
+            QCOMPARE(name.text(), QString("Maria da Silva"));
+            QVERIFY(nearMm(label.rect.left(), 10.0 + 6.3));
+            QVERIFY(nearMm(name.rect.left(), 10.0 + 27.3));
+            QVERIFY(nearMm(label.rect.top(), columnHeader.rect.top() + 2.5));
+            QVERIFY(nearMm(name.rect.top(), label.rect.top()));
+            QCOMPARE(label.font, bookman(12));
+            QCOMPARE(name.font, bookman(12, true));
+            QVERIFY(bandOf(page, "PageHeaderBand1").rect.bottom() <= columnHeader.rect.top());
+        }
+        const QStringList printed = textsOf(document, "QRDBText2").join('\n').split('\n');
+        QCOMPARE(printed, numberedLines(lines).split("\r\n"));
+    }
+
+    void continuationPagesReadOnThePdf()
+    {
+        printPrescription(m_owner.get(), addConsultation(numberedLines(60)));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("receita.pdf");
+        report()->QuickRep1->exportPdf(pdf);
+
+        const QString text = pdfText(pdf);
+
+        QCOMPARE(text.count("Paciente:"), 2);
+        QCOMPARE(text.count("Maria da Silva"), 2);
+        QVERIFY(text.indexOf("Página 1 de 2") < text.indexOf("Página 2 de 2"));
+    }
+
     void longLinesWrapBetweenTheMargins()
     {
         const QString dosage = "Paracetamol 750 mg de 6/6 horas se dor ou febre, por até 5 dias.";

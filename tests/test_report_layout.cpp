@@ -525,6 +525,28 @@ private slots:
         QCOMPARE(textsOf(document, "QRSysData3"), QStringList{"20"});
     }
 
+    void expressionsKnowThePageAndThePageCount()
+    {
+        auto data = people(20);
+        auto report = everyBandReport(data.get());
+        auto *footer = report->band("PageFooterBand1");
+        footer->addExpr(
+            "QRExpr1",
+            [](const ReportContext &page) {
+                return QString("%1/%2").arg(page.pageNumber).arg(page.pageCount);
+            },
+            100.0, 4.2);
+        footer->addExpr(
+            "QRExpr2", [](const ReportContext &page) { return page.pageNumber > 1 ? "mais" : ""; },
+            140.0, 4.2);
+
+        const ReportDocument document = layoutReport(*report);
+
+        QCOMPARE(textsOf(document, "QRExpr1"), (QStringList{"1/4", "2/4", "3/4", "4/4"}));
+        QCOMPARE(textsOf(document, "QRExpr2"), (QStringList{"", "mais", "mais", "mais"}));
+        QCOMPARE(textsOf(document, "QRDBText1").size(), 20);
+    }
+
     void detailCount_data()
     {
         QTest::addColumn<int>("records"); // -1: no dataset
