@@ -272,6 +272,35 @@ private slots:
         QCOMPARE(textsOf(layoutReport(*reports.first()), "QRDBText4"), times);
     }
 
+    void aLongProfessionalNameStopsAtTheMargin_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("by date") << 0;
+        QTest::newRow("by professional") << 1;
+    }
+    void aLongProfessionalNameStopsAtTheMargin()
+    {
+        QFETCH(int, item);
+        const QString longName = "Dra. Maria Aparecida dos Santos Oliveira Ferreira da Conceição";
+        m_folder->exec(QString("UPDATE Usuarios SET medico = '%1' WHERE cod = 2").arg(longName));
+        Dm2->ADOEditUsuarios->close();
+        Dm2->ADOEditUsuarios->open();
+        choose(item);
+        m_form->Data1->setDate(day("30/08/2015"));
+        m_form->Data2->setDate(day("30/08/2015"));
+        chooseProfessional(longName);
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        const QList<TQuickRep *> reports = m_form->findChildren<TQuickRep *>();
+        QCOMPARE(reports.size(), 1);
+        const ReportPage page = layoutReport(*reports.first()).pages.first();
+        const ReportItem name = itemOf(page, item == 0 ? "QRDBText3" : "QRDBText2");
+        QVERIFY(name.text().endsWith(QChar(0x2026)));
+        QVERIFY(name.rect.right() <= 200.0 + kMmTolerance);
+        QVERIFY(name.rect.right() > 190.0);
+    }
+
     void byProfessionalListsTheirConsultations()
     {
         choose(1);
@@ -282,9 +311,8 @@ private slots:
         QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(Dm2->ADORelatCProf->sql().lines(),
-                 (StartUpText +
-                  QStringList{"WHERE Consultas.Cod_med= :prof",
-                              "ORDER BY Consultas.Data, Consultas.Hora;"}));
+                 (StartUpText + QStringList{"WHERE Consultas.Cod_med= :prof",
+                                            "ORDER BY Consultas.Data, Consultas.Hora;"}));
         QCOMPARE(Dm2->ADORelatCProf->paramByName("prof").value, QVariant(QString("3")));
         const QList<TForm22 *> reports = m_form->findChildren<TForm22 *>();
         QCOMPARE(reports.size(), 1);

@@ -367,6 +367,23 @@ private slots:
                        bandOf(page, "PageHeaderBand1").rect.bottom()));
     }
 
+    void aLongPatientNameStopsAtTheMargin()
+    {
+        const QString longName =
+            "Maria Aparecida dos Santos Oliveira Ferreira da Conceição e Albuquerque de "
+            "Vasconcelos Cavalcanti";
+        m_folder->exec(
+            QString("UPDATE Pacientes SET nome = '%1' WHERE inscricao = 1").arg(longName));
+        printPrescription(m_owner.get(), addConsultation(Prescription));
+
+        const ReportItem name = itemOf(layout().pages.first(), "QRDBText1");
+
+        QVERIFY(name.text().endsWith(QChar(0x2026)));
+        QVERIFY(longName.startsWith(name.text().chopped(1)));
+        QVERIFY(nearMm(name.rect.left(), 10.0 + 27.3));
+        QVERIFY(name.rect.right() <= 200.0 + kMmTolerance);
+    }
+
     void wrappedPrescriptionReadsWholeOnThePdf()
     {
         const QString dosage = "Paracetamol 750 mg de 6/6 horas se dor ou febre, por até 5 dias.";
