@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
         patients.setFiltered(true);
     });
 
-    // The same rows sorted at every opening by the column's own collation, for comparison.
+    // The same rows in the earlier order (the column's own collation), for comparison.
     Dataset byBytes(&connection, "byBytes");
     byBytes.sql() << "select inscricao, nome, tel, plano from Pacientes"
                   << " order by nome";
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
                    "last_insert_rowid()");
     });
 
-    bench::report("open 100,000 patients in name order (sort key index)", openMs, "ms", "< 300 ms");
+    bench::report("open 100,000 patients in name order (sort key)", openMs, "ms", "< 300 ms");
     bench::report("open 100,000 patients sorted at opening (order by nome)", sortedMs, "ms",
                   "for comparison");
     bench::report("add and rename one patient, sort key kept", writeMs, "ms", "< 20 ms");
@@ -82,10 +82,9 @@ int main(int argc, char *argv[])
         old.setDatabaseName(path);
         old.open();
         QSqlQuery query(old);
-        for (const char *statement :
-             {"DROP TRIGGER Pacientes_nome_ordem_insert",
-              "DROP TRIGGER Pacientes_nome_ordem_update", "DROP INDEX Pacientes_nome_ordem",
-              "ALTER TABLE Pacientes DROP COLUMN nome_ordem"})
+        for (const char *statement : {"DROP TRIGGER Pacientes_nome_ordem_insert",
+                                      "DROP TRIGGER Pacientes_nome_ordem_update",
+                                      "ALTER TABLE Pacientes DROP COLUMN nome_ordem"})
             query.exec(statement);
         old.close();
     }

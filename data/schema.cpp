@@ -24,7 +24,6 @@ constexpr const char16_t *FoldedLetters[][2] = {
     {u"Û", u"u"}, {u"Ü", u"u"}, {u"ý", u"y"}, {u"ÿ", u"y"}, {u"Ý", u"y"},
 };
 
-const QString NameOrderIndex = QStringLiteral("Pacientes_nome_ordem");
 const QString NameOrderOnInsert = QStringLiteral("Pacientes_nome_ordem_insert");
 const QString NameOrderOnUpdate = QStringLiteral("Pacientes_nome_ordem_update");
 
@@ -62,10 +61,9 @@ bool hasNameOrderColumn(QSqlDatabase &db)
 
 bool nameOrderComplete(QSqlDatabase &db)
 {
-    const QStringList indexes = namesOf(db, QStringLiteral("index"));
     const QStringList triggers = namesOf(db, QStringLiteral("trigger"));
-    return hasNameOrderColumn(db) && indexes.contains(NameOrderIndex) &&
-           triggers.contains(NameOrderOnInsert) && triggers.contains(NameOrderOnUpdate);
+    return hasNameOrderColumn(db) && triggers.contains(NameOrderOnInsert) &&
+           triggers.contains(NameOrderOnUpdate);
 }
 } // namespace
 
@@ -95,11 +93,6 @@ QStringList nameOrderStatements()
     const QString body =
         nameOrderUpdates(QStringLiteral(" WHERE inscricao = NEW.inscricao")).join(u"; ");
     return {
-        // Holds every column of the patient list, so the list is read from the index alone, in
-        // order, without a visit to the table for each row.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pacientes "
-                       "(nome_ordem, nome, inscricao, tel, plano)")
-            .arg(NameOrderIndex),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON Pacientes BEGIN %2; END")
             .arg(NameOrderOnInsert, body),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF nome ON Pacientes BEGIN "

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace clinora;
@@ -146,10 +145,9 @@ private slots:
     {
         TestDataFolder folder;
         const QString database = folder.file("med.mdb");
-        // A database as the earlier version wrote it: no name order column, index or triggers.
+        // A database as the earlier version wrote it: no name order column or triggers.
         sqliteExec(database, "DROP TRIGGER Pacientes_nome_ordem_insert;"
                              "DROP TRIGGER Pacientes_nome_ordem_update;"
-                             "DROP INDEX Pacientes_nome_ordem;"
                              "ALTER TABLE Pacientes DROP COLUMN nome_ordem;");
         sqliteExec(database, storeNamesInPortugueseOrder().join(';'));
         ScriptedDialogs dialogs;
@@ -178,14 +176,6 @@ private slots:
         expected.removeFirst();
         expected.insert(expected.indexOf("Otávio Luz"), "Óscar Brito");
         QCOMPARE(namesInListOrder(database), expected);
-        // The list is read from the index alone, not sorted anew at every opening.
-        QSqlQuery plan(folder.database());
-        QVERIFY(plan.exec("EXPLAIN QUERY PLAN SELECT inscricao, nome, tel, plano FROM Pacientes "
-                          "ORDER BY nome_ordem, nome, inscricao"));
-        QStringList steps;
-        while (plan.next())
-            steps.append(plan.value(3).toString());
-        QCOMPARE(steps, QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_nome_ordem"});
     }
 };
 
