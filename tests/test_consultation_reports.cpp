@@ -4,6 +4,7 @@
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "date_field.h"
 #include "db_lookup_combo_box.h"
 #include "report_checks.h"
 #include "report_fonts.h"
@@ -14,14 +15,17 @@
 #include "test_data_folder.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 using namespace clinora;
@@ -93,9 +97,8 @@ private slots:
         QCOMPARE(m_form->Button2->text(), QString("Gerar"));
         for (QWidget *hidden : hideable())
             QVERIFY(hidden->isHidden());
-        for (QDateEdit *date : {m_form->Data1, m_form->Data2}) {
+        for (DateField *date : {m_form->Data1, m_form->Data2}) {
             QCOMPARE(date->date(), QDate(2015, 8, 31));
-            QCOMPARE(date->displayFormat(), QString("dd/MM/yyyy"));
             QCOMPARE(date->text(), QString("31/08/2015"));
         }
         QCOMPARE(professionals(),
@@ -158,6 +161,83 @@ private slots:
         QCOMPARE(Dm2->ADORelatData->sql().lines().mid(2),
                  (QStringList{"WHERE Consultas.Data Between '2015-01-01' And '2015-06-01'",
                               "ORDER BY Consultas.Data;"}));
+    }
+
+    void aWholeDateTypedOverTheFieldIsThatDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("dd/mm/aaaa") << "15/03/2026" << QDate(2026, 3, 15);
+        QTest::newRow("one-digit day and month") << "5/3/2026" << QDate(2026, 3, 5);
+        QTest::newRow("29 February of a leap year") << "29/02/2024" << QDate(2024, 2, 29);
+    }
+    void aWholeDateTypedOverTheFieldIsThatDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        m_form->show();
+        choose(0);
+        QLineEdit *edit = m_form->Data1->lineEdit();
+        edit->setFocus();
+
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+
+        QCOMPARE(m_form->Data1->text(), typed);
+        QCOMPARE(m_form->Data1->date(), date);
+    }
+
+    void anImpossibleDateIsRefusedByName_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("31 February") << 1 << "31/02/2026"
+                                     << "Data Inicial inválida: \"31/02/2026\". Digite uma data "
+                                        "que exista, no formato dd/mm/aaaa.";
+        QTest::newRow("month 13") << 2 << "10/13/2026"
+                                  << "Data Final inválida: \"10/13/2026\". Digite uma data que "
+                                     "exista, no formato dd/mm/aaaa.";
+        QTest::newRow("no year") << 2 << "10/03"
+                                 << "Data Final inválida: \"10/03\". Digite uma data que exista, "
+                                    "no formato dd/mm/aaaa.";
+    }
+    void anImpossibleDateIsRefusedByName()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        choose(0);
+        DateField *date = field == 1 ? m_form->Data1 : m_form->Data2;
+        date->lineEdit()->selectAll();
+        QTest::keyClicks(date->lineEdit(), typed);
+        const QStringList before = Dm2->ADORelatData->sql().lines();
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{message});
+        QCOMPARE(date->text(), typed);
+        QCOMPARE(Dm2->ADORelatData->sql().lines(), before);
+        QVERIFY(m_form->findChildren<TForm23 *>().isEmpty());
+    }
+
+    void aDateCanBePickedFromACalendar()
+    {
+        m_form->show();
+        choose(0);
+        QToolButton *button = m_form->Data2->calendarButton();
+        QVERIFY(button->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QCalendarWidget *calendar = m_form->Data2->calendar();
+        QVERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2015, 8, 31));
+        calendar->setSelectedDate(QDate(2015, 9, 2));
+        QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Return);
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(m_form->Data2->text(), QString("02/09/2015"));
+        QCOMPARE(m_form->Data2->date(), QDate(2015, 9, 2));
     }
 
     void reversedDatesWarnAndQueryNothing()
