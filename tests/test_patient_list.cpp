@@ -243,6 +243,42 @@ private slots:
         QCOMPARE(codes, expectedCodes);
     }
 
+    void columnsAreSizedForTheirFieldsAndCanBeDragged()
+    {
+        const QString longName = "Maria Aparecida dos Santos Lima";
+        m_folder->exec(QString("INSERT INTO Pacientes (nome) VALUES ('%1')").arg(longName));
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+        DBGrid *grid = m_form->DBGrid1;
+        const QFontMetrics metrics(grid->font());
+
+        // The four columns fit in the grid, the name column the widest: a long name reads whole,
+        // and no column lies out of sight.
+        int total = 0;
+        for (int column = 0; column < 4; ++column) {
+            const QString title = model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(column) > metrics.horizontalAdvance(title),
+                     qPrintable(title));
+            QVERIFY(grid->columnWidth(column) <= grid->columnWidth(1));
+            total += grid->columnWidth(column);
+        }
+        const QString widths = QString("%1+%2+%3+%4 in %5")
+                                   .arg(grid->columnWidth(0))
+                                   .arg(grid->columnWidth(1))
+                                   .arg(grid->columnWidth(2))
+                                   .arg(grid->columnWidth(3))
+                                   .arg(grid->viewport()->width());
+        QVERIFY2(total <= grid->viewport()->width(), qPrintable(widths));
+        QVERIFY2(grid->columnWidth(1) > metrics.horizontalAdvance(longName) + 4,
+                 qPrintable(widths));
+        QVERIFY(grid->columnWidth(2) > metrics.horizontalAdvance("(19) 99999-9999"));
+
+        // A border the user drags stays where it was left, through "Atualizar" too.
+        QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+        grid->horizontalHeader()->resizeSection(1, 150);
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+        QCOMPARE(grid->columnWidth(1), 150);
+    }
+
     void closingKeepsTheSearchForTheNextShowing()
     {
         search("jo");
