@@ -200,13 +200,14 @@ void DBGrid::showEvent(QShowEvent *event)
 
 int DBGrid::roomForColumns()
 {
-    // The row indicator's width is taken off the viewport once the headers are laid out; a
-    // vertical scroll bar is allowed for, as a list grows.
+    // The row indicator may not have its width yet when the rows arrive: allow for its mark.
+    // Room for a vertical scroll bar is always kept: a long list shows one, and the columns must
+    // not slide under it.
     updateGeometries();
-    int room = viewport()->width();
-    if (!verticalScrollBar()->isVisible())
-        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return room;
+    const int indicator = std::max(verticalHeader()->width(),
+                                   fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 8);
+    return contentsRect().width() - indicator -
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 void DBGrid::sizeColumnsToFields()
