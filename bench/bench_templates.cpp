@@ -15,6 +15,7 @@
 #include "data_folder_setup.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "date_field.h"
 #include "folders.h"
 #include "mailing_labels_report.h"
 #include "prescription_print.h"

@@ -1,5 +1,6 @@
 #include "qt_dialogs.h"
 
+#include "file_places.h"
 #include "wait_cursor.h"
 
 #include <QApplication>
@@ -117,7 +118,11 @@ SaveAnswer QtDialogs::askToSave()
 
 QString QtDialogs::openFile(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    const QString kind = fileDialogKind(QStringLiteral("abrir"), filter);
+    const QString picked =
+        QFileDialog::getOpenFileName(parent, QString(), fileDialogFolder(kind), filter);
+    rememberFileDialogFolder(kind, picked);
+    return picked;
 }
 
 QString QtDialogs::openPicture(QWidget *parent)
@@ -126,15 +131,20 @@ QString QtDialogs::openPicture(QWidget *parent)
         QStringLiteral("Todas as imagens (*.jpg *.jpeg *.bmp *.ico *.png *.emf *.wmf);;"
                        "JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;Ícones (*.ico);;PNG (*.png);;"
                        "Metarquivos (*.emf *.wmf)");
-    const QString picked = QFileDialog::getOpenFileName(parent, QString(), m_lastPicture, filter);
-    if (!picked.isEmpty())
-        m_lastPicture = picked;
+    const QString kind = QStringLiteral("abrir-imagem");
+    const QString picked =
+        QFileDialog::getOpenFileName(parent, QString(), fileDialogFolder(kind), filter);
+    rememberFileDialogFolder(kind, picked);
     return picked;
 }
 
 QString QtDialogs::saveFile(QWidget *parent, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    const QString kind = fileDialogKind(QStringLiteral("salvar"), filter);
+    const QString picked =
+        QFileDialog::getSaveFileName(parent, QString(), fileDialogFolder(kind), filter);
+    rememberFileDialogFolder(kind, picked);
+    return picked;
 }
 
 QString QtDialogs::chooseFolder(QWidget *parent, const QString &title)

@@ -4,7 +4,8 @@
 
 namespace clinora {
 
-/// The dialog layer of the running program: Qt's message boxes and file dialogs.
+/// The dialog layer of the running program: Qt's message boxes and file dialogs. A file dialog
+/// opens in the user's Documents folder, then where the user last picked a file of its kind.
 class QtDialogs : public Dialogs {
 public:
     void message(const QString &text) override;
@@ -22,9 +23,6 @@ public:
     int showModal(QDialog *window) override;
     bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;
-
-private:
-    QString m_lastPicture;
 };
 
 } // namespace clinora

@@ -209,7 +209,8 @@ void TForm11::createTexts()
 void TForm11::createExamList()
 {
     Label7 = boldLabel(QStringLiteral("LISTAGEM DE EXAMES ANEXADOS:"), this);
-    anchor(Label7, QRect(8, 272, 210, 18), false, false, false);
+    // Bold capitals need more than the grid's width: up to the memo's gap.
+    anchor(Label7, QRect(8, 272, 216, 18), false, false, false);
     DBGridPronts = new DBGrid(Dm2->DataSource10, this);
     DBGridPronts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Exams are changed in the exam window only: a row deleted here would leave its file in "ex",

@@ -349,7 +349,7 @@ void TForm14::SpeedButton1Click()
 
 void TForm14::SpeedButton2Click()
 {
-    const QString path = dialogs().openFile(this, QString());
+    const QString path = dialogs().openFile(this, u"Documentos PDF (*.pdf)"_s);
     if (path.isEmpty())
         return;
     loadPdfFile(path);

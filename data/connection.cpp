@@ -172,6 +172,7 @@ QSqlDatabase openConnection(const QString &path, const QString &connectionName)
     installBusyHandler(db);
     try {
         checkIsClinoraDatabase(db, path);
+        upgradeSchema(db);
     } catch (...) {
         db.close();
         db = QSqlDatabase();

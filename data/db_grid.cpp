@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace clinora {
 
@@ -52,7 +54,61 @@ public:
 private:
     DBGrid *m_grid;
 };
+
+/// Characters a column shows before it needs widening, by the kind of its field.
+int displayWidth(const FieldDef &def)
+{
+    switch (def.kind) {
+    case FieldKind::Integer:
+    case FieldKind::AutoIncrement:
+        return 10;
+    case FieldKind::Float:
+        return 12;
+    case FieldKind::Date:
+        return 10;
+    case FieldKind::Time:
+        return 8;
+    case FieldKind::DateTime:
+        return 19;
+    case FieldKind::Memo:
+        return 30;
+    case FieldKind::Text:
+        break;
+    }
+    // A text column of unknown length shows as much as a short name.
+    return def.size > 0 ? def.size : 20;
+}
+
+// Room beside the text in each cell.
+constexpr int CellPadding = 8;
 } // namespace
+
+int defaultColumnWidth(const FieldDef &def, const QFontMetrics &metrics)
+{
+    const int text = displayWidth(def) * metrics.horizontalAdvance(QLatin1Char('0'));
+    const int title = metrics.horizontalAdvance(def.name);
+    return std::max(text, title) + CellPadding;
+}
+
+QList<int> shareWidths(QList<int> widths, int room)
+{
+    QList<int> ascending = widths;
+    std::sort(ascending.begin(), ascending.end());
+    // The narrow columns keep their widths; the widest are narrowed alike until all fit.
+    int left = room;
+    for (qsizetype i = 0; i < ascending.size(); ++i) {
+        const auto others = int(ascending.size() - i);
+        if (ascending[i] * others <= left) {
+            left -= ascending[i];
+            continue;
+        }
+        const int cap = std::max(left / others, 0);
+        for (int &width : widths)
+            width = std::min(width, cap);
+        break;
+    }
+    return widths;
+}
 
 DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
     : QAbstractTableModel(parent), m_source(source)
@@ -159,6 +215,59 @@ DBGrid::DBGrid(DataSource *source, QWidget *parent)
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DBGrid::rowChosen);
     connect(source, &DataSource::currentChanged, this, &DBGrid::followDataset);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::followDataset);
+    // A reset gives the header its default widths again: the grid puts its own back, and keeps
+    // those the user drags.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_resetting = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_resetting = false;
+        sizeColumnsToFields();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_resetting && !m_applyingWidths && column < m_widths.size())
+                    m_widths[column] = width;
+            });
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    sizeColumnsToFields();
+}
+
+int DBGrid::roomForColumns()
+{
+    // The row indicator may not have its width yet when the rows arrive: allow for its mark.
+    // Room for a vertical scroll bar is always kept: a long list shows one, and the columns must
+    // not slide under it.
+    updateGeometries();
+    const int indicator = std::max(verticalHeader()->width(),
+                                   fontMetrics().horizontalAdvance(QStringLiteral("▶")) + 8);
+    return contentsRect().width() - indicator -
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void DBGrid::sizeColumnsToFields()
+{
+    const Dataset *dataset = m_source->dataset();
+    // The room is the grid's own width, known once the grid is shown.
+    if (!isVisible() || !dataset || !dataset->active())
+        return;
+    QStringList columns;
+    for (const FieldDef &def : dataset->fieldDefs())
+        columns.append(def.name);
+    if (columns != m_sizedColumns) {
+        m_sizedColumns = columns;
+        const QFontMetrics metrics(font());
+        QList<int> widths;
+        for (const FieldDef &def : dataset->fieldDefs())
+            widths.append(defaultColumnWidth(def, metrics));
+        m_widths = shareWidths(widths, roomForColumns());
+    }
+    QScopedValueRollback applying(m_applyingWidths, true);
+    for (int column = 0; column < m_widths.size(); ++column)
+        setColumnWidth(column, m_widths[column]);
 }
 
 void DBGrid::changeEvent(QEvent *event)

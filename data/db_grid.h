@@ -2,7 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QList>
 #include <QPalette>
+#include <QStringList>
 #include <QTableView>
 #include <functional>
 
@@ -11,6 +13,7 @@ namespace clinora {
 class DataSource;
 class Dataset;
 class Field;
+struct FieldDef;
 
 /// What a cell-drawing callback gets: the cell already drawn the normal way.
 struct GridCell {
@@ -84,9 +87,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fitRowsToFont();
+    void sizeColumnsToFields();
+    /// The viewport's width for the columns, a vertical scroll bar allowed for.
+    int roomForColumns();
     void followDataset();
     void rowChosen(const QModelIndex &current);
 
@@ -97,6 +104,20 @@ private:
     std::function<bool()> m_mayDeleteRow;
     bool m_following = false;
     bool m_readOnly = false;
+    /// The columns the widths were set for, and the widths, the user's own included; they stay
+    /// until the columns change.
+    QStringList m_sizedColumns;
+    QList<int> m_widths;
+    bool m_resetting = false;
+    bool m_applyingWidths = false;
 };
+
+/// The width a grid column asks for: the field's display width in characters of the font's digit
+/// width, the title's width at least.
+int defaultColumnWidth(const FieldDef &def, const QFontMetrics &metrics);
+
+/// Column widths that fit in room pixels: when the asked widths do not, the narrow columns keep
+/// theirs and the widest are narrowed alike, so every column stays in sight.
+QList<int> shareWidths(QList<int> widths, int room);
 
 } // namespace clinora

@@ -1,6 +1,128 @@
 #include "schema.h"
 
+#include "errors.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <iterator>
+
 namespace clinora {
+
+namespace {
+// Accented letters of the Latin-1 range and the plain small letter each is filed under. SQLite's
+// own lower() folds only A to Z, so the capitals are listed too.
+constexpr const char16_t *FoldedLetters[][2] = {
+    {u"à", u"a"}, {u"á", u"a"}, {u"â", u"a"}, {u"ã", u"a"}, {u"ä", u"a"}, {u"å", u"a"},
+    {u"À", u"a"}, {u"Á", u"a"}, {u"Â", u"a"}, {u"Ã", u"a"}, {u"Ä", u"a"}, {u"Å", u"a"},
+    {u"ç", u"c"}, {u"Ç", u"c"}, {u"è", u"e"}, {u"é", u"e"}, {u"ê", u"e"}, {u"ë", u"e"},
+    {u"È", u"e"}, {u"É", u"e"}, {u"Ê", u"e"}, {u"Ë", u"e"}, {u"ì", u"i"}, {u"í", u"i"},
+    {u"î", u"i"}, {u"ï", u"i"}, {u"Ì", u"i"}, {u"Í", u"i"}, {u"Î", u"i"}, {u"Ï", u"i"},
+    {u"ñ", u"n"}, {u"Ñ", u"n"}, {u"ò", u"o"}, {u"ó", u"o"}, {u"ô", u"o"}, {u"õ", u"o"},
+    {u"ö", u"o"}, {u"Ò", u"o"}, {u"Ó", u"o"}, {u"Ô", u"o"}, {u"Õ", u"o"}, {u"Ö", u"o"},
+    {u"ù", u"u"}, {u"ú", u"u"}, {u"û", u"u"}, {u"ü", u"u"}, {u"Ù", u"u"}, {u"Ú", u"u"},
+    {u"Û", u"u"}, {u"Ü", u"u"}, {u"ý", u"y"}, {u"ÿ", u"y"}, {u"Ý", u"y"},
+};
+
+const QString NameOrderOnInsert = QStringLiteral("Pacientes_nome_ordem_insert");
+const QString NameOrderOnUpdate = QStringLiteral("Pacientes_nome_ordem_update");
+
+void run(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement))
+        throw DatabaseError(QStringLiteral("Não foi possível atualizar o banco de dados: %1")
+                                .arg(query.lastError().text()));
+}
+
+QStringList namesOf(QSqlDatabase &db, const QString &type)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?"));
+    query.addBindValue(type);
+    QStringList names;
+    if (query.exec()) {
+        while (query.next())
+            names.append(query.value(0).toString());
+    }
+    return names;
+}
+
+bool hasNameOrderColumn(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(Pacientes)")))
+        return false;
+    while (query.next()) {
+        if (query.value(1).toString().compare(u"nome_ordem", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool nameOrderComplete(QSqlDatabase &db)
+{
+    const QStringList triggers = namesOf(db, QStringLiteral("trigger"));
+    return hasNameOrderColumn(db) && triggers.contains(NameOrderOnInsert) &&
+           triggers.contains(NameOrderOnUpdate);
+}
+} // namespace
+
+QStringList nameOrderUpdates(const QString &where)
+{
+    // One expression for every letter would nest deeper than SQLite's parser allows; a few
+    // letters per statement stays well inside it.
+    constexpr qsizetype LettersPerStep = 12;
+    QStringList updates{
+        QStringLiteral("UPDATE Pacientes SET nome_ordem = lower(nome)%1").arg(where)};
+    const qsizetype count = std::size(FoldedLetters);
+    for (qsizetype first = 0; first < count; first += LettersPerStep) {
+        QString expression = QStringLiteral("nome_ordem");
+        for (qsizetype i = first; i < std::min(count, first + LettersPerStep); ++i) {
+            expression = QStringLiteral("replace(%1,'%2','%3')")
+                             .arg(expression, QString::fromUtf16(FoldedLetters[i][0]),
+                                  QString::fromUtf16(FoldedLetters[i][1]));
+        }
+        updates.append(
+            QStringLiteral("UPDATE Pacientes SET nome_ordem = %1%2").arg(expression, where));
+    }
+    return updates;
+}
+
+QStringList nameOrderStatements()
+{
+    const QString body =
+        nameOrderUpdates(QStringLiteral(" WHERE inscricao = NEW.inscricao")).join(u"; ");
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON Pacientes BEGIN %2; END")
+            .arg(NameOrderOnInsert, body),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF nome ON Pacientes BEGIN "
+                       "%2; END")
+            .arg(NameOrderOnUpdate, body),
+    };
+}
+
+void upgradeSchema(QSqlDatabase &db)
+{
+    if (nameOrderComplete(db))
+        return;
+    QSqlQuery query(db);
+    // Immediate, so that a second workstation opening the same file at this moment waits and then
+    // finds the work done.
+    run(query, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (!hasNameOrderColumn(db)) {
+            run(query, QStringLiteral("ALTER TABLE Pacientes ADD COLUMN nome_ordem TEXT"));
+            for (const QString &update : nameOrderUpdates(QString()))
+                run(query, update);
+        }
+        for (const QString &statement : nameOrderStatements())
+            run(query, statement);
+        run(query, QStringLiteral("COMMIT"));
+    } catch (...) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
 
 QStringList schemaStatements()
 {
@@ -35,7 +157,8 @@ QStringList schemaStatements()
                        "mae VARCHAR(100) COLLATE NOCASE,"
                        "pai VARCHAR(100) COLLATE NOCASE,"
                        "plano VARCHAR(50) COLLATE NOCASE,"
-                       "nascimento VARCHAR(10) COLLATE NOCASE)"),
+                       "nascimento VARCHAR(10) COLLATE NOCASE,"
+                       "nome_ordem TEXT)"),
         QStringLiteral("CREATE TABLE Consultas ("
                        "Numero INTEGER PRIMARY KEY AUTOINCREMENT,"
                        "Data DATE,"

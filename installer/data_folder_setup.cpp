@@ -43,7 +43,7 @@ void createDatabase(const QString &path)
             throw DatabaseError(db.lastError().text());
         QSqlQuery query(db);
         db.transaction();
-        for (const QString &statement : schemaStatements())
+        for (const QString &statement : schemaStatements() + nameOrderStatements())
             execute(query, statement);
         query.prepare(QStringLiteral("INSERT INTO Usuarios (nome, senha, nivel, medico) "
                                      "VALUES ('admin', :senha, 1, 'Administrador')"));

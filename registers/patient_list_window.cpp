@@ -34,7 +34,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
 
     ADODataSet1 = new Dataset(Dm2->ADOConnection1, u"ADODataSet1"_s, this);
     ADODataSet1->sql() << u"select inscricao, nome, tel, plano from Pacientes"_s
-                       << u" order by nome"_s;
+                       << u" order by nome_ordem, nome, inscricao"_s;
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);

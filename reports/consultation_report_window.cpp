@@ -5,13 +5,13 @@
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "date_field.h"
 #include "db_lookup_combo_box.h"
 #include "dialogs.h"
 #include "guarded.h"
 #include "report_template.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -29,12 +29,21 @@ const QString ReportJoin =
                    "Pacientes.inscricao=Consultas.Cod_pac) ON Usuarios.cod=Consultas.Cod_med");
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 
-QDateEdit *dateEdit(QWidget *parent)
+DateField *dateEdit(QWidget *parent)
 {
-    auto *edit = new QDateEdit(QDate(2015, 8, 31), parent);
-    edit->setDisplayFormat(DateFormat);
-    edit->setCalendarPopup(true);
-    return edit;
+    return new DateField(QDate(2015, 8, 31), parent);
+}
+
+/// Whether a date field holds a date that exists; if not, says so, naming the field.
+bool dateTyped(DateField *field, const QString &caption)
+{
+    if (field->date().isValid())
+        return true;
+    dialogs().warning(
+        QStringLiteral("%1 inválida: \"%2\". Digite uma data que exista, no formato dd/mm/aaaa.")
+            .arg(caption, field->text()));
+    field->setFocus();
+    return false;
 }
 } // namespace
 
@@ -141,6 +150,9 @@ void TForm21::Button2Click()
 
 void TForm21::previewByDate()
 {
+    if (!dateTyped(Data1, QStringLiteral("Data Inicial")) ||
+        !dateTyped(Data2, QStringLiteral("Data Final")))
+        return;
     if (Data1->date() > Data2->date()) {
         dialogs().warning(QStringLiteral("A data inicial não pode ser superior a data final"));
         return;
@@ -149,7 +161,7 @@ void TForm21::previewByDate()
     query->sql().clear();
     query->sql() << ReportColumns << ReportJoin
                  << QStringLiteral("WHERE Consultas.Data Between :datainicial And :datafinal")
-                 << QStringLiteral("ORDER BY Consultas.Data;");
+                 << QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
     query->paramByName(QStringLiteral("datainicial")).setValue(Data1->date().toString(DateFormat));
     query->paramByName(QStringLiteral("datafinal")).setValue(Data2->date().toString(DateFormat));
     query->open();
@@ -167,7 +179,7 @@ void TForm21::previewByProfessional()
     Dataset *query = Dm2->ADORelatCProf;
     query->sql().clear();
     query->sql() << ReportColumns << ReportJoin << QStringLiteral("WHERE Consultas.Cod_med= :prof")
-                 << QStringLiteral("ORDER BY Consultas.Data;");
+                 << QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
     query->paramByName(QStringLiteral("prof")).setValue(professional);
     query->open();
     (new TForm22(this))->QuickRep1->Preview();

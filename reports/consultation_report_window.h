@@ -3,13 +3,13 @@
 #include <QDialog>
 
 class QButtonGroup;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 
 namespace clinora {
 
+class DateField;
 class DBLookupComboBox;
 
 /// The consultation report window: chooses between the consultations of a range of dates and
@@ -27,9 +27,9 @@ public:
     QLabel *Label1;
     DBLookupComboBox *BuscaProf;
     QLabel *Label2;
-    QDateEdit *Data1;
+    DateField *Data1;
     QLabel *Label3;
-    QDateEdit *Data2;
+    DateField *Data2;
     QPushButton *Button1;
     QPushButton *Button2;
 

@@ -13,7 +13,8 @@ TForm19::TForm19(QObject *owner)
       ADODataSet1(new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this)),
       QuickRep1(new TQuickRep(this)), m_patients(std::make_unique<DatasetReportData>(ADODataSet1))
 {
-    ADODataSet1->sql() << QStringLiteral("select * from Pacientes order by nome");
+    ADODataSet1->sql() << QStringLiteral(
+        "select * from Pacientes order by nome_ordem, nome, inscricao");
     ADODataSet1->open();
 
     QuickRep1->DataSet = m_patients.get();

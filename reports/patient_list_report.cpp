@@ -14,7 +14,7 @@ TForm17::TForm17(QObject *owner)
       QuickRep1(new TQuickRep(this)), m_patients(std::make_unique<DatasetReportData>(ADODataSet1))
 {
     ADODataSet1->sql() << QStringLiteral("select * from Pacientes")
-                       << QStringLiteral("order by nome");
+                       << QStringLiteral("order by nome_ordem, nome, inscricao");
     ADODataSet1->open();
 
     QuickRep1->DataSet = m_patients.get();

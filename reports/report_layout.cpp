@@ -43,6 +43,12 @@ public:
     double lineHeight() const { return m_metrics.lineSpacing() * kMillimetresPerPixel; }
     double ascent() const { return m_metrics.ascent() * kMillimetresPerPixel; }
 
+    /// The line cut to fit width, ending in "…" when cut.
+    QString elided(const QString &line, double width) const
+    {
+        return m_metrics.elidedText(line, Qt::ElideRight, width / kMillimetresPerPixel);
+    }
+
     /// Breaks a paragraph into lines no wider than width, at word boundaries where it can.
     QStringList wrap(const QString &paragraph, double width) const
     {
@@ -91,6 +97,26 @@ double leftEdge(const TQRElement &element, double width, double bandWidth)
     if (horizontal & Qt::AlignHCenter)
         return boxLeft + (boxWidth - width) / 2.0;
     return boxLeft;
+}
+
+// Room kept between a cut text and the item after it.
+constexpr double kCutGap = 1.0;
+
+/// Where a left-aligned text item must end: the start of the next item on its line (less a
+/// small gap), or the band's right edge, the end of the printable area.
+double rightLimit(const ReportItem &item, const QList<ReportItem> &items, double bandWidth)
+{
+    double limit = bandWidth;
+    for (const ReportItem &other : items) {
+        // Rows of a band often overlap by a fraction of a millimetre; only a real overlap puts
+        // two items on one line.
+        const double overlap = std::min(item.rect.bottom(), other.rect.bottom()) -
+                               std::max(item.rect.top(), other.rect.top());
+        const bool sameLine = overlap > std::min(item.rect.height(), other.rect.height()) / 2.0;
+        if (sameLine && other.rect.left() > item.rect.left() + kEpsilon)
+            limit = std::min(limit, other.rect.left() - kCutGap);
+    }
+    return limit;
 }
 
 /// A band evaluated on the current record and page; item rectangles relative to the band.
@@ -146,9 +172,23 @@ BandSplit splitRun(const BandRun &run, double room, bool force)
     return split;
 }
 
+bool usesExpressions(const TQuickRep &report)
+{
+    for (const auto &band : report.bands()) {
+        for (const auto &element : band->elements()) {
+            if (dynamic_cast<const TQRExpr *>(element.get()))
+                return true;
+        }
+    }
+    return false;
+}
+
 class ReportRunner {
 public:
-    explicit ReportRunner(const TQuickRep &report) : m_report(report) {}
+    ReportRunner(const TQuickRep &report, int pageCount) : m_report(report)
+    {
+        m_context.pageCount = pageCount;
+    }
 
     ReportDocument run()
     {
@@ -331,11 +371,14 @@ private:
         run.band = &band;
         run.height = band.Height;
         const double bandWidth = band.width();
+        std::vector<TextMeasure *> measures;
         for (const auto &element : band.elements()) {
             ReportItem item;
             item.element = element->Name;
             item.band = band.Name;
+            measures.push_back(nullptr);
             if (const auto *text = dynamic_cast<const TQRTextElement *>(element.get())) {
+                measures.back() = &measureFor(*text);
                 layoutText(item, *text, bandWidth);
                 const double growth = item.rect.height() - text->Height;
                 if (growth > 0.0) {
@@ -351,7 +394,31 @@ private:
             }
             run.items.append(std::move(item));
         }
+        cutAtNeighbours(run.items, measures, bandWidth);
         return run;
+    }
+
+    /// A text that grew with its value never prints over the next item on its line nor past the
+    /// band: each of its lines is cut there, with "…".
+    static void cutAtNeighbours(QList<ReportItem> &items,
+                                const std::vector<TextMeasure *> &measures, double bandWidth)
+    {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            ReportItem &item = items[i];
+            if (item.kind != ReportItem::Text || item.clip || item.alignment != Qt::AlignLeft)
+                continue;
+            const double room = rightLimit(item, items, bandWidth) - item.rect.left();
+            if (item.rect.width() <= room + kEpsilon)
+                continue;
+            TextMeasure &measure = *measures[size_t(i)];
+            double width = 0.0;
+            for (QString &line : item.lines) {
+                if (measure.width(line) > room)
+                    line = measure.elided(line, std::max(0.0, room));
+                width = std::max(width, measure.width(line));
+            }
+            item.rect.setWidth(width);
+        }
     }
 
     void layoutText(ReportItem &item, const TQRTextElement &element, double bandWidth)
@@ -415,7 +482,12 @@ private:
 
 ReportDocument layoutReport(const TQuickRep &report)
 {
-    return ReportRunner(report).run();
+    ReportDocument document = ReportRunner(report, 0).run();
+    // An expression may print the page count ("Página 1 de 3"): lay out again now that it is
+    // known. Expressions keep their height, so the pages break as before.
+    if (usesExpressions(report))
+        document = ReportRunner(report, int(document.pages.size())).run();
+    return document;
 }
 
 } // namespace clinora

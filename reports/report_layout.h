@@ -19,6 +19,11 @@ constexpr double kLayoutDpi = 1200.0;
 /// prints there, down to the last whole line, and the rest continues at the top of the next
 /// column or page, after its headers; nothing is cut off.
 ///
+/// A text as wide as its value (AutoSize) is cut, with "…", where the next item on its line
+/// begins or at the band's right edge; a text with a width of its own wraps or is clipped there.
+///
+/// A report with expressions (TQRExpr) is laid out twice, the second time knowing its page count.
+///
 /// Throws what the dataset throws (an unknown field).
 ReportDocument layoutReport(const TQuickRep &report);
 

@@ -3,10 +3,13 @@
 #include "dialogs.h"
 #include "guarded.h"
 #include "report_painter.h"
+#include "user_settings.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
@@ -22,8 +25,7 @@ ReportPreviewDialog::ReportPreviewDialog(ReportDocument document, QPrinter *prin
     connectGuarded(this, &QPrintPreviewDialog::paintRequested, this,
                    [this](QPrinter *target) { paintPages(target); });
 
-    if (auto *fitPage = findChild<QAction *>(QStringLiteral("fitPageAction")))
-        fitPage->trigger();
+    restoreView();
 
     m_savePdfAction = new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
                                   QStringLiteral("Salvar como PDF"), this);
@@ -54,6 +56,47 @@ void ReportPreviewDialog::savePdfClick()
             return;
     }
     writePdf(m_document, path);
+}
+
+namespace {
+const QString SizeKey = QStringLiteral("visualizacao/tamanho");
+// The zoom factor the user chose; none (or 0) for the page's width.
+const QString ZoomKey = QStringLiteral("visualizacao/zoom");
+// Share of the screen a first preview takes.
+constexpr double FirstShare = 0.9;
+} // namespace
+
+void ReportPreviewDialog::restoreView()
+{
+    const QSettings settings = userSettings();
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const QSize available = screen->availableGeometry().size();
+    const QSize saved = settings.value(SizeKey).toSize();
+    resize(saved.isValid() ? saved.boundedTo(available) : available * FirstShare);
+    const double zoom = settings.value(ZoomKey).toDouble();
+    auto *preview = findChild<QPrintPreviewWidget *>();
+    if (zoom > 0.0 && preview) {
+        preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        preview->setZoomFactor(zoom);
+    } else if (auto *fitWidth = findChild<QAction *>(QStringLiteral("fitWidthAction"))) {
+        fitWidth->trigger();
+    }
+}
+
+void ReportPreviewDialog::saveView() const
+{
+    QSettings settings = userSettings();
+    settings.setValue(SizeKey, size());
+    const auto *preview = findChild<QPrintPreviewWidget *>();
+    const bool custom = preview && preview->zoomMode() == QPrintPreviewWidget::CustomZoom;
+    settings.setValue(ZoomKey, custom ? preview->zoomFactor() : 0.0);
+}
+
+void ReportPreviewDialog::done(int result)
+{
+    if (isVisible())
+        saveView();
+    QPrintPreviewDialog::done(result);
 }
 
 } // namespace clinora

@@ -9,8 +9,9 @@ class QPrinter;
 
 namespace clinora {
 
-/// The report preview: Qt's print preview (page navigation, zoom, printer setup, printing) at
-/// zoom-to-fit, with one more toolbar command that saves the report as a PDF file.
+/// The report preview: Qt's print preview (page navigation, zoom, printer setup, printing), with
+/// one more toolbar command that saves the report as a PDF file. It opens large, at the page's
+/// width, or as the user last left it.
 class ReportPreviewDialog : public QPrintPreviewDialog {
     Q_OBJECT
 
@@ -23,8 +24,13 @@ public:
     /// user cancels.
     void savePdfClick();
 
+    /// Closing remembers the window's size and zoom for the next preview.
+    void done(int result) override;
+
 private:
     void paintPages(QPrinter *printer);
+    void restoreView();
+    void saveView() const;
 
     ReportDocument m_document;
     QAction *m_savePdfAction = nullptr;

@@ -47,6 +47,11 @@ QString TQRSysData::text(const ReportContext &context) const
     return {};
 }
 
+QString TQRExpr::text(const ReportContext &context) const
+{
+    return Expression ? Expression(context) : QString();
+}
+
 TQRBand::TQRBand(TQuickRep *report, BandType type, const QString &name, double height)
     : Name(name), Height(height), m_report(report), m_type(type)
 {
@@ -122,6 +127,20 @@ TQRImage *TQRBand::addImage(const QString &name, double left, double top, double
     image->Width = width;
     image->Height = height;
     return add(std::move(image));
+}
+
+TQRExpr *TQRBand::addExpr(const QString &name,
+                          std::function<QString(const ReportContext &)> expression, double left,
+                          double top, std::optional<QFont> font, double height)
+{
+    auto expr = std::make_unique<TQRExpr>();
+    expr->Name = name;
+    expr->Expression = std::move(expression);
+    expr->Left = left;
+    expr->Top = top;
+    expr->Height = height;
+    expr->Font = std::move(font);
+    return add(std::move(expr));
 }
 
 TQRSubDetail::TQRSubDetail(TQuickRep *report, const QString &name, double height)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ struct ReportContext {
     int pageNumber = 1;
     QString date;        ///< today as dd/MM/yyyy
     int detailCount = 1; ///< record count of the report's dataset; 1 without one
+    int pageCount = 0;   ///< pages of the whole report; 0 while it is being counted
 };
 
 /// A printable element of a band. Positions and sizes are in millimetres from the band's
@@ -96,6 +98,15 @@ public:
     SysDataType Data = qrsDate;
 };
 
+/// Text worked out for each record and page (a page count, a line only on later pages); empty
+/// text prints nothing.
+class TQRExpr : public TQRTextElement {
+public:
+    QString text(const ReportContext &context) const override;
+
+    std::function<QString(const ReportContext &)> Expression;
+};
+
 /// A picture in a box.
 class TQRImage : public TQRElement {
 public:
@@ -139,6 +150,9 @@ public:
                            double top, std::optional<QFont> font = std::nullopt,
                            double height = 4.5);
     TQRImage *addImage(const QString &name, double left, double top, double width, double height);
+    TQRExpr *addExpr(const QString &name, std::function<QString(const ReportContext &)> expression,
+                     double left, double top, std::optional<QFont> font = std::nullopt,
+                     double height = 4.5);
 
     QString Name;
     double Height = 0.0;

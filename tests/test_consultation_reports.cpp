@@ -4,6 +4,7 @@
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "date_field.h"
 #include "db_lookup_combo_box.h"
 #include "report_checks.h"
 #include "report_fonts.h"
@@ -14,14 +15,17 @@
 #include "test_data_folder.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 using namespace clinora;
@@ -93,9 +97,8 @@ private slots:
         QCOMPARE(m_form->Button2->text(), QString("Gerar"));
         for (QWidget *hidden : hideable())
             QVERIFY(hidden->isHidden());
-        for (QDateEdit *date : {m_form->Data1, m_form->Data2}) {
+        for (DateField *date : {m_form->Data1, m_form->Data2}) {
             QCOMPARE(date->date(), QDate(2015, 8, 31));
-            QCOMPARE(date->displayFormat(), QString("dd/MM/yyyy"));
             QCOMPARE(date->text(), QString("31/08/2015"));
         }
         QCOMPARE(professionals(),
@@ -160,6 +163,83 @@ private slots:
                               "ORDER BY Consultas.Data;"}));
     }
 
+    void aWholeDateTypedOverTheFieldIsThatDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("dd/mm/aaaa") << "15/03/2026" << QDate(2026, 3, 15);
+        QTest::newRow("one-digit day and month") << "5/3/2026" << QDate(2026, 3, 5);
+        QTest::newRow("29 February of a leap year") << "29/02/2024" << QDate(2024, 2, 29);
+    }
+    void aWholeDateTypedOverTheFieldIsThatDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        m_form->show();
+        choose(0);
+        QLineEdit *edit = m_form->Data1->lineEdit();
+        edit->setFocus();
+
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+
+        QCOMPARE(m_form->Data1->text(), typed);
+        QCOMPARE(m_form->Data1->date(), date);
+    }
+
+    void anImpossibleDateIsRefusedByName_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("31 February") << 1 << "31/02/2026"
+                                     << "Data Inicial inválida: \"31/02/2026\". Digite uma data "
+                                        "que exista, no formato dd/mm/aaaa.";
+        QTest::newRow("month 13") << 2 << "10/13/2026"
+                                  << "Data Final inválida: \"10/13/2026\". Digite uma data que "
+                                     "exista, no formato dd/mm/aaaa.";
+        QTest::newRow("no year") << 2 << "10/03"
+                                 << "Data Final inválida: \"10/03\". Digite uma data que exista, "
+                                    "no formato dd/mm/aaaa.";
+    }
+    void anImpossibleDateIsRefusedByName()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        choose(0);
+        DateField *date = field == 1 ? m_form->Data1 : m_form->Data2;
+        date->lineEdit()->selectAll();
+        QTest::keyClicks(date->lineEdit(), typed);
+        const QStringList before = Dm2->ADORelatData->sql().lines();
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{message});
+        QCOMPARE(date->text(), typed);
+        QCOMPARE(Dm2->ADORelatData->sql().lines(), before);
+        QVERIFY(m_form->findChildren<TForm23 *>().isEmpty());
+    }
+
+    void aDateCanBePickedFromACalendar()
+    {
+        m_form->show();
+        choose(0);
+        QToolButton *button = m_form->Data2->calendarButton();
+        QVERIFY(button->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QCalendarWidget *calendar = m_form->Data2->calendar();
+        QVERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2015, 8, 31));
+        calendar->setSelectedDate(QDate(2015, 9, 2));
+        QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Return);
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(m_form->Data2->text(), QString("02/09/2015"));
+        QCOMPARE(m_form->Data2->date(), QDate(2015, 9, 2));
+    }
+
     void reversedDatesWarnAndQueryNothing()
     {
         choose(0);
@@ -214,7 +294,7 @@ private slots:
         QCOMPARE(
             Dm2->ADORelatData->sql().lines(),
             (StartUpText + QStringList{"WHERE Consultas.Data Between :datainicial And :datafinal",
-                                       "ORDER BY Consultas.Data;"}));
+                                       "ORDER BY Consultas.Data, Consultas.Hora;"}));
         QCOMPARE(Dm2->ADORelatData->paramByName("datainicial").value, QVariant(from));
         QCOMPARE(Dm2->ADORelatData->paramByName("datafinal").value, QVariant(to));
         const QList<TForm23 *> reports = m_form->findChildren<TForm23 *>();
@@ -246,6 +326,61 @@ private slots:
         QCOMPARE(textsOf(document, "QRDBText3"), QStringList{"Dra. Ana Souza"});
     }
 
+    void consultationsOfOneDayPrintInTimeOrder_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("times");
+        QTest::newRow("by date") << 0 << QStringList{"08:30", "10:00", "10:15", "14:30", "15:00"};
+        QTest::newRow("by professional") << 1 << QStringList{"09:00", "10:15", "14:30", "15:00"};
+    }
+    void consultationsOfOneDayPrintInTimeOrder()
+    {
+        QFETCH(int, item);
+        QFETCH(QStringList, times);
+        addConsultation("2015-08-31", "15:00:00", 2, 1);
+        addConsultation("2015-08-31", "10:00:00", 3, 2);
+        addConsultation("2015-08-31", "14:30:00", 2, 3);
+        choose(item);
+        m_form->Data1->setDate(day("31/08/2015"));
+        m_form->Data2->setDate(day("31/08/2015"));
+        chooseProfessional("Dra. Ana Souza");
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        const QList<TQuickRep *> reports = m_form->findChildren<TQuickRep *>();
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(textsOf(layoutReport(*reports.first()), "QRDBText4"), times);
+    }
+
+    void aLongProfessionalNameStopsAtTheMargin_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("by date") << 0;
+        QTest::newRow("by professional") << 1;
+    }
+    void aLongProfessionalNameStopsAtTheMargin()
+    {
+        QFETCH(int, item);
+        const QString longName = "Dra. Maria Aparecida dos Santos Oliveira Ferreira da Conceição";
+        m_folder->exec(QString("UPDATE Usuarios SET medico = '%1' WHERE cod = 2").arg(longName));
+        Dm2->ADOEditUsuarios->close();
+        Dm2->ADOEditUsuarios->open();
+        choose(item);
+        m_form->Data1->setDate(day("30/08/2015"));
+        m_form->Data2->setDate(day("30/08/2015"));
+        chooseProfessional(longName);
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        const QList<TQuickRep *> reports = m_form->findChildren<TQuickRep *>();
+        QCOMPARE(reports.size(), 1);
+        const ReportPage page = layoutReport(*reports.first()).pages.first();
+        const ReportItem name = itemOf(page, item == 0 ? "QRDBText3" : "QRDBText2");
+        QVERIFY(name.text().endsWith(QChar(0x2026)));
+        QVERIFY(name.rect.right() <= 200.0 + kMmTolerance);
+        QVERIFY(name.rect.right() > 190.0);
+    }
+
     void byProfessionalListsTheirConsultations()
     {
         choose(1);
@@ -256,8 +391,8 @@ private slots:
         QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(Dm2->ADORelatCProf->sql().lines(),
-                 (StartUpText +
-                  QStringList{"WHERE Consultas.Cod_med= :prof", "ORDER BY Consultas.Data;"}));
+                 (StartUpText + QStringList{"WHERE Consultas.Cod_med= :prof",
+                                            "ORDER BY Consultas.Data, Consultas.Hora;"}));
         QCOMPARE(Dm2->ADORelatCProf->paramByName("prof").value, QVariant(QString("3")));
         const QList<TForm22 *> reports = m_form->findChildren<TForm22 *>();
         QCOMPARE(reports.size(), 1);

@@ -2,7 +2,9 @@
 #include "data_module.h"
 #include "dataset.h"
 #include "errors.h"
+#include "portuguese_names.h"
 #include "scripted_dialogs.h"
+#include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 
 #include <QElapsedTimer>
@@ -15,6 +17,14 @@ using Kind = ScriptedDialogs::Kind;
 
 class TestDataModule : public QObject {
     Q_OBJECT
+
+    /// The patients' names as the stock sqlite3 library lists them in the program's name order.
+    static QStringList namesInListOrder(const QString &database)
+    {
+        return sqliteScalar(database, "SELECT group_concat(nome, '|') FROM (SELECT nome FROM "
+                                      "Pacientes ORDER BY nome_ordem, nome, inscricao)")
+            .split('|');
+    }
 
     static QStringList openQueries(const TDm2 &dm)
     {
@@ -137,6 +147,43 @@ private slots:
         QVERIFY(writer.waitForFinished(10000));
         QCOMPARE(writer.exitCode(), 0);
         QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("2"));
+    }
+
+    void olderDatabaseIsUpgradedToNameOrderWhenOpened()
+    {
+        TestDataFolder folder;
+        const QString database = folder.file("med.mdb");
+        // A database as the earlier version wrote it: no name order column or triggers.
+        sqliteExec(database, "DROP TRIGGER Pacientes_nome_ordem_insert;"
+                             "DROP TRIGGER Pacientes_nome_ordem_update;"
+                             "ALTER TABLE Pacientes DROP COLUMN nome_ordem;");
+        sqliteExec(database, storeNamesInPortugueseOrder().join(';'));
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        QCOMPARE(dialogs.shown().size(), 0);
+        QCOMPARE(openQueries(dm).size(), 18);
+        QCOMPARE(namesInListOrder(database), expectedNameOrder());
+        // Opened again, a current database is left as it is.
+        const QString schema =
+            sqliteScalar(database, "SELECT group_concat(sql) FROM sqlite_master");
+        TDm2 again;
+        QCOMPARE(sqliteScalar(database, "SELECT group_concat(sql) FROM sqlite_master"), schema);
+    }
+
+    void stockSqliteWritersKeepTheNameOrder()
+    {
+        TestDataFolder folder;
+        const QString database = folder.file("med.mdb");
+        ScriptedDialogs dialogs;
+        TDm2 dm;
+        // Written by the stock library alone, with no function of the program's loaded.
+        sqliteExec(database, storeNamesInPortugueseOrder().join(';'));
+        QCOMPARE(namesInListOrder(database), expectedNameOrder());
+        sqliteExec(database, "UPDATE Pacientes SET nome = 'Óscar Brito' WHERE nome = 'Abel Souza'");
+        QStringList expected = expectedNameOrder();
+        expected.removeFirst();
+        expected.insert(expected.indexOf("Otávio Luz"), "Óscar Brito");
+        QCOMPARE(namesInListOrder(database), expected);
     }
 };
 

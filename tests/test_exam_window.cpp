@@ -356,6 +356,8 @@ private slots:
 
         // A cancelled picture dialog leaves chosen the picture last picked: none yet.
         choose(*window, Chooser::Pdf, rx);
+        // The PDF dialog lists PDF documents only, not every file of the folder.
+        QCOMPARE(m_dialogs->texts(Kind::OpenFile), QStringList{"Documentos PDF (*.pdf)"});
         choose(*window, Chooser::Picture, QString());
         QCOMPARE(window->Edit1->text(), QString());
         QVERIFY(!window->Image1->isHidden());

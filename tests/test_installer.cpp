@@ -98,7 +98,7 @@ private slots:
                               "bairro", "cidade", "cep", "telefone", "email", "cpf", "rg"}));
         QCOMPARE(columns(db, QStringLiteral("Pacientes")),
                  (QStringList{"inscricao", "nome", "rua", "bairro", "cidade", "cep", "tel", "cpf",
-                              "identidade", "mae", "pai", "plano", "nascimento"}));
+                              "identidade", "mae", "pai", "plano", "nascimento", "nome_ordem"}));
         QCOMPARE(columns(db, QStringLiteral("Exames")),
                  (QStringList{"cod", "nome", "descricao", "arquivo", "cod_pront", "cod_paciente"}));
         QVERIFY(columns(db, QStringLiteral("clinica")).contains(QStringLiteral("complemento")));

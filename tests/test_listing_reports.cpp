@@ -4,6 +4,7 @@
 #include "guarded.h"
 #include "mailing_labels_report.h"
 #include "patient_list_report.h"
+#include "portuguese_names.h"
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
@@ -189,6 +190,72 @@ private slots:
         QCOMPARE(textsOf(document, "QRSysData2"), QStringList(2, "13/02/2016"));
         for (const ReportPage &page : document.pages)
             QVERIFY(nearMm(bandOf(page, "PageFooterBand1").rect.bottom(), 287.0));
+    }
+
+    void patientsAndLabelsInPortugueseAlphabeticalOrder_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("element");
+        QTest::newRow("patient list") << "patients"
+                                      << "QRDBText2";
+        QTest::newRow("labels") << "labels"
+                                << "QRDBText1";
+    }
+    void patientsAndLabelsInPortugueseAlphabeticalOrder()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, element);
+        for (const QString &statement : storeNamesInPortugueseOrder())
+            m_folder->exec(statement);
+
+        const ReportDocument document = layoutReport(*templateNamed(report));
+
+        QCOMPARE(textsOf(document, element), expectedNameOrder());
+    }
+
+    void longValuesStopShortOfTheNextColumn_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<double>("limit"); // on the page, in millimetres
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextText");
+        QTest::newRow("patient name before the telephone")
+            << "patients"
+            << "QRDBText2" << 10.0 + 116.4 - 1.0 << "QRDBText3"
+            << "3232-0001";
+        QTest::newRow("label street inside its column") << "labels"
+                                                        << "QRDBText2" << 10.0 + 90.0 << ""
+                                                        << "";
+        QTest::newRow("user's name before the login")
+            << "users"
+            << "QRDBText2" << 10.0 + 78.3 - 1.0 << "QRDBText5"
+            << "admin";
+    }
+    void longValuesStopShortOfTheNextColumn()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, element);
+        QFETCH(double, limit);
+        QFETCH(QString, next);
+        QFETCH(QString, nextText);
+        const QString longText =
+            "Maria Aparecida dos Santos Oliveira Ferreira da Conceição e Albuquerque";
+        Patient patient = numberedPatient(1);
+        patient.nome = longText;
+        patient.rua = "Avenida Professor Doutor " + longText + ", 1500";
+        addPatient(patient);
+        m_folder->exec(QString("UPDATE Usuarios SET medico = '%1'").arg(longText));
+
+        const ReportPage page = layoutReport(*templateNamed(report)).pages.first();
+
+        const ReportItem item = itemOf(page, element);
+        QVERIFY(item.text().endsWith(QChar(0x2026)));
+        QVERIFY2(item.rect.right() <= limit + kMmTolerance,
+                 qPrintable(QString::number(item.rect.right())));
+        QVERIFY(item.rect.right() > limit - 10.0);
+        if (!next.isEmpty())
+            QCOMPARE(itemOf(page, next).text(), nextText);
     }
 
     void noPatientsGiveOneEmptyLine_data()

@@ -4,6 +4,7 @@
 #include "db_grid.h"
 #include "patient_editor.h"
 #include "patient_list_window.h"
+#include "portuguese_names.h"
 #include "scripted_dialogs.h"
 #include "test_data_folder.h"
 
@@ -19,8 +20,8 @@ using Kind = ScriptedDialogs::Kind;
 
 namespace {
 
-const QStringList AllByName{"Ajonas Pereira", "Carlos Souza", "JOSÉ",
-                            "João Silva",     "Maria Lima",   "Álvaro Dias"};
+const QStringList AllByName{"Ajonas Pereira", "Álvaro Dias", "Carlos Souza",
+                            "João Silva",     "JOSÉ",        "Maria Lima"};
 
 bool hasRed(const QImage &image)
 {
@@ -140,8 +141,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("jo") << "jo" << QStringList{"JOSÉ", "João Silva"};
-        QTest::newRow("JO") << "JO" << QStringList{"JOSÉ", "João Silva"};
+        QTest::newRow("jo") << "jo" << QStringList{"João Silva", "JOSÉ"};
+        QTest::newRow("JO") << "JO" << QStringList{"João Silva", "JOSÉ"};
         QTest::newRow("á leaves Á alone") << "á" << QStringList{};
         QTest::newRow("Á") << "Á" << QStringList{"Álvaro Dias"};
         QTest::newRow("12: codes and a telephone")
@@ -224,6 +225,60 @@ private slots:
         QVERIFY(!hasRed(m_form->DBGrid1->viewport()->grab().toImage()));
     }
 
+    void listsNamesInPortugueseAlphabeticalOrder()
+    {
+        m_folder->exec("DELETE FROM Pacientes");
+        for (const QString &statement : storeNamesInPortugueseOrder())
+            m_folder->exec(statement);
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        QCOMPARE(names(), expectedNameOrder());
+        QList<int> codes;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            codes.append(model()->index(row, 0).data().toInt());
+        QList<int> expectedCodes;
+        for (const FiledName &filed : namesInPortugueseOrder())
+            expectedCodes.append(filed.code);
+        QCOMPARE(codes, expectedCodes);
+    }
+
+    void columnsAreSizedForTheirFieldsAndCanBeDragged()
+    {
+        const QString longName = "Maria Aparecida dos Santos Lima";
+        m_folder->exec(QString("INSERT INTO Pacientes (nome) VALUES ('%1')").arg(longName));
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+        DBGrid *grid = m_form->DBGrid1;
+        const QFontMetrics metrics(grid->font());
+
+        // The four columns fit in the grid, the name column the widest: a long name reads whole,
+        // and no column lies out of sight.
+        int total = 0;
+        for (int column = 0; column < 4; ++column) {
+            const QString title = model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(column) > metrics.horizontalAdvance(title),
+                     qPrintable(title));
+            QVERIFY(grid->columnWidth(column) <= grid->columnWidth(1));
+            total += grid->columnWidth(column);
+        }
+        const QString widths = QString("%1+%2+%3+%4 in %5")
+                                   .arg(grid->columnWidth(0))
+                                   .arg(grid->columnWidth(1))
+                                   .arg(grid->columnWidth(2))
+                                   .arg(grid->columnWidth(3))
+                                   .arg(grid->viewport()->width());
+        QVERIFY2(total <= grid->viewport()->width(), qPrintable(widths));
+        QVERIFY2(grid->columnWidth(1) > metrics.horizontalAdvance(longName) + 4,
+                 qPrintable(widths));
+        QVERIFY(grid->columnWidth(2) > metrics.horizontalAdvance("(19) 99999-9999"));
+
+        // A border the user drags stays where it was left, through "Atualizar" too.
+        QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+        grid->horizontalHeader()->resizeSection(1, 150);
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+        QCOMPARE(grid->columnWidth(1), 150);
+    }
+
     void closingKeepsTheSearchForTheNextShowing()
     {
         search("jo");
@@ -235,7 +290,7 @@ private slots:
         m_form->show();
 
         QCOMPARE(m_form->Edit1->text(), QString("jo"));
-        QCOMPARE(names(), (QStringList{"Joana Prado", "JOSÉ", "João Silva"}));
+        QCOMPARE(names(), (QStringList{"Joana Prado", "João Silva", "JOSÉ"}));
         QCOMPARE(Dm2->ADOQuery4->recordCount(), 8);
     }
 
@@ -262,7 +317,7 @@ private slots:
         QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
         QCOMPARE(patientName(12), QString("Pedro Silva"));
         QVERIFY(m_form->findChildren<TForm9 *>().isEmpty());
-        QCOMPARE(names(), (QStringList{"JOSÉ", "João Silva"}));
+        QCOMPARE(names(), (QStringList{"João Silva", "JOSÉ"}));
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 

@@ -64,6 +64,31 @@ private slots:
                  QStringList{"select inscricao, nome, tel, plano from Pacientes"});
     }
 
+    void namesReadWholeInTheGrid()
+    {
+        const QString longName = "Maria Aparecida dos Santos Lima";
+        addPatient(41, longName, "(19) 99999-9999", "Bradesco Saúde");
+        showSingleWindow(SingleWindow::PatientPicker);
+        const DBGrid *grid = m_picker->DBGrid1;
+        const QFontMetrics metrics(grid->font());
+
+        int total = 0;
+        for (int column = 0; column < 4; ++column)
+            total += grid->columnWidth(column);
+        const QString widths = QString("%1+%2+%3+%4 in %5")
+                                   .arg(grid->columnWidth(0))
+                                   .arg(grid->columnWidth(1))
+                                   .arg(grid->columnWidth(2))
+                                   .arg(grid->columnWidth(3))
+                                   .arg(grid->viewport()->width());
+        QVERIFY2(total <= grid->viewport()->width(), qPrintable(widths));
+        // Filled but for room kept for a scroll bar.
+        QVERIFY2(total >= grid->viewport()->width() - 24, qPrintable(widths));
+        QVERIFY(grid->columnWidth(1) > metrics.horizontalAdvance(longName) + 4);
+        QVERIFY(grid->columnWidth(0) > metrics.horizontalAdvance("inscricao"));
+        QVERIFY(grid->columnWidth(2) > metrics.horizontalAdvance("(19) 99999-9999"));
+    }
+
     void listsInTheDatabaseOrderAndNarrowsAsTyped()
     {
         showSingleWindow(SingleWindow::PatientPicker);

@@ -14,6 +14,7 @@
 #include "test_data_folder.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -43,6 +44,14 @@ QFont bookman(double size, bool bold = false)
 QFont arial(double size, bool bold = false)
 {
     return arialFont(size, bold);
+}
+
+/// How wide a line prints, in millimetres, measured as the layout measures it.
+double printedWidth(const QFont &font, const QString &line)
+{
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
+    return QFontMetricsF(font, &device).horizontalAdvance(line) * 25.4 / kLayoutDpi;
 }
 
 } // namespace
@@ -135,30 +144,33 @@ private slots:
         QTest::addColumn<double>("left");
         QTest::addColumn<double>("top");
         QTest::addColumn<QFont>("font");
-        QTest::newRow("clinic name") << "QRDBText3"
-                                     << "PageHeaderBand1" << 6.3 << 8.5 << bookman(26, true);
+        // Width of the box a wrapping element keeps to; 0 for an element as wide as its text.
+        QTest::addColumn<double>("wrapWidth");
+        QTest::newRow("clinic name")
+            << "QRDBText3"
+            << "PageHeaderBand1" << 6.3 << 8.5 << bookman(26, true) << 146.2;
         QTest::newRow("title") << "QRLabel3"
-                               << "TitleBand1" << 76.2 << 2.9 << arial(18, true);
+                               << "TitleBand1" << 76.2 << 2.9 << arial(18, true) << 0.0;
         QTest::newRow("patient label") << "QRLabel2"
-                                       << "DetailBand1" << 6.3 << 6.6 << bookman(12);
+                                       << "DetailBand1" << 6.3 << 6.6 << bookman(12) << 0.0;
         QTest::newRow("patient") << "QRDBText1"
-                                 << "DetailBand1" << 27.3 << 6.6 << bookman(12, true);
+                                 << "DetailBand1" << 27.3 << 6.6 << bookman(12, true) << 0.0;
         QTest::newRow("prescription") << "QRDBText2"
-                                      << "DetailBand1" << 6.3 << 18.0 << bookman(12);
+                                      << "DetailBand1" << 6.3 << 18.0 << bookman(12) << 183.7;
         QTest::newRow("rule") << "QRLabel4"
-                              << "PageFooterBand1" << 9.8 << 0.3 << arial(10);
+                              << "PageFooterBand1" << 9.8 << 0.3 << arial(10) << 0.0;
         QTest::newRow("footer name") << "QRDBText9"
-                                     << "PageFooterBand1" << 24.6 << 6.3 << arial(10);
+                                     << "PageFooterBand1" << 24.6 << 6.3 << arial(10) << 0.0;
         QTest::newRow("address") << "QRDBText10"
-                                 << "PageFooterBand1" << 78.8 << 6.3 << arial(10);
+                                 << "PageFooterBand1" << 78.8 << 6.3 << arial(10) << 0.0;
         QTest::newRow("complement") << "QRDBText4"
-                                    << "PageFooterBand1" << 135.5 << 6.3 << arial(10);
+                                    << "PageFooterBand1" << 135.5 << 6.3 << arial(10) << 0.0;
         QTest::newRow("Tel:") << "QRLabel1"
-                              << "PageFooterBand1" << 48.7 << 10.6 << arial(10);
+                              << "PageFooterBand1" << 48.7 << 10.6 << arial(10) << 0.0;
         QTest::newRow("telephone") << "QRDBText11"
-                                   << "PageFooterBand1" << 56.1 << 10.3 << arial(10);
+                                   << "PageFooterBand1" << 56.1 << 10.3 << arial(10) << 0.0;
         QTest::newRow("city") << "QRDBText12"
-                              << "PageFooterBand1" << 102.9 << 10.3 << arial(10);
+                              << "PageFooterBand1" << 102.9 << 10.3 << arial(10) << 0.0;
     }
     void elementsStandAtTheirPlaces()
     {
@@ -167,6 +179,7 @@ private slots:
         QFETCH(double, left);
         QFETCH(double, top);
         QFETCH(QFont, font);
+        QFETCH(double, wrapWidth);
         printPrescription(m_owner.get(), addConsultation(Prescription));
 
         const ReportPage page = layout().pages.first();
@@ -179,7 +192,10 @@ private slots:
         QCOMPARE(item.font.pointSizeF(), font.pointSizeF());
         QCOMPARE(item.font.bold(), font.bold());
         QCOMPARE(item.alignment, Qt::AlignLeft);
-        QVERIFY(!item.clip); // AutoSize: as wide as the text
+        if (wrapWidth > 0.0)
+            QVERIFY(nearMm(item.rect.width(), wrapWidth));
+        else
+            QVERIFY(!item.clip); // AutoSize: as wide as the text
     }
 
     void fontsAreBookmanWhereInstalledElseURWBookman()
@@ -244,23 +260,141 @@ private slots:
         }
     }
 
-    void longLinesAreNeverBroken()
+    void everyPageNamesThePatientAndALongerOneIsNumbered_data()
     {
-        const QString longLine = QString("Amoxicilina 500 mg ").repeated(12).trimmed();
-        m_folder->exec("UPDATE clinica SET nome = 'Clínica Médica Integrada Bem Estar e Saúde'");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("pageTexts");
+        QTest::newRow("one page") << 10 << QStringList{""};
+        QTest::newRow("three pages")
+            << 100 << QStringList{"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"};
+    }
+    void everyPageNamesThePatientAndALongerOneIsNumbered()
+    {
+        QFETCH(int, lines);
+        QFETCH(QStringList, pageTexts);
+        printPrescription(m_owner.get(), addConsultation(numberedLines(lines)));
+
+        const ReportDocument document = layout();
+
+        QCOMPARE(document.pages.size(), pageTexts.size());
+        QCOMPARE(textsOf(document, "QRExprPagina"), pageTexts);
+        for (const ReportPage &page : document.pages) {
+            const PlacedBand columnHeader = bandOf(page, "ColumnHeaderBand1");
+            const ReportItem number = itemOf(page, "QRExprPagina");
+            QVERIFY(nearMm(number.rect.right(), 200.0));
+            QVERIFY(nearMm(number.rect.top(), columnHeader.rect.top() + 3.0));
+            QCOMPARE(number.font, arial(10));
+            const ReportItem label = itemOf(page, "QRExprPaciente");
+            const ReportItem name = itemOf(page, "QRExprNome");
+            if (page.number == 1) {
+                // The first page names the patient in its detail band.
+                QCOMPARE(label.text(), QString());
+                QCOMPARE(name.text(), QString());
+                QCOMPARE(itemOf(page, "QRDBText1").text(), QString("Maria da Silva"));
+                continue;
+            }
+            QCOMPARE(label.text(), QString("Paciente:"));
+            QCOMPARE(name.text(), QString("Maria da Silva"));
+            QVERIFY(nearMm(label.rect.left(), 10.0 + 6.3));
+            QVERIFY(nearMm(name.rect.left(), 10.0 + 27.3));
+            QVERIFY(nearMm(label.rect.top(), columnHeader.rect.top() + 2.5));
+            QVERIFY(nearMm(name.rect.top(), label.rect.top()));
+            QCOMPARE(label.font, bookman(12));
+            QCOMPARE(name.font, bookman(12, true));
+            QVERIFY(bandOf(page, "PageHeaderBand1").rect.bottom() <= columnHeader.rect.top());
+        }
+        const QStringList printed = textsOf(document, "QRDBText2").join('\n').split('\n');
+        QCOMPARE(printed, numberedLines(lines).split("\r\n"));
+    }
+
+    void continuationPagesReadOnThePdf()
+    {
+        printPrescription(m_owner.get(), addConsultation(numberedLines(60)));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("receita.pdf");
+        report()->QuickRep1->exportPdf(pdf);
+
+        const QString text = pdfText(pdf);
+
+        QCOMPARE(text.count("Paciente:"), 2);
+        QCOMPARE(text.count("Maria da Silva"), 2);
+        QVERIFY(text.indexOf("Página 1 de 2") < text.indexOf("Página 2 de 2"));
+    }
+
+    void longLinesWrapBetweenTheMargins()
+    {
+        const QString dosage = "Paracetamol 750 mg de 6/6 horas se dor ou febre, por até 5 dias.";
+        const QString longLine = (dosage + ' ').repeated(4).trimmed();
+        const QString longWord = QString("Amoxicilina").repeated(12);
+        const QString clinicName = "Clínica Médica Integrada Bem Estar e Saúde da Família";
+        m_folder->exec(QString("UPDATE clinica SET nome = '%1'").arg(clinicName));
         Dm2->ADOClinica->close();
         Dm2->ADOClinica->open();
-        printPrescription(m_owner.get(), addConsultation("Uso EXT:\r\n" + longLine));
+        printPrescription(m_owner.get(),
+                          addConsultation("Uso EXT:\r\n" + longLine + "\r\n" + longWord));
 
         const ReportPage page = layout().pages.first();
 
+        // Broken at word boundaries into lines between the margins, nothing left out.
         const ReportItem text = itemOf(page, "QRDBText2");
-        QCOMPARE(text.lines, (QStringList{"Uso EXT:", longLine}));
-        QVERIFY(!text.clip);
-        QVERIFY2(text.rect.right() > 200.0, qPrintable(QString::number(text.rect.right())));
+        QCOMPARE(text.lines.first(), QString("Uso EXT:"));
+        qsizetype wordLines = 1;
+        while (wordLines < text.lines.size() && !text.lines.at(wordLines).startsWith("Amoxicilina"))
+            ++wordLines;
+        QVERIFY(wordLines > 2);
+        QCOMPARE(text.lines.mid(1, wordLines - 1).join(' '), longLine);
+        // A word longer than a line is broken where it must be.
+        QVERIFY(text.lines.size() - wordLines > 1);
+        QCOMPARE(text.lines.sliced(wordLines).join(QString()), longWord);
+        QVERIFY(nearMm(text.rect.left(), 16.3));
+        QVERIFY(text.rect.right() <= 200.0 + kMmTolerance);
+        for (const QString &line : text.lines)
+            QVERIFY2(printedWidth(bookman(12), line) <= 183.7 + kMmTolerance, qPrintable(line));
+        QVERIFY(nearMm(text.rect.height(), text.lines.size() * text.lineHeight));
+        QVERIFY(bandOf(page, "DetailBand1").rect.bottom() >= text.rect.bottom());
+
+        // The clinic's name wraps short of the logo, and the header grows to hold it.
         const ReportItem name = itemOf(page, "QRDBText3");
-        QCOMPARE(name.lines.size(), 1);
-        QVERIFY(name.rect.right() > itemOf(page, "QRImage1").rect.left());
+        const ReportItem logo = itemOf(page, "QRImage1");
+        QVERIFY(name.lines.size() > 1);
+        QCOMPARE(name.lines.join(' '), clinicName);
+        QVERIFY(name.rect.right() <= logo.rect.left() - 2.0 + kMmTolerance);
+        for (const QString &line : name.lines)
+            QVERIFY2(printedWidth(bookman(26, true), line) <= 146.2 + kMmTolerance,
+                     qPrintable(line));
+        QVERIFY(bandOf(page, "PageHeaderBand1").rect.bottom() >= name.rect.bottom());
+        QVERIFY(nearMm(bandOf(page, "TitleBand1").rect.top(),
+                       bandOf(page, "PageHeaderBand1").rect.bottom()));
+    }
+
+    void aLongPatientNameStopsAtTheMargin()
+    {
+        const QString longName =
+            "Maria Aparecida dos Santos Oliveira Ferreira da Conceição e Albuquerque de "
+            "Vasconcelos Cavalcanti";
+        m_folder->exec(
+            QString("UPDATE Pacientes SET nome = '%1' WHERE inscricao = 1").arg(longName));
+        printPrescription(m_owner.get(), addConsultation(Prescription));
+
+        const ReportItem name = itemOf(layout().pages.first(), "QRDBText1");
+
+        QVERIFY(name.text().endsWith(QChar(0x2026)));
+        QVERIFY(longName.startsWith(name.text().chopped(1)));
+        QVERIFY(nearMm(name.rect.left(), 10.0 + 27.3));
+        QVERIFY(name.rect.right() <= 200.0 + kMmTolerance);
+    }
+
+    void wrappedPrescriptionReadsWholeOnThePdf()
+    {
+        const QString dosage = "Paracetamol 750 mg de 6/6 horas se dor ou febre, por até 5 dias.";
+        printPrescription(m_owner.get(), addConsultation((dosage + ' ').repeated(3).trimmed()));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("receita.pdf");
+        report()->QuickRep1->exportPdf(pdf);
+
+        const QString text = pdfText(pdf).simplified();
+
+        QCOMPARE(text.count(dosage), 3);
     }
 
     void emptyPrescriptionStillPrintsThePage_data()

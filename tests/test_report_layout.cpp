@@ -422,21 +422,62 @@ private slots:
         QVERIFY(near(bandOf(document.pages.at(1), "DetailBand1").rect.top(), 10.0 + 38.9 + 10.6));
     }
 
-    void autoSizeFollowsTheLongestLineAndRunsPastTheMargin()
+    void autoSizeFollowsTheLongestLineCutAtTheMargin()
     {
-        const QString longLine = QString("Tomar um comprimido ").repeated(12);
+        const QString longLine = QString("Tomar um comprimido ").repeated(12).trimmed();
         MemoryReportData data({"nome", "prontuario"}, {{"Maria", "curta\n" + longLine}});
         auto report = prescriptionReport(&data);
 
         const ReportDocument document = layoutReport(*report);
 
         const ReportItem text = itemsOf(document.pages.first(), "QRDBText2").first();
-        QCOMPARE(text.lines, (QStringList{"curta", longLine}));
-        QVERIFY(near(text.rect.width(), measuredWidth(bookmanFont(12), longLine), 0.01));
-        QVERIFY(text.rect.right() > 200.0);
+        QCOMPARE(text.lines.size(), 2);
+        QCOMPARE(text.lines.first(), QString("curta"));
+        QVERIFY(text.lines.last().endsWith(QChar(0x2026)));
+        QVERIFY(longLine.startsWith(text.lines.last().chopped(1)));
+        QVERIFY(text.rect.right() <= 200.0 + kTolerance);
+        QVERIFY(measuredWidth(bookmanFont(12), text.lines.last()) <= 190.0 - 6.3 + kTolerance);
         const ReportItem name = itemsOf(document.pages.first(), "QRDBText1").first();
         QVERIFY(near(name.rect.width(), measuredWidth(bookmanFont(12, true), "Maria"), 0.01));
         QVERIFY(near(name.rect.left(), 10.0 + 27.3));
+    }
+
+    void textIsCutAtTheNextItemOnItsLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("nextTop"); // top of the item at 60 mm
+        QTest::addColumn<double>("limit");   // band position the text must end before; 0: uncut
+        const QString longName = "Maria Aparecida dos Santos Oliveira Ferreira da Conceição";
+        QTest::newRow("short value prints as before") << "Ana Lima" << 4.0 << 0.0;
+        QTest::newRow("long value stops at the next item") << longName << 5.0 << 59.0;
+        QTest::newRow("an item on another line does not stop it")
+            << QString(longName + ' ' + longName) << 12.0 << 190.0;
+    }
+    void textIsCutAtTheNextItemOnItsLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, nextTop);
+        QFETCH(double, limit);
+        TQuickRep report;
+        auto *band = report.addBand(TQRBand::rbDetail, "DetailBand1", 20.0);
+        band->addLabel("QRLabel1", text, 10.0, 4.0);
+        band->addLabel("QRLabel2", "Telefone", 60.0, nextTop);
+
+        const ReportPage page = layoutReport(report).pages.first();
+
+        const ReportItem item = itemsOf(page, "QRLabel1").first();
+        QVERIFY(near(item.rect.left(), 10.0 + 10.0));
+        if (limit == 0.0) {
+            QCOMPARE(item.text(), text);
+            QVERIFY(near(item.rect.width(), measuredWidth(report.Font, text)));
+        } else {
+            QVERIFY(item.text().endsWith(QChar(0x2026)));
+            QVERIFY(text.startsWith(item.text().chopped(1)));
+            QVERIFY(item.rect.right() <= 10.0 + limit + kTolerance);
+            QVERIFY(item.rect.right() > 10.0 + limit - 5.0);
+            QVERIFY(near(item.rect.width(), measuredWidth(report.Font, item.text())));
+        }
+        QCOMPARE(itemsOf(page, "QRLabel2").first().text(), QString("Telefone"));
     }
 
     void wordWrapBreaksAtTheElementWidth()
@@ -523,6 +564,28 @@ private slots:
         QCOMPARE(textsOf(document, "QRSysData1"), (QStringList{"1", "2", "3", "4"}));
         QCOMPARE(textsOf(document, "QRSysData2"), QStringList(4, "31/08/2015"));
         QCOMPARE(textsOf(document, "QRSysData3"), QStringList{"20"});
+    }
+
+    void expressionsKnowThePageAndThePageCount()
+    {
+        auto data = people(20);
+        auto report = everyBandReport(data.get());
+        auto *footer = report->band("PageFooterBand1");
+        footer->addExpr(
+            "QRExpr1",
+            [](const ReportContext &page) {
+                return QString("%1/%2").arg(page.pageNumber).arg(page.pageCount);
+            },
+            100.0, 4.2);
+        footer->addExpr(
+            "QRExpr2", [](const ReportContext &page) { return page.pageNumber > 1 ? "mais" : ""; },
+            140.0, 4.2);
+
+        const ReportDocument document = layoutReport(*report);
+
+        QCOMPARE(textsOf(document, "QRExpr1"), (QStringList{"1/4", "2/4", "3/4", "4/4"}));
+        QCOMPARE(textsOf(document, "QRExpr2"), (QStringList{"", "mais", "mais", "mais"}));
+        QCOMPARE(textsOf(document, "QRDBText1").size(), 20);
     }
 
     void detailCount_data()

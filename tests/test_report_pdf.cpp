@@ -11,11 +11,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -96,10 +99,17 @@ QMultiHash<QString, QPointF> wordBoxes(const QString &pdf)
 class TestReportPdf : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_settings;
+
 private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    }
     void init()
     {
         setClock([] { return QDateTime(QDate(2015, 8, 31), QTime(18, 0)); });
+        QSettings(QSettings::UserScope, "Tarvexsoft", "Clinora").clear();
     }
     void cleanup() { setClock({}); }
 
@@ -246,7 +256,7 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
-    void previewShowsThePagesAtZoomToFit()
+    void previewShowsThePagesAtThePageWidth()
     {
         ScriptedDialogs dialogs;
         QWidget window;
@@ -265,7 +275,7 @@ private slots:
                 QVERIFY(preview);
                 preview->updatePreview();
                 QCOMPARE(preview->pageCount(), 3);
-                QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+                QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
                 auto *toolBar = dialog->findChild<QToolBar *>();
                 QVERIFY(toolBar);
                 QVERIFY(toolBar->actions().contains(dialog->savePdfAction()));
@@ -279,6 +289,49 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
+    }
+
+    void previewOpensLargeThenAsTheUserLeftIt()
+    {
+        ScriptedDialogs dialogs;
+        QWidget window;
+        auto data = consultations(20);
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QSize size;
+        QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitInView;
+        double zoom = 0.0;
+        auto look = [&](QDialog *shown) {
+            auto *preview = shown->findChild<QPrintPreviewWidget *>();
+            size = shown->size();
+            mode = preview->zoomMode();
+            zoom = preview->zoomFactor();
+            return preview;
+        };
+        dialogs.onModal([&](QDialog *shown) {
+            QPrintPreviewWidget *preview = look(shown);
+            // The user makes it smaller, zooms to 150 % and closes it.
+            shown->show();
+            shown->resize(640, 480);
+            preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+            preview->setZoomFactor(1.5);
+            shown->done(0);
+            return 0;
+        });
+
+        consultationsReport(data.get(), &window)->Preview();
+
+        QCOMPARE(size, screen * 0.9);
+        QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);
+
+        dialogs.onModal([&](QDialog *shown) {
+            look(shown);
+            return 0;
+        });
+        consultationsReport(data.get(), &window)->Preview();
+
+        QCOMPARE(size, QSize(640, 480));
+        QCOMPARE(mode, QPrintPreviewWidget::CustomZoom);
+        QCOMPARE(zoom, 1.5);
     }
 
     void savePdfFromThePreview_data()
