@@ -101,6 +101,12 @@ QStringList nameOrderStatements()
     };
 }
 
+bool addedByUpgrade(const QString &table, const QString &column)
+{
+    return table.compare(u"Pacientes", Qt::CaseInsensitive) == 0 &&
+           column.compare(u"nome_ordem", Qt::CaseInsensitive) == 0;
+}
+
 void upgradeSchema(QSqlDatabase &db)
 {
     if (nameOrderComplete(db))

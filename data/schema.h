@@ -26,6 +26,9 @@ QStringList nameOrderUpdates(const QString &where);
 /// The triggers that keep Pacientes.nome_ordem.
 QStringList nameOrderStatements();
 
+/// Whether opening a database adds this column when an earlier version's database lacks it.
+bool addedByUpgrade(const QString &table, const QString &column);
+
 /// Brings a database written by an earlier version up to date (the name order column and its
 /// triggers); does nothing on a current one. Raises DatabaseError.
 void upgradeSchema(QSqlDatabase &db);

@@ -100,15 +100,19 @@ QString columnsQuery(const QString &table)
     return QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table);
 }
 
-/// The columns of each table as the program creates them: every one of them is read somewhere.
+/// The columns of each table as the program creates them: every one of them is read somewhere,
+/// except those that opening an earlier version's database adds.
 QList<QStringList> schemaColumns()
 {
     Connection schema(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     for (const QString &statement : schemaStatements())
         sqlite3_exec(schema.handle(), statement.toUtf8().constData(), nullptr, nullptr, nullptr);
     QList<QStringList> columns;
-    for (const QString &table : schemaTables())
-        columns.append(firstColumn(schema, columnsQuery(table), QString()));
+    for (const QString &table : schemaTables()) {
+        QStringList required = firstColumn(schema, columnsQuery(table), QString());
+        required.removeIf([&](const QString &column) { return addedByUpgrade(table, column); });
+        columns.append(required);
+    }
     return columns;
 }
 

@@ -96,6 +96,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("valid");
         QTest::newRow("installed") << "installed" << true;
+        QTest::newRow("earlier version, no name order") << "earlier" << true;
         QTest::newRow("text") << "text" << false;
         QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("other database") << "other" << false;
@@ -124,7 +125,11 @@ private slots:
             QFile::remove(path);
         else if (kind == "column")
             sqliteExec(path, "ALTER TABLE Consultas DROP COLUMN Cod_med");
-        else if (kind == "damaged")
+        else if (kind == "earlier") {
+            sqliteExec(path, "DROP TRIGGER Pacientes_nome_ordem_insert");
+            sqliteExec(path, "DROP TRIGGER Pacientes_nome_ordem_update");
+            sqliteExec(path, "ALTER TABLE Pacientes DROP COLUMN nome_ordem");
+        } else if (kind == "damaged")
             damagePagesAfterTheSecond(path);
         const QDateTime modified = QFileInfo(path).lastModified();
         if (valid) {
