@@ -161,6 +161,20 @@ void TForm5::BitBtn1Click()
     }
     DBNavigator1->btnClick(NavigateButton::Post);
     m_passwordTyped = false;
+    if (UserCode == 0)
+        becomeEditorOf(Dm2->ADOEditUsuarios->fieldByName(u"cod"_s).asInteger());
+}
+
+void TForm5::becomeEditorOf(int userCode)
+{
+    // Typing after the save changes the user just saved, so the editor says so; another user is
+    // added from the list again. The password field empties, as when a user is opened, so that
+    // the next save keeps the stored password unless a new one is typed.
+    UserCode = userCode;
+    openUser();
+    DBEdit3->clear();
+    Btndel->show();
+    setWindowTitle(u"Edição de Usuários"_s);
 }
 
 void TForm5::BtndelClick()

@@ -76,6 +76,7 @@ private:
     void createControls();
     void openUser();
     void startNewUser();
+    void becomeEditorOf(int userCode);
     void dropUnsavedChanges();
     bool hasUnsavedChanges() const;
     /// Whether the editor may close: nothing typed is left unsaved, or the user said what to do

@@ -284,6 +284,31 @@ private slots:
         QCOMPARE(m_dialogs->texts(Kind::Message).size(), 1);
     }
 
+    // Typing into the window after the first save used to change the user just saved while the
+    // window still said it was adding one.
+    void aSavedNewUserIsThenEditedNotAddedAgain()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "carla");
+            QTest::keyClicks(editor.DBEdit3, "s3nh@");
+            editor.DBRadioGroup1->setItemIndex(0);
+            QTest::mouseClick(editor.BitBtn1, Qt::LeftButton);
+
+            QCOMPARE(editor.UserCode, column("carla", "cod").toInt());
+            QCOMPARE(editor.windowTitle(), QString("Edição de Usuários"));
+            QVERIFY(!editor.Btndel->isHidden());
+            QVERIFY(editor.DBEdit3->text().isEmpty());
+
+            editor.DBEdit2->selectAll();
+            QTest::keyClicks(editor.DBEdit2, "carla.m");
+            QTest::mouseClick(editor.BitBtn1, Qt::LeftButton);
+        });
+        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QCOMPARE(userCount(), 3);
+        QCOMPARE(column("carla", "cod"), QString());
+        QVERIFY(checkPassword("s3nh@", column("carla.m", "senha")).matches);
+    }
+
     void addingWithoutAPasswordStoresTheEmptyOneHashed()
     {
         addUser([&](TForm5 &editor) {
