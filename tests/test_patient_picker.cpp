@@ -69,6 +69,8 @@ private slots:
         const QString longName = "Maria Aparecida dos Santos Lima";
         addPatient(41, longName, "(19) 99999-9999", "Bradesco Saúde");
         showSingleWindow(SingleWindow::PatientPicker);
+        // Widths are measured as the user sees them: after the pending layout has run.
+        QCoreApplication::processEvents();
         const DBGrid *grid = m_picker->DBGrid1;
         const QFontMetrics metrics(grid->font());
 
