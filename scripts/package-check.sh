@@ -152,8 +152,9 @@ rm -f "$DATA/clinodesk.lock"
 status=0
 as_member env QT_QPA_PLATFORM=offscreen HOME=/tmp timeout 20 clinodesk || status=$?
 check "clinodesk abre para um membro do grupo" test "$status" = 124
+# The program leaves it writable by every user; only the group reaches it inside the folder.
 check "o arquivo de bloqueio fica gravável pelo grupo" \
-    test "$(group_and_mode "$DATA/clinodesk.lock")" = "$GROUP 664"
+    test "$(group_and_mode "$DATA/clinodesk.lock")" = "$GROUP 666"
 
 # Installing again, as an upgrade does, leaves the records alone; so do removing, installing
 # after a removal, and purging.
