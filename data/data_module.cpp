@@ -117,7 +117,7 @@ void TDm2::DataModuleCreate()
     try {
         ADOConnection1->connect();
         for (Dataset *query : std::as_const(m_queries))
-            query->open();
+            query->openLazily();
     } catch (const Error &error) {
         dialogs().message(error.typeName() + QStringLiteral("erro gerado, com mensagem: ") +
                           error.message());

@@ -88,6 +88,15 @@ FromClause parseFrom(const QString &sql)
     return from;
 }
 
+/// A query text limited to its first rows.
+QString limited(const QString &sql, int rows)
+{
+    QString text = sql.trimmed();
+    while (text.endsWith(u';'))
+        text = text.chopped(1).trimmed();
+    return QStringLiteral("SELECT * FROM (%1) LIMIT %2").arg(text).arg(rows);
+}
+
 QVariant bindable(const QVariant &value)
 {
     // Dates given as text, as the clinic types them, reach the database as ISO dates.
@@ -175,26 +184,96 @@ void Dataset::open()
 {
     if (active())
         return;
+    QSqlQuery query = execute(m_sql.text());
+    const QStringList columns = columnNames(query);
+    readDefinitions(columns);
+    readRows(query, columns);
+    locateTable();
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    applyFilter();
+    emit stateChanged();
+}
+
+void Dataset::openLazily()
+{
+    if (active())
+        return;
+    // The text runs at once, so that a missing table or field fails here, but reads no rows.
+    QSqlQuery query = execute(limited(m_sql.text(), 0));
+    readDefinitions(columnNames(query));
+    locateTable();
+    m_rows.clear();
+    m_visible.clear();
+    m_pending = true;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    m_position = 0;
+    m_bof = true;
+    m_eof = false;
+    emit stateChanged();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Dataset::fetchPending() const
+{
+    if (m_pending)
+        const_cast<Dataset *>(this)->fetchRows();
+}
+
+void Dataset::fetchRows()
+{
+    // Nothing has read the rows yet, so they appear as they are now, without any signal: every
+    // reader so far came through here first. Only the first row may have been shown already.
+    m_pending = false;
+    const std::vector<QVariant> shownFirst = m_rows.empty() ? std::vector<QVariant>() : m_rows[0];
+    QSqlQuery query = execute(m_sql.text());
+    readRows(query, columnNames(query));
+    m_visible.clear();
+    const bool filtering = m_filtered && m_filter;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        if (!filtering || m_filter(*this, row))
+            m_visible.push_back(row);
+    }
+    m_position = m_visible.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.empty();
+    if (!shownFirst.empty() && (m_visible.empty() || m_rows[size_t(m_visible[0])] != shownFirst))
+        QMetaObject::invokeMethod(this, &Dataset::currentChanged, Qt::QueuedConnection);
+}
+
+QSqlQuery Dataset::execute(const QString &text)
+{
     QSqlQuery query(m_connection->database());
     query.setForwardOnly(true);
-    if (!query.prepare(m_sql.text()))
+    if (!query.prepare(text))
         throw queryError(query);
     for (const Parameter &param : std::as_const(m_params))
         query.bindValue(u':' + param.name, bindable(param.value));
     if (!query.exec())
         throw queryError(query);
+    return query;
+}
 
+QStringList Dataset::columnNames(const QSqlQuery &query)
+{
     const QSqlRecord record = query.record();
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
         columns.append(record.fieldName(i));
-    readDefinitions(columns);
+    return columns;
+}
 
+void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
+{
     std::vector<int> source;
     for (const FieldDef &def : std::as_const(m_defs)) {
         const auto column = std::find_if(columns.cbegin(), columns.cend(), [&](const QString &c) {
             return c.compare(def.name, Qt::CaseInsensitive) == 0;
         });
+        if (column == columns.cend())
+            throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, def.name));
         source.push_back(int(column - columns.cbegin()));
     }
     m_rows.clear();
@@ -205,11 +284,6 @@ void Dataset::open()
             row.push_back(query.value(column));
         m_rows.push_back(std::move(row));
     }
-    locateTable();
-    m_state = DatasetState::Browse;
-    m_modified = false;
-    applyFilter();
-    emit stateChanged();
 }
 
 void Dataset::readDefinitions(const QStringList &columns)
@@ -279,6 +353,7 @@ void Dataset::close()
     if (!active())
         return;
     m_state = DatasetState::Inactive;
+    m_pending = false;
     m_rows.clear();
     m_visible.clear();
     m_buffer.clear();
@@ -300,6 +375,7 @@ void Dataset::setActive(bool active)
 
 void Dataset::setFiltered(bool filtered)
 {
+    fetchPending();
     m_filtered = filtered;
     if (!active())
         return;
@@ -330,7 +406,26 @@ void Dataset::setPosition(int position)
 
 int Dataset::recordCount() const
 {
+    fetchPending();
     return int(m_visible.size());
+}
+
+bool Dataset::eof() const
+{
+    fetchPending();
+    return m_eof;
+}
+
+bool Dataset::bof() const
+{
+    fetchPending();
+    return m_bof;
+}
+
+int Dataset::position() const
+{
+    fetchPending();
+    return m_position;
 }
 
 int Dataset::currentRow() const
@@ -340,6 +435,7 @@ int Dataset::currentRow() const
 
 void Dataset::first()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     setPosition(m_visible.empty() ? -1 : 0);
@@ -348,6 +444,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     setPosition(int(m_visible.size()) - 1);
@@ -356,6 +453,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     if (m_position + 1 < int(m_visible.size())) {
@@ -367,6 +465,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     if (m_position > 0) {
@@ -378,6 +477,7 @@ void Dataset::prior()
 
 void Dataset::moveTo(int position)
 {
+    fetchPending();
     requireActive();
     if (position == m_position && m_state == DatasetState::Browse)
         return;
@@ -416,6 +516,7 @@ Field &Dataset::fieldByName(const QString &name)
 
 const QVariant &Dataset::storedValue(int row, int fieldIndex) const
 {
+    fetchPending();
     return m_rows[size_t(row)][size_t(fieldIndex)];
 }
 
@@ -426,6 +527,7 @@ QString Dataset::storedText(int row, int fieldIndex) const
 
 const QVariant &Dataset::rowValue(int position, int fieldIndex) const
 {
+    fetchPending();
     return storedValue(m_visible[size_t(position)], fieldIndex);
 }
 
@@ -437,6 +539,21 @@ QString Dataset::rowText(int position, int fieldIndex) const
 
 QVariant Dataset::currentValue(int fieldIndex) const
 {
+    // Controls bound to a lazily opened query show its first row: that row alone is read until
+    // something asks for more.
+    if (m_pending && !m_filtered && m_state == DatasetState::Browse) {
+        if (m_position == 0 && m_visible.empty()) {
+            auto *self = const_cast<Dataset *>(this);
+            QSqlQuery query = self->execute(limited(m_sql.text(), 1));
+            self->readRows(query, columnNames(query));
+            if (m_rows.empty())
+                self->m_position = -1;
+            else
+                self->m_visible.push_back(0);
+        }
+    } else {
+        fetchPending();
+    }
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return m_buffer[size_t(fieldIndex)];
     const int row = currentRow();
@@ -487,6 +604,7 @@ void Dataset::checkBrowseMode()
 
 void Dataset::insert()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     m_buffer.assign(m_defs.size(), QVariant());
@@ -497,6 +615,7 @@ void Dataset::insert()
 
 void Dataset::edit()
 {
+    fetchPending();
     requireActive();
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
@@ -631,6 +750,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
 
 void Dataset::remove()
 {
+    fetchPending();
     requireActive();
     if (m_state == DatasetState::Insert) {
         cancel();

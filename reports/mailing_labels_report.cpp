@@ -14,7 +14,7 @@ TForm19::TForm19(QObject *owner)
       QuickRep1(new TQuickRep(this)), m_patients(std::make_unique<DatasetReportData>(ADODataSet1))
 {
     ADODataSet1->sql() << QStringLiteral("select * from Pacientes order by nome");
-    ADODataSet1->open();
+    ADODataSet1->openLazily();
 
     QuickRep1->DataSet = m_patients.get();
     QuickRep1->Columns = 2;

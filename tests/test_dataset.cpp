@@ -385,6 +385,37 @@ private slots:
         QCOMPARE(patients->recordCount(), 3);
     }
 
+    void aLazyOpenChecksAtOnceAndReadsTheRowsWhenFirstAsked()
+    {
+        auto fixed = query({"select nome from Pacientes"});
+        fixed->setFixedFields(
+            {{"nome", FieldKind::Text, 0, false, {}}, {"cidade", FieldKind::Text, 0, false, {}}});
+        m_folder->exec("ALTER TABLE Pacientes DROP COLUMN cidade");
+        expectError([&] { fixed->openLazily(); }, "ADOTeste: Field 'cidade' not found");
+        QVERIFY(!fixed->active());
+        auto missing = query({"select * from Antigos;"});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, missing->openLazily());
+
+        auto patients = query({"select inscricao, nome from Pacientes", "order by nome;"});
+        patients->openLazily();
+        QCOMPARE(patients->state(), DatasetState::Browse);
+        QCOMPARE(patients->fieldCount(), 2);
+        QVERIFY(patients->canModify());
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
+        QCOMPARE(patients->recordCount(), 3);
+        QVERIFY(!patients->eof());
+        patients->last();
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
+
+        auto editor = query({"select * from Pacientes"});
+        editor->openLazily();
+        editor->insert();
+        editor->fieldByName("nome").setAsString("Bia");
+        editor->post();
+        QCOMPARE(editor->recordCount(), 4);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+    }
+
     void signalsTellControlsWhatChanged()
     {
         auto patients = query({"select * from Pacientes"});
