@@ -383,6 +383,20 @@ void Dataset::setFiltered(bool filtered)
     applyFilter();
 }
 
+void Dataset::narrowFilter()
+{
+    if (!m_filtered || !m_filter || !active()) {
+        setFiltered(true);
+        return;
+    }
+    fetchPending();
+    checkBrowseMode();
+    std::erase_if(m_visible, [&](int row) { return !m_filter(*this, row); });
+    emit rowsChanged();
+    setPosition(m_visible.empty() ? -1 : 0);
+    m_bof = true;
+}
+
 void Dataset::applyFilter()
 {
     m_visible.clear();

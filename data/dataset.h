@@ -120,6 +120,9 @@ public:
     void setOnFilterRecord(FilterRecord filter) { m_filter = std::move(filter); }
     void setFiltered(bool filtered);
     bool filtered() const { return m_filtered; }
+    /// Runs the filter again over the rows visible now only, for a filter that has become
+    /// stricter: a row it hid stays hidden. Without filtering on, the same as setFiltered(true).
+    void narrowFilter();
     /// A stored row's value by its index among all rows (what the filter callback reads).
     const QVariant &storedValue(int row, int fieldIndex) const;
     /// The stored value as text, as the search compares it.

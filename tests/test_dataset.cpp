@@ -385,6 +385,36 @@ private slots:
         QCOMPARE(patients->recordCount(), 3);
     }
 
+    void narrowingTestsOnlyTheRowsShown()
+    {
+        auto patients = query({"select inscricao, nome from Pacientes order by nome"});
+        QString prefix = "A";
+        int calls = 0;
+        patients->setOnFilterRecord([&](const Dataset &data, int row) {
+            ++calls;
+            return data.storedText(row, 1).toUpper().startsWith(prefix);
+        });
+        patients->open();
+        patients->setFiltered(true);
+        QCOMPARE(calls, 3);
+        QCOMPARE(patients->recordCount(), 1);
+        prefix = "AN";
+        patients->narrowFilter();
+        QCOMPARE(calls, 4);
+        QCOMPARE(patients->recordCount(), 1);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
+        prefix = "ANX";
+        patients->narrowFilter();
+        QCOMPARE(patients->recordCount(), 0);
+        QVERIFY(patients->eof());
+        // Only a full pass brings hidden rows back.
+        prefix = "M";
+        patients->narrowFilter();
+        QCOMPARE(patients->recordCount(), 0);
+        patients->setFiltered(true);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
+    }
+
     void aLazyOpenChecksAtOnceAndReadsTheRowsWhenFirstAsked()
     {
         auto fixed = query({"select nome from Pacientes"});
