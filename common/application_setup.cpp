@@ -1,5 +1,7 @@
 #include "application_setup.h"
 
+#include "heap_tuning.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -14,6 +16,7 @@ namespace clinora {
 
 void setUpApplication(QApplication &app, const QString &title)
 {
+    keepFreedHeapForReuse();
     // The name alone, which message boxes take as their title: a display name would also be
     // appended to the caption of every window ("Sobre — Clinora").
     QApplication::setApplicationName(title);
