@@ -19,6 +19,7 @@
 #include "data_module.h"
 #include "dataset.h"
 #include "folders.h"
+#include "heap_tuning.h"
 #include "mailing_labels_report.h"
 #include "main_window.h"
 #include "prescription_print.h"
@@ -226,6 +227,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    keepFreedHeapForReuse(); // as the programs do at start
     QStringList arguments = QApplication::arguments();
     const QStringList scenarios{"labels", "consultations", "prescription", "previews"};
     const QString scenario = arguments.value(1);
