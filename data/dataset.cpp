@@ -225,11 +225,28 @@ void Dataset::fetchPending() const
 void Dataset::fetchRows()
 {
     // Nothing has read the rows yet, so they appear as they are now, without any signal: every
-    // reader so far came through here first. Only the first row may have been shown already.
+    // reader so far came through here first. Only the first row may have been read and shown
+    // already; it stays first and as it was read, so that an edit or a delete acts on (and checks
+    // against) the row shown, and a dataset read empty stays empty.
     m_pending = false;
-    const std::vector<QVariant> shownFirst = m_rows.empty() ? std::vector<QVariant>() : m_rows[0];
-    QSqlQuery query = execute(m_sql.text());
-    readRows(query, columnNames(query));
+    const bool firstRead = m_position == -1 || !m_visible.empty();
+    const std::vector<QVariant> shown = m_rows.empty() ? std::vector<QVariant>() : m_rows[0];
+    if (!firstRead || !shown.empty()) {
+        QSqlQuery query = execute(m_sql.text());
+        readRows(query, columnNames(query));
+    }
+    if (!shown.empty()) {
+        auto same = m_rows.begin();
+        if (m_keyIndex >= 0) {
+            same =
+                std::find_if(m_rows.begin(), m_rows.end(), [&](const std::vector<QVariant> &row) {
+                    return row[size_t(m_keyIndex)] == shown[size_t(m_keyIndex)];
+                });
+        }
+        if (same != m_rows.end())
+            m_rows.erase(same);
+        m_rows.insert(m_rows.begin(), shown);
+    }
     m_visible.clear();
     const bool filtering = m_filtered && m_filter;
     for (int row = 0; row < int(m_rows.size()); ++row) {
@@ -239,8 +256,6 @@ void Dataset::fetchRows()
     m_position = m_visible.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_visible.empty();
-    if (!shownFirst.empty() && (m_visible.empty() || m_rows[size_t(m_visible[0])] != shownFirst))
-        QMetaObject::invokeMethod(this, &Dataset::currentChanged, Qt::QueuedConnection);
 }
 
 QSqlQuery Dataset::execute(const QString &text)

@@ -437,6 +437,25 @@ private slots:
         patients->last();
         QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
 
+        // The first row, once shown, stays as it was read: a delete checks it against the database.
+        auto shown = query({"select * from Pacientes"});
+        shown->openLazily();
+        QCOMPARE(shown->fieldByName("nome").asString(), QString("Maria"));
+        m_folder->exec("DELETE FROM Pacientes WHERE inscricao = 1");
+        QCOMPARE(shown->recordCount(), 3);
+        QCOMPARE(shown->fieldByName("nome").asString(), QString("Maria"));
+        expectError([&] { shown->remove(); },
+                    "Este registro já foi excluído em outra estação. Nada foi excluído aqui.");
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
+        // Read empty, it stays empty: typing starts a new record rather than editing another's.
+        auto none = query({"select * from Pacientes where nome = 'Bia'"});
+        none->openLazily();
+        QVERIFY(none->fieldByName("nome").asString().isEmpty());
+        m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Bia')");
+        QCOMPARE(none->recordCount(), 0);
+        none->edit();
+        QCOMPARE(none->state(), DatasetState::Insert);
+
         auto editor = query({"select * from Pacientes"});
         editor->openLazily();
         editor->insert();
