@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 namespace clinora {
 
@@ -244,21 +245,24 @@ void TForm1::ToolButton5Click()
     Consultas1Click();
 }
 
-// Each report command previews a new instance, owned by this window until the program ends, so
-// that it shows the register as it is now.
+// Each report command previews a new instance, so that it shows the register as it is now; the
+// instance and its rows go when the preview closes.
 void TForm1::Clientes1Click()
 {
-    (new TForm17(this))->QuickRep1->Preview();
+    const auto report = std::make_unique<TForm17>(this);
+    report->QuickRep1->Preview();
 }
 
 void TForm1::Usurios1Click()
 {
-    (new TForm20(this))->QuickRep1->Preview();
+    const auto report = std::make_unique<TForm20>(this);
+    report->QuickRep1->Preview();
 }
 
 void TForm1::MalaDireta1Click()
 {
-    (new TForm19(this))->QuickRep1->Preview();
+    const auto report = std::make_unique<TForm19>(this);
+    report->QuickRep1->Preview();
 }
 
 void TForm1::Consultas2Click()

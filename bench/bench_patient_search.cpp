@@ -1,6 +1,8 @@
-// The patient list's search on a register of 100,000 patients: the time from a change of the
-// search text to the filtered row count, and the time to draw one screen of the grid with the
-// matches marked. Runs on the offscreen platform unless another one is set.
+// The patient list's search on a generated register: the time from a keystroke in the search to
+// the filtered row count and one screen of the grid drawn again, the time to draw one screen with
+// the matches marked, and the process's peak memory.
+//   bench_patient_search [patients]   (default 100000; 1000000 for a large register)
+// Runs on the offscreen platform unless another one is set.
 
 #include "bench_patients.h"
 #include "bench_support.h"
@@ -14,24 +16,37 @@
 #include "patient_search.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 using namespace clinora;
 
 namespace {
-/// One keystroke: the text before it is set untimed, then the change to the text is timed until
-/// the number of rows passing is known.
-double keystrokeMs(TForm8 &form, const QString &text, int &rows)
+/// One keystroke typed into the search: the text before it is typed untimed (so the list shows
+/// its rows, as it would for the user), then the change to the text is timed until the rows
+/// passing are known and one screen of the grid is drawn again. Min / median / max of 15.
+QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, int &rows)
 {
-    return bench::medianMs(15, [&] {
-        form.Edit1->blockSignals(true);
-        form.Edit1->setText(text.chopped(1));
-        form.Edit1->blockSignals(false);
+    QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        form.Edit1->setText(QString());
+        form.Edit1->setText(before);
+        QElapsedTimer timer;
+        timer.start();
         form.Edit1->setText(text);
         rows = form.ADODataSet1->recordCount();
-    });
+        form.DBGrid1->render(&screen);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return QStringLiteral("%1 / %2 / %3 ms")
+        .arg(times.front(), 0, 'f', 2)
+        .arg(times[times.size() / 2], 0, 'f', 2)
+        .arg(times.back(), 0, 'f', 2);
 }
 
 /// One pass of the filter alone, on a dataset that no grid shows: the values compared as stored,
@@ -76,7 +91,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     createDataFolder(dir.path());
     setDataFolder(dir.path());
-    bench::generatePatients(databasePath(dir.path()), 100000);
+    const int patients = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    bench::generatePatients(databasePath(dir.path()), patients);
+    QTextStream(stdout) << patients << " patients" << Qt::endl;
 
     TDm2 dm;
     Dm2 = &dm;
@@ -84,11 +101,18 @@ int main(int argc, char *argv[])
     form.show();
     QApplication::processEvents();
 
-    for (const QString text : {"m", "ma", "maria", "3", "31"}) {
+    const QList<QPair<QString, QString>> keystrokes{
+        {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, // extending the text
+        {"", "m"},   {"ma", "m"},   {"maria", "mari"}};             // any other keystroke
+    for (const auto &[before, text] : keystrokes) {
         int rows = 0;
-        const double ms = keystrokeMs(form, text, rows);
-        bench::report(QStringLiteral("keystroke to '%1' (%2 rows pass)").arg(text).arg(rows), ms,
-                      "ms", "< 15 ms");
+        const QString times = keystrokeMs(form, before, text, rows);
+        QTextStream(stdout) << QStringLiteral("keystroke '%1' -> '%2' with the grid drawn (%3 "
+                                              "rows pass): %4 (min / median / max)")
+                                   .arg(before, text)
+                                   .arg(rows)
+                                   .arg(times)
+                            << Qt::endl;
     }
     reportFilterPass("maria");
     int rows = 0;
@@ -107,5 +131,7 @@ int main(int argc, char *argv[])
         bench::report(QStringLiteral("draw one screen of the grid marking '%1'").arg(text),
                       screenMs(form), "ms", "< 16 ms");
     }
+    QTextStream(stdout) << "peak memory of the process (VmHWM): " << bench::statusKb("VmHWM") / 1024
+                        << " MB" << Qt::endl;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include <QDate>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringList>
@@ -37,6 +38,36 @@ void generatePatients(const QString &databasePath, int count)
             query.addBindValue(Plans[random.bounded(Plans.size())]);
             query.addBindValue("Rua das Flores, " + QString::number(i));
             query.addBindValue("São Paulo");
+            query.exec();
+        }
+        db.commit();
+    }
+    closeConnection("generator");
+}
+
+void generateConsultations(const QString &databasePath, int count, int patients)
+{
+    const QString prescription =
+        QString("Uso interno:\r\n Dipirona 500 mg - 1 comprimido de 6 em 6 horas, se dor ou "
+                "febre. ")
+            .repeated(5);
+    const QString anamnesis =
+        QString("Queixa de cefaleia ha tres dias, sem febre, sono irregular. ").repeated(8);
+    {
+        QSqlDatabase db = openConnection(databasePath, "generator");
+        QSqlQuery query(db);
+        db.transaction();
+        query.prepare("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Prontuario, Anamnese, Hora, "
+                      "Pagamento, Valor) SELECT ?, cod, ?, ?, ?, ?, 'Particular', 150 FROM "
+                      "Usuarios ORDER BY cod LIMIT 1");
+        QRandomGenerator random(2015);
+        const QDate start(2015, 1, 1);
+        for (int i = 0; i < count; ++i) {
+            query.addBindValue(start.addDays(random.bounded(12 * 365)).toString("yyyy-MM-dd"));
+            query.addBindValue(1 + random.bounded(std::max(1, patients)));
+            query.addBindValue(prescription);
+            query.addBindValue(anamnesis);
+            query.addBindValue(QString("%1:30:00").arg(8 + random.bounded(10), 2, 10, QChar('0')));
             query.exec();
         }
         db.commit();

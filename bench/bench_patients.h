@@ -8,4 +8,8 @@ namespace clinora::bench {
 /// health plans and addresses, the same each run.
 void generatePatients(const QString &databasePath, int count);
 
+/// Adds generated consultations, about 1 KB of text each, spread over the first patients and
+/// over 2015-2026, all by the first user.
+void generateConsultations(const QString &databasePath, int count, int patients);
+
 } // namespace clinora::bench

@@ -1,8 +1,11 @@
 // Lays out and writes to PDF a report of many consultations, shaped like the consultations by
 // date, and prints the time taken by each step and the peak memory.
 //
-// Usage: bench_report [records] [output.pdf]   (defaults: 10000, a temporary file)
+// Usage: bench_report [records] [output.pdf] [--glibc-defaults]
+//   defaults: 10000, a temporary file; the heap set up as the programs set it at start, or left
+//   as the C library starts it with --glibc-defaults (for comparison).
 
+#include "heap_tuning.h"
 #include "memory_report_data.h"
 #include "report_fonts.h"
 #include "report_layout.h"
@@ -95,7 +98,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList arguments = QApplication::arguments();
+    QStringList arguments = QApplication::arguments();
+    const bool glibcDefaults = arguments.removeAll(QStringLiteral("--glibc-defaults")) > 0;
+    if (!glibcDefaults)
+        keepFreedHeapForReuse();
     const int records = arguments.size() > 1 ? arguments.at(1).toInt() : 10000;
     QTemporaryDir dir;
     const QString output =
@@ -119,7 +125,9 @@ int main(int argc, char *argv[])
     const qint64 pdfCpuMs = cpuMilliseconds() - cpu;
 
     QTextStream out(stdout);
-    out << "records:      " << records << '\n'
+    out << "heap:         " << (glibcDefaults ? "C library defaults" : "as the programs set it")
+        << '\n'
+        << "records:      " << records << '\n'
         << "pages:        " << document.pages.size() << '\n'
         << "layout:       " << layoutMs << " ms (processor " << layoutCpuMs << " ms)\n"
         << "PDF writing:  " << pdfMs << " ms (processor " << pdfCpuMs << " ms)\n"

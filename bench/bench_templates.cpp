@@ -1,11 +1,14 @@
 // The report templates on generated registers: the mailing labels of 20,000 patients and the
 // consultations by date of 50,000 consultations, each laid out and written to PDF, and the time
-// from the prescription print command to its preview being shown.
+// from the prescription print command to its preview being shown; and ten patient listing
+// previews on 20,000 patients opened and closed in a row through the main window's command,
+// with the resident memory after each.
 //
 // Usage: bench_templates [output folder]
 //   Each scenario runs in a process of its own, so that each peak memory is its own; the PDF
 //   files are kept in the output folder when one is given.
-//   bench_templates labels|consultations|prescription [output folder] runs one scenario.
+//   bench_templates labels|consultations|prescription|previews [output folder] runs one
+//   scenario.
 
 #include "bench_support.h"
 #include "config_file.h"
@@ -17,7 +20,9 @@
 #include "dataset.h"
 #include "date_field.h"
 #include "folders.h"
+#include "heap_tuning.h"
 #include "mailing_labels_report.h"
+#include "main_window.h"
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_layout.h"
@@ -37,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <functional>
+#include <malloc.h>
 
 using namespace clinora;
 
@@ -184,6 +190,37 @@ void prescription(const QString &folder, ScriptedDialogs &dialogs)
     peak();
 }
 
+void previews()
+{
+    out() << "Ten patient listing previews, " << LabelPatients << " patients" << Qt::endl;
+    seed(LabelPatients, 0);
+    TDm2 dm;
+    Dm2 = &dm;
+    TForm1 mainWindow(QCoreApplication::applicationDirPath(), DataFolder());
+    ScriptedDialogs &dialogs = static_cast<ScriptedDialogs &>(clinora::dialogs());
+    // As a shown preview does before the user sees the pages: paint them.
+    dialogs.onModal([](QDialog *preview) {
+        if (auto *pages = preview->findChild<QPrintPreviewWidget *>())
+            pages->updatePreview();
+        return 0;
+    });
+    const long before = bench::statusKb("VmRSS");
+    out() << "  resident before the first preview: " << before / 1024 << " MiB" << Qt::endl;
+    for (int i = 1; i <= 10; ++i) {
+        const double ms = elapsedMs([&] { mainWindow.Clientes1->trigger(); });
+        out() << "  after preview " << i << " closed: " << bench::statusKb("VmRSS") / 1024
+              << " MiB resident (" << QString::number(ms, 'f', 0) << " ms)" << Qt::endl;
+    }
+    out() << "  growth over ten previews: " << (bench::statusKb("VmRSS") - before) / 1024
+          << " MiB (target within 10 MiB)" << Qt::endl;
+    // The programs keep up to 64 MB of freed heap for reuse; what is still in use is what
+    // remains once that is handed back.
+    malloc_trim(0);
+    out() << "  growth with the freed heap handed back (malloc_trim): "
+          << (bench::statusKb("VmRSS") - before) / 1024 << " MiB" << Qt::endl;
+    peak();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,8 +228,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    keepFreedHeapForReuse(); // as the programs do at start
     QStringList arguments = QApplication::arguments();
-    const QStringList scenarios{"labels", "consultations", "prescription"};
+    const QStringList scenarios{"labels", "consultations", "prescription", "previews"};
     const QString scenario = arguments.value(1);
 
     if (!scenarios.contains(scenario)) {
@@ -211,6 +249,8 @@ int main(int argc, char *argv[])
         labels(folder);
     else if (scenario == "consultations")
         consultations(folder);
+    else if (scenario == "previews")
+        previews();
     else
         prescription(folder, dialogs);
     return 0;

@@ -1,6 +1,7 @@
 #include "application_setup.h"
 
 #include "file_permissions.h"
+#include "heap_tuning.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,6 +18,7 @@ namespace clinora {
 void setUpApplication(QApplication &app, const QString &title)
 {
     shareNewFilesWithGroup();
+    keepFreedHeapForReuse();
     // The name alone, which message boxes take as their title: a display name would also be
     // appended to the caption of every window ("Sobre — Clinora").
     QApplication::setApplicationName(title);

@@ -116,13 +116,8 @@ void TDm2::DataModuleCreate()
     ADOConnection1->setDatabasePath(joinPath(DataFolder(), QStringLiteral("med.mdb")));
     try {
         ADOConnection1->connect();
-        // Each query reads its rows now: on a large register this is most of the start-up.
-        const auto progress =
-            dialogs().progress(QStringLiteral("Abrindo o banco de dados..."), m_queries.size());
-        for (qsizetype i = 0; i < m_queries.size(); ++i) {
-            m_queries[i]->open();
-            progress->setValue(i + 1);
-        }
+        for (Dataset *query : std::as_const(m_queries))
+            query->openLazily();
     } catch (const Error &error) {
         dialogs().message(error.typeName() + QStringLiteral("erro gerado, com mensagem: ") +
                           error.message());

@@ -84,6 +84,15 @@ FromClause parseFrom(const QString &sql)
     return from;
 }
 
+/// A query text limited to its first rows.
+QString limited(const QString &sql, int rows)
+{
+    QString text = sql.trimmed();
+    while (text.endsWith(u';'))
+        text = text.chopped(1).trimmed();
+    return QStringLiteral("SELECT * FROM (%1) LIMIT %2").arg(text).arg(rows);
+}
+
 QVariant bindable(const QVariant &value)
 {
     // Dates given as text, as the clinic types them, reach the database as ISO dates.
@@ -171,26 +180,111 @@ void Dataset::open()
 {
     if (active())
         return;
+    QSqlQuery query = execute(m_sql.text());
+    const QStringList columns = columnNames(query);
+    readDefinitions(columns);
+    readRows(query, columns);
+    locateTable();
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    applyFilter();
+    emit stateChanged();
+}
+
+void Dataset::openLazily()
+{
+    if (active())
+        return;
+    // The text runs at once, so that a missing table or field fails here, but reads no rows.
+    QSqlQuery query = execute(limited(m_sql.text(), 0));
+    readDefinitions(columnNames(query));
+    locateTable();
+    m_rows.clear();
+    m_visible.clear();
+    m_pending = true;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    m_position = 0;
+    m_bof = true;
+    m_eof = false;
+    emit stateChanged();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Dataset::fetchPending() const
+{
+    if (m_pending)
+        const_cast<Dataset *>(this)->fetchRows();
+}
+
+void Dataset::fetchRows()
+{
+    // Nothing has read the rows yet, so they appear as they are now, without any signal: every
+    // reader so far came through here first. Only the first row may have been read and shown
+    // already; it stays first and as it was read, so that an edit or a delete acts on (and checks
+    // against) the row shown, and a dataset read empty stays empty.
+    m_pending = false;
+    const bool firstRead = m_position == -1 || !m_visible.empty();
+    const std::vector<QVariant> shown = m_rows.empty() ? std::vector<QVariant>() : m_rows[0];
+    if (!firstRead || !shown.empty()) {
+        QSqlQuery query = execute(m_sql.text());
+        readRows(query, columnNames(query));
+    }
+    if (!shown.empty()) {
+        auto same = m_rows.begin();
+        if (m_keyIndex >= 0) {
+            same =
+                std::find_if(m_rows.begin(), m_rows.end(), [&](const std::vector<QVariant> &row) {
+                    return row[size_t(m_keyIndex)] == shown[size_t(m_keyIndex)];
+                });
+        }
+        if (same != m_rows.end())
+            m_rows.erase(same);
+        m_rows.insert(m_rows.begin(), shown);
+    }
+    m_visible.clear();
+    const bool filtering = m_filtered && m_filter;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        if (!filtering || m_filter(*this, row))
+            m_visible.push_back(row);
+    }
+    m_position = m_visible.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.empty();
+}
+
+QSqlQuery Dataset::execute(const QString &text)
+{
     QSqlQuery query(m_connection->database());
     query.setForwardOnly(true);
-    if (!query.prepare(m_sql.text()))
+    if (!query.prepare(text))
         throw queryError(query);
     for (const Parameter &param : std::as_const(m_params))
         query.bindValue(u':' + param.name, bindable(param.value));
     if (!query.exec())
         throw queryError(query);
+    return query;
+}
 
+QStringList Dataset::columnNames(const QSqlQuery &query)
+{
     const QSqlRecord record = query.record();
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
         columns.append(record.fieldName(i));
-    readDefinitions(columns);
+    return columns;
+}
 
+void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
+{
     std::vector<int> source;
     for (const FieldDef &def : std::as_const(m_defs)) {
         const auto column = std::find_if(columns.cbegin(), columns.cend(), [&](const QString &c) {
             return c.compare(def.name, Qt::CaseInsensitive) == 0;
         });
+        if (column == columns.cend())
+            throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, def.name));
         source.push_back(int(column - columns.cbegin()));
     }
     m_rows.clear();
@@ -201,11 +295,6 @@ void Dataset::open()
             row.push_back(query.value(column));
         m_rows.push_back(std::move(row));
     }
-    locateTable();
-    m_state = DatasetState::Browse;
-    m_modified = false;
-    applyFilter();
-    emit stateChanged();
 }
 
 void Dataset::readDefinitions(const QStringList &columns)
@@ -275,6 +364,7 @@ void Dataset::close()
     if (!active())
         return;
     m_state = DatasetState::Inactive;
+    m_pending = false;
     m_rows.clear();
     m_visible.clear();
     m_buffer.clear();
@@ -296,11 +386,26 @@ void Dataset::setActive(bool active)
 
 void Dataset::setFiltered(bool filtered)
 {
+    fetchPending();
     m_filtered = filtered;
     if (!active())
         return;
     checkBrowseMode();
     applyFilter();
+}
+
+void Dataset::narrowFilter()
+{
+    if (!m_filtered || !m_filter || !active()) {
+        setFiltered(true);
+        return;
+    }
+    fetchPending();
+    checkBrowseMode();
+    std::erase_if(m_visible, [&](int row) { return !m_filter(*this, row); });
+    emit rowsChanged();
+    setPosition(m_visible.empty() ? -1 : 0);
+    m_bof = true;
 }
 
 void Dataset::applyFilter()
@@ -326,7 +431,26 @@ void Dataset::setPosition(int position)
 
 int Dataset::recordCount() const
 {
+    fetchPending();
     return int(m_visible.size());
+}
+
+bool Dataset::eof() const
+{
+    fetchPending();
+    return m_eof;
+}
+
+bool Dataset::bof() const
+{
+    fetchPending();
+    return m_bof;
+}
+
+int Dataset::position() const
+{
+    fetchPending();
+    return m_position;
 }
 
 int Dataset::currentRow() const
@@ -336,6 +460,7 @@ int Dataset::currentRow() const
 
 void Dataset::first()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     setPosition(m_visible.empty() ? -1 : 0);
@@ -344,6 +469,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     setPosition(int(m_visible.size()) - 1);
@@ -352,6 +478,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     if (m_position + 1 < int(m_visible.size())) {
@@ -363,6 +490,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     if (m_position > 0) {
@@ -374,6 +502,7 @@ void Dataset::prior()
 
 void Dataset::moveTo(int position)
 {
+    fetchPending();
     requireActive();
     if (position == m_position && m_state == DatasetState::Browse)
         return;
@@ -412,6 +541,7 @@ Field &Dataset::fieldByName(const QString &name)
 
 const QVariant &Dataset::storedValue(int row, int fieldIndex) const
 {
+    fetchPending();
     return m_rows[size_t(row)][size_t(fieldIndex)];
 }
 
@@ -422,6 +552,7 @@ QString Dataset::storedText(int row, int fieldIndex) const
 
 const QVariant &Dataset::rowValue(int position, int fieldIndex) const
 {
+    fetchPending();
     return storedValue(m_visible[size_t(position)], fieldIndex);
 }
 
@@ -433,6 +564,21 @@ QString Dataset::rowText(int position, int fieldIndex) const
 
 QVariant Dataset::currentValue(int fieldIndex) const
 {
+    // Controls bound to a lazily opened query show its first row: that row alone is read until
+    // something asks for more.
+    if (m_pending && !m_filtered && m_state == DatasetState::Browse) {
+        if (m_position == 0 && m_visible.empty()) {
+            auto *self = const_cast<Dataset *>(this);
+            QSqlQuery query = self->execute(limited(m_sql.text(), 1));
+            self->readRows(query, columnNames(query));
+            if (m_rows.empty())
+                self->m_position = -1;
+            else
+                self->m_visible.push_back(0);
+        }
+    } else {
+        fetchPending();
+    }
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return m_buffer[size_t(fieldIndex)];
     const int row = currentRow();
@@ -483,6 +629,7 @@ void Dataset::checkBrowseMode()
 
 void Dataset::insert()
 {
+    fetchPending();
     requireActive();
     checkBrowseMode();
     m_buffer.assign(m_defs.size(), QVariant());
@@ -493,6 +640,7 @@ void Dataset::insert()
 
 void Dataset::edit()
 {
+    fetchPending();
     requireActive();
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
@@ -627,6 +775,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
 
 void Dataset::remove()
 {
+    fetchPending();
     requireActive();
     if (m_state == DatasetState::Insert) {
         cancel();

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QSqlQuery;
+
 namespace clinora {
 
 class Connection;
@@ -67,6 +69,10 @@ public:
     void setFixedFields(const QList<FieldDef> &fields);
 
     void open();
+    /// Opens at once, failing as open() would on a missing table or field, but reads the rows
+    /// only when something first asks for them (the current values alone read the first row
+    /// only). For queries opened ahead of any use.
+    void openLazily();
     void close();
     void setActive(bool active);
     bool active() const { return m_state != DatasetState::Inactive; }
@@ -81,11 +87,11 @@ public:
     void last();
     /// Makes the visible row at this position current (0-based).
     void moveTo(int position);
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool eof() const;
+    bool bof() const;
     int recordCount() const;
     /// The current row's position among the visible rows; -1 when there is none.
-    int position() const { return m_position; }
+    int position() const;
     bool isEmpty() const { return recordCount() == 0 && m_state != DatasetState::Insert; }
 
     int fieldCount() const { return int(m_fields.size()); }
@@ -114,6 +120,9 @@ public:
     void setOnFilterRecord(FilterRecord filter) { m_filter = std::move(filter); }
     void setFiltered(bool filtered);
     bool filtered() const { return m_filtered; }
+    /// Runs the filter again over the rows visible now only, for a filter that has become
+    /// stricter: a row it hid stays hidden. Without filtering on, the same as setFiltered(true).
+    void narrowFilter();
     /// A stored row's value by its index among all rows (what the filter callback reads).
     const QVariant &storedValue(int row, int fieldIndex) const;
     /// The stored value as text, as the search compares it.
@@ -141,7 +150,12 @@ private:
     friend class SqlLines;
     void textChanged();
     void scanParameters();
+    QSqlQuery execute(const QString &text);
+    static QStringList columnNames(const QSqlQuery &query);
     void readDefinitions(const QStringList &columns);
+    void readRows(QSqlQuery &query, const QStringList &columns);
+    void fetchPending() const;
+    void fetchRows();
     void locateTable();
     void applyFilter();
     void setPosition(int position);
@@ -163,6 +177,8 @@ private:
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<std::vector<QVariant>> m_rows;
+    /// Opened lazily and not read yet.
+    bool m_pending = false;
     /// Indices into m_rows of the visible rows, in order.
     std::vector<int> m_visible;
     int m_position = -1;

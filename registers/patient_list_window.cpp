@@ -105,8 +105,10 @@ void TForm8::Button2Click()
 
 void TForm8::reopenLists()
 {
+    // Nothing here reads the shared query's rows: it is reopened on the register as it is now,
+    // and reads its rows only if something asks for them.
     Dm2->ADOQuery4->close();
-    Dm2->ADOQuery4->open();
+    Dm2->ADOQuery4->openLazily();
     // The dataset keeps its filtering across the reopening: a search typed before still narrows
     // the fresh list.
     ADODataSet1->close();

@@ -92,8 +92,17 @@ bool PatientSearch::columnMatches(const Dataset &dataset, int row, int column) c
     return matches(dataset.storedText(row, column));
 }
 
-void PatientSearch::refilter(Dataset &dataset) const
+void PatientSearch::refilter(Dataset &dataset)
 {
+    // A row that does not begin with a text does not begin with any longer one either: a
+    // keystroke that extends the text only needs to test the rows still shown.
+    const bool narrows =
+        dataset.filtered() && !m_filteredWith.isEmpty() && m_upper.startsWith(m_filteredWith);
+    m_filteredWith = m_upper;
+    if (narrows) {
+        dataset.narrowFilter();
+        return;
+    }
     // Switching filtering on runs the filter over every row anew, so one switch does what "off,
     // then on again" does, without showing the whole list to the grid in between.
     dataset.setFiltered(!isEmpty());

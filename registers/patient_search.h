@@ -20,8 +20,9 @@ public:
     bool matches(const QString &value) const;
     /// The filter: whether a stored row of the dataset has a matching column.
     bool rowPasses(const Dataset &dataset, int row) const;
-    /// Re-runs the filter over every row after a change of the text; off when the text is empty.
-    void refilter(Dataset &dataset) const;
+    /// Re-runs the filter after a change of the text; off when the text is empty. A text that
+    /// extends the one the dataset was last filtered with tests only the rows shown now.
+    void refilter(Dataset &dataset);
     /// Marks the matched beginning of a cell already drawn the normal way.
     void drawCell(const GridCell &cell) const;
 
@@ -30,6 +31,8 @@ private:
 
     QString m_text;
     QString m_upper;
+    /// The text (as compared) of the last refilter.
+    QString m_filteredWith;
 };
 
 /// The text with only the letters a to z changed to upper case.

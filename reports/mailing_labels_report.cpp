@@ -15,7 +15,7 @@ TForm19::TForm19(QObject *owner)
 {
     ADODataSet1->sql() << QStringLiteral(
         "select * from Pacientes order by nome_ordem, nome, inscricao");
-    ADODataSet1->open();
+    ADODataSet1->openLazily();
 
     QuickRep1->DataSet = m_patients.get();
     QuickRep1->Columns = 2;

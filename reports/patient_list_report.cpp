@@ -15,7 +15,7 @@ TForm17::TForm17(QObject *owner)
 {
     ADODataSet1->sql() << QStringLiteral("select * from Pacientes")
                        << QStringLiteral("order by nome_ordem, nome, inscricao");
-    ADODataSet1->open();
+    ADODataSet1->openLazily();
 
     QuickRep1->DataSet = m_patients.get();
     QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 10.6)

@@ -53,14 +53,8 @@ private slots:
         QCOMPARE(dm.ADOVerConsultas->field(6).def().displayFormat, QString("hh:nn"));
         QCOMPARE(dm.ADOQuery2->fieldCount(), 3);
         QCOMPARE(dm.ADORelatCProf->fieldByName("medico").name(), QString("medico"));
-        // The start-up's long part shows how far it has got, one step a query.
-        QCOMPARE(dialogs.progressShown().size(), 1);
-        QCOMPARE(dialogs.progressShown().first().label, QString("Abrindo o banco de dados..."));
-        QCOMPARE(dialogs.progressShown().first().total, 18);
-        QList<qint64> steps;
-        for (int i = 1; i <= 18; ++i)
-            steps.append(i);
-        QCOMPARE(dialogs.progressShown().first().values, steps);
+        // Opening reads no rows, however large the register: nothing long to show progress of.
+        QVERIFY(dialogs.progressShown().isEmpty());
     }
 
     void missingFixedFieldClosesTheRest()

@@ -385,6 +385,86 @@ private slots:
         QCOMPARE(patients->recordCount(), 3);
     }
 
+    void narrowingTestsOnlyTheRowsShown()
+    {
+        auto patients = query({"select inscricao, nome from Pacientes order by nome"});
+        QString prefix = "A";
+        int calls = 0;
+        patients->setOnFilterRecord([&](const Dataset &data, int row) {
+            ++calls;
+            return data.storedText(row, 1).toUpper().startsWith(prefix);
+        });
+        patients->open();
+        patients->setFiltered(true);
+        QCOMPARE(calls, 3);
+        QCOMPARE(patients->recordCount(), 1);
+        prefix = "AN";
+        patients->narrowFilter();
+        QCOMPARE(calls, 4);
+        QCOMPARE(patients->recordCount(), 1);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
+        prefix = "ANX";
+        patients->narrowFilter();
+        QCOMPARE(patients->recordCount(), 0);
+        QVERIFY(patients->eof());
+        // Only a full pass brings hidden rows back.
+        prefix = "M";
+        patients->narrowFilter();
+        QCOMPARE(patients->recordCount(), 0);
+        patients->setFiltered(true);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
+    }
+
+    void aLazyOpenChecksAtOnceAndReadsTheRowsWhenFirstAsked()
+    {
+        auto fixed = query({"select nome from Pacientes"});
+        fixed->setFixedFields(
+            {{"nome", FieldKind::Text, 0, false, {}}, {"cidade", FieldKind::Text, 0, false, {}}});
+        m_folder->exec("ALTER TABLE Pacientes DROP COLUMN cidade");
+        expectError([&] { fixed->openLazily(); }, "ADOTeste: Field 'cidade' not found");
+        QVERIFY(!fixed->active());
+        auto missing = query({"select * from Antigos;"});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, missing->openLazily());
+
+        auto patients = query({"select inscricao, nome from Pacientes", "order by nome;"});
+        patients->openLazily();
+        QCOMPARE(patients->state(), DatasetState::Browse);
+        QCOMPARE(patients->fieldCount(), 2);
+        QVERIFY(patients->canModify());
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
+        QCOMPARE(patients->recordCount(), 3);
+        QVERIFY(!patients->eof());
+        patients->last();
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
+
+        // The first row, once shown, stays as it was read: a delete checks it against the database.
+        auto shown = query({"select * from Pacientes"});
+        shown->openLazily();
+        QCOMPARE(shown->fieldByName("nome").asString(), QString("Maria"));
+        m_folder->exec("DELETE FROM Pacientes WHERE inscricao = 1");
+        QCOMPARE(shown->recordCount(), 3);
+        QCOMPARE(shown->fieldByName("nome").asString(), QString("Maria"));
+        expectError([&] { shown->remove(); },
+                    "Este registro já foi excluído em outra estação. Nada foi excluído aqui.");
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
+        // Read empty, it stays empty: typing starts a new record rather than editing another's.
+        auto none = query({"select * from Pacientes where nome = 'Bia'"});
+        none->openLazily();
+        QVERIFY(none->fieldByName("nome").asString().isEmpty());
+        m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Bia')");
+        QCOMPARE(none->recordCount(), 0);
+        none->edit();
+        QCOMPARE(none->state(), DatasetState::Insert);
+
+        auto editor = query({"select * from Pacientes"});
+        editor->openLazily();
+        editor->insert();
+        editor->fieldByName("nome").setAsString("Bia");
+        editor->post();
+        QCOMPARE(editor->recordCount(), 4);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+    }
+
     void signalsTellControlsWhatChanged()
     {
         auto patients = query({"select * from Pacientes"});

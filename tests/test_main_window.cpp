@@ -8,6 +8,7 @@
 #include "first_run_window.h"
 #include "folders.h"
 #include "login_window.h"
+#include "mailing_labels_report.h"
 #include "main_window.h"
 #include "patient_list_report.h"
 #include "patient_picker.h"
@@ -17,6 +18,7 @@
 #include "sqlite_fixtures.h"
 #include "startup.h"
 #include "test_data_folder.h"
+#include "user_list_report.h"
 #include "zip_fixtures.h"
 
 #include <QApplication>
@@ -298,7 +300,7 @@ private slots:
                  (QStringList{"medbackup_14022016_0905.zip.txt", "outro"}));
     }
 
-    void reportCommandsPreviewANewInstanceEachTime()
+    void reportCommandsPreviewANewInstanceFreedWithItsPreview()
     {
         TestDataFolder folder;
         folder.writeFile("setup.cfg", "0\r\n");
@@ -311,7 +313,10 @@ private slots:
         startup.Form1()->Usurios1->trigger();
         QCOMPARE(dialogs.texts(Kind::Modal).size(), 4);
         QCOMPARE(dialogs.texts(Kind::Error), QStringList());
-        QCOMPARE(startup.Form1()->findChildren<TForm17 *>().size(), 3); // one from start-up
+        // Only the instances the start-up created remain.
+        QCOMPARE(startup.Form1()->findChildren<TForm17 *>().size(), 1);
+        QCOMPARE(startup.Form1()->findChildren<TForm19 *>().size(), 1);
+        QCOMPARE(startup.Form1()->findChildren<TForm20 *>().size(), 1);
         startup.Form1()->Consultas2->trigger();
         QVERIFY(singleWindow(SingleWindow::ConsultationReports)->isVisible());
     }

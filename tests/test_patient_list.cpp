@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -324,6 +325,26 @@ private slots:
         QCOMPARE(names(), QStringList{"JOSÉ"});
         search("");
         QVERIFY(names().contains("Pedro Silva"));
+    }
+
+    void theListKeepsTheRowsAsOpenedWhileAnotherWorkstationWrites()
+    {
+        for (const char *statement :
+             {"INSERT INTO Pacientes (nome) VALUES ('Beatriz Nunes')",
+              "UPDATE Pacientes SET nome = 'Maria Lima Costa' WHERE inscricao = 7",
+              "DELETE FROM Pacientes WHERE inscricao = 120"})
+            QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->file("med.mdb"), "exec", statement}),
+                     0);
+
+        QCOMPARE(names(), AllByName);
+        search("a");
+        search("");
+        QCOMPARE(names(), AllByName);
+
+        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+
+        QCOMPARE(names(), (QStringList{"Ajonas Pereira", "Beatriz Nunes", "JOSÉ", "João Silva",
+                                       "Maria Lima Costa", "Álvaro Dias"}));
     }
 
     void addingOpensAnEmptyEditorAndLeavesTheList()

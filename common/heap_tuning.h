@@ -1,0 +1,10 @@
+#pragma once
+
+namespace clinora {
+
+/// Lets the C library keep freed heap memory for reuse instead of handing it back to the system
+/// after every large free: painting a report page by page frees and takes the same buffers again
+/// for each page. Called once at program start.
+void keepFreedHeapForReuse();
+
+} // namespace clinora
