@@ -343,8 +343,8 @@ private slots:
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QCOMPARE(names(), (QStringList{"Ajonas Pereira", "Beatriz Nunes", "JOSÉ", "João Silva",
-                                       "Maria Lima Costa", "Álvaro Dias"}));
+        QCOMPARE(names(), (QStringList{"Ajonas Pereira", "Álvaro Dias", "Beatriz Nunes",
+                                       "João Silva", "JOSÉ", "Maria Lima Costa"}));
     }
 
     void addingOpensAnEmptyEditorAndLeavesTheList()
