@@ -252,7 +252,7 @@ private:
         if (!m_document.pages.isEmpty())
             page.items.reserve(m_document.pages.last().items.size());
         m_document.pages.append(std::move(page));
-        m_context.pageNumber = page.number;
+        m_context.pageNumber = m_document.pages.last().number;
 
         double footerHeight = 0.0;
         for (const TQRBand *band : m_report.bands(TQRBand::rbPageFooter))
