@@ -43,17 +43,22 @@ int userCount(const QString &statement, int userCode)
     return rows.field(0).asInteger();
 }
 
+bool isLastAdministrator(int userCode)
+{
+    const bool administrator =
+        userCount(u"select count(*) from Usuarios where cod = :cod and nivel = 1"_s, userCode) > 0;
+    return administrator &&
+           userCount(u"select count(*) from Usuarios where cod <> :cod and nivel = 1"_s,
+                     userCode) == 0;
+}
+
 /// Why a user cannot be removed: removing the one logged in, or the last administrator, would
 /// leave nobody able to reach the user window. Empty when the user may be removed.
 QString userRemovalRefusal(int userCode)
 {
     if (userCode == Session().CurrentUserCode)
         return u"Não é possível remover o usuário que está conectado ao sistema."_s;
-    const bool administrator =
-        userCount(u"select count(*) from Usuarios where cod = :cod and nivel = 1"_s, userCode) > 0;
-    if (administrator &&
-        userCount(u"select count(*) from Usuarios where cod <> :cod and nivel = 1"_s, userCode) ==
-            0)
+    if (isLastAdministrator(userCode))
         return u"Não é possível remover o último administrador do sistema."_s;
     return {};
 }
@@ -74,6 +79,14 @@ bool mayRemovePatient(int patientCode)
 bool mayRemoveUser(int userCode)
 {
     return refuseWith(userRemovalRefusal(userCode));
+}
+
+bool mayLeaveAdministration(int userCode)
+{
+    return refuseWith(isLastAdministrator(userCode)
+                          ? u"Não é possível tirar o nível de administrador do último "
+                            u"administrador do sistema."_s
+                          : QString());
 }
 
 } // namespace clinora

@@ -12,4 +12,8 @@ bool mayRemovePatient(int patientCode);
 /// leave nobody able to reach the user window. Says why not in a warning.
 bool mayRemoveUser(int userCode);
 
+/// Whether a user may be made an ordinary user: not the last administrator, for the same reason.
+/// Says why not in a warning.
+bool mayLeaveAdministration(int userCode);
+
 } // namespace clinora

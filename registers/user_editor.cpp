@@ -154,6 +154,9 @@ void TForm5::BitBtn1Click()
         dialogs().message(u"Selecione um nível para o usuário!"_s);
         return;
     }
+    // Nobody could reach the user window to give the level back.
+    if (UserCode != 0 && DBRadioGroup1->itemIndex() == 0 && !mayLeaveAdministration(UserCode))
+        return;
     const QString password = DBEdit3->text();
     if (UserCode == 0 || !password.isEmpty()) {
         DBNavigator1->btnClick(NavigateButton::Edit);

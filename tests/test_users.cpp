@@ -541,6 +541,32 @@ private slots:
         QCOMPARE(column(user, "count(*)"), QString("1"));
     }
 
+    void theLastAdministratorKeepsTheLevel_data()
+    {
+        QTest::addColumn<bool>("anotherAdministrator");
+        QTest::newRow("the last administrator") << false;
+        QTest::newRow("another administrator remains") << true;
+    }
+    void theLastAdministratorKeepsTheLevel()
+    {
+        QFETCH(bool, anotherAdministrator);
+        if (anotherAdministrator)
+            m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('bia', '', 1)");
+        editUser("admin", [&](TForm5 &editor) {
+            editor.DBRadioGroup1->setItemIndex(0);
+            QTest::mouseClick(editor.BitBtn1, Qt::LeftButton);
+        });
+        if (anotherAdministrator) {
+            QVERIFY(m_dialogs->texts(Kind::Warning).isEmpty());
+            QCOMPARE(column("admin", "nivel"), QString("0"));
+            return;
+        }
+        QCOMPARE(m_dialogs->texts(Kind::Warning),
+                 QStringList{"Não é possível tirar o nível de administrador do último "
+                             "administrador do sistema."});
+        QCOMPARE(column("admin", "nivel"), QString("1"));
+    }
+
     void aFailedSaveKeepsWhatWasTyped()
     {
         m_folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON Usuarios "
