@@ -52,28 +52,6 @@ void requireFile(const QString &path)
         throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
 }
 
-/// The table names of a database, in lower case; raises DatabaseError when it cannot be read.
-QStringList tableNames(const Connection &db, const QString &path)
-{
-    sqlite3_stmt *statement = nullptr;
-    int result =
-        sqlite3_prepare_v2(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
-                           &statement, nullptr);
-    QStringList names;
-    while (result == SQLITE_OK || result == SQLITE_ROW) {
-        result = sqlite3_step(statement);
-        if (result == SQLITE_ROW)
-            names.append(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
-                    .toLower());
-    }
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE)
-        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
-                                .arg(path, db.errorText()));
-    return names;
-}
-
 /// The rows of a statement's first column, in lower case; raises DatabaseError when it fails
 /// (a damaged file fails here).
 QStringList firstColumn(const Connection &db, const QString &sql, const QString &path)
@@ -93,6 +71,13 @@ QStringList firstColumn(const Connection &db, const QString &sql, const QString 
         throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
                                 .arg(path, db.errorText()));
     return values;
+}
+
+/// The table names of a database, in lower case; raises DatabaseError when it cannot be read.
+QStringList tableNames(const Connection &db, const QString &path)
+{
+    return firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"),
+                       path);
 }
 
 QString columnsQuery(const QString &table)
