@@ -199,7 +199,7 @@ void Dataset::openLazily()
     QSqlQuery query = execute(limited(m_sql.text(), 0));
     readDefinitions(columnNames(query));
     locateTable();
-    m_rows.clear();
+    m_rows.reset(int(m_defs.size()));
     m_visible.clear();
     m_pending = true;
     m_state = DatasetState::Browse;
@@ -226,26 +226,28 @@ void Dataset::fetchRows()
     // against) the row shown, and a dataset read empty stays empty.
     m_pending = false;
     const bool firstRead = m_position == -1 || !m_visible.empty();
-    const std::vector<QVariant> shown = m_rows.empty() ? std::vector<QVariant>() : m_rows[0];
+    const std::vector<QVariant> shown =
+        m_rows.rowCount() == 0 ? std::vector<QVariant>() : m_rows.row(0);
     if (!firstRead || !shown.empty()) {
         QSqlQuery query = execute(m_sql.text());
         readRows(query, columnNames(query));
     }
     if (!shown.empty()) {
-        auto same = m_rows.begin();
+        int same = m_rows.rowCount() > 0 ? 0 : -1;
         if (m_keyIndex >= 0) {
-            same =
-                std::find_if(m_rows.begin(), m_rows.end(), [&](const std::vector<QVariant> &row) {
-                    return row[size_t(m_keyIndex)] == shown[size_t(m_keyIndex)];
-                });
+            same = -1;
+            for (int row = 0; row < m_rows.rowCount() && same < 0; ++row) {
+                if (m_rows.value(row, m_keyIndex) == shown[size_t(m_keyIndex)])
+                    same = row;
+            }
         }
-        if (same != m_rows.end())
-            m_rows.erase(same);
-        m_rows.insert(m_rows.begin(), shown);
+        if (same >= 0)
+            m_rows.removeRow(same);
+        m_rows.insert(0, shown.data());
     }
     m_visible.clear();
     const bool filtering = m_filtered && m_filter;
-    for (int row = 0; row < int(m_rows.size()); ++row) {
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
         if (!filtering || m_filter(*this, row))
             m_visible.push_back(row);
     }
@@ -287,13 +289,12 @@ void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
             throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, def.name));
         source.push_back(int(column - columns.cbegin()));
     }
-    m_rows.clear();
+    m_rows.reset(int(source.size()));
+    std::vector<QVariant> row(source.size());
     while (query.next()) {
-        std::vector<QVariant> row;
-        row.reserve(source.size());
-        for (int column : source)
-            row.push_back(query.value(column));
-        m_rows.push_back(std::move(row));
+        for (size_t i = 0; i < source.size(); ++i)
+            row[i] = query.value(source[i]);
+        m_rows.append(row.data());
     }
 }
 
@@ -365,7 +366,7 @@ void Dataset::close()
         return;
     m_state = DatasetState::Inactive;
     m_pending = false;
-    m_rows.clear();
+    m_rows.reset(0);
     m_visible.clear();
     m_buffer.clear();
     m_modified = false;
@@ -411,9 +412,9 @@ void Dataset::narrowFilter()
 void Dataset::applyFilter()
 {
     m_visible.clear();
-    m_visible.reserve(m_rows.size());
+    m_visible.reserve(size_t(m_rows.rowCount()));
     const bool filtering = m_filtered && m_filter;
-    for (int row = 0; row < int(m_rows.size()); ++row) {
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
         if (!filtering || m_filter(*this, row))
             m_visible.push_back(row);
     }
@@ -539,10 +540,16 @@ Field &Dataset::fieldByName(const QString &name)
     return *found;
 }
 
-const QVariant &Dataset::storedValue(int row, int fieldIndex) const
+QVariant Dataset::storedValue(int row, int fieldIndex) const
 {
     fetchPending();
-    return m_rows[size_t(row)][size_t(fieldIndex)];
+    return m_rows.value(row, fieldIndex);
+}
+
+StoredCell Dataset::storedCell(int row, int fieldIndex) const
+{
+    fetchPending();
+    return m_rows.cell(row, fieldIndex);
 }
 
 QString Dataset::storedText(int row, int fieldIndex) const
@@ -550,7 +557,7 @@ QString Dataset::storedText(int row, int fieldIndex) const
     return formatValue(storedValue(row, fieldIndex), m_defs[fieldIndex].kind, QString());
 }
 
-const QVariant &Dataset::rowValue(int position, int fieldIndex) const
+QVariant Dataset::rowValue(int position, int fieldIndex) const
 {
     fetchPending();
     return storedValue(m_visible[size_t(position)], fieldIndex);
@@ -571,7 +578,7 @@ QVariant Dataset::currentValue(int fieldIndex) const
             auto *self = const_cast<Dataset *>(this);
             QSqlQuery query = self->execute(limited(m_sql.text(), 1));
             self->readRows(query, columnNames(query));
-            if (m_rows.empty())
+            if (m_rows.rowCount() == 0)
                 self->m_position = -1;
             else
                 self->m_visible.push_back(0);
@@ -582,7 +589,7 @@ QVariant Dataset::currentValue(int fieldIndex) const
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return m_buffer[size_t(fieldIndex)];
     const int row = currentRow();
-    return row < 0 ? QVariant() : m_rows[size_t(row)][size_t(fieldIndex)];
+    return row < 0 ? QVariant() : m_rows.value(row, fieldIndex);
 }
 
 void Dataset::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -650,7 +657,7 @@ void Dataset::edit()
     }
     if (!canModify())
         throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    m_buffer = m_rows[size_t(currentRow())];
+    m_buffer = m_rows.row(currentRow());
     m_modified = false;
     setState(DatasetState::Edit);
 }
@@ -710,8 +717,8 @@ void Dataset::insertRow()
     if (!query.exec())
         throw queryError(query);
     const QVariant key = query.lastInsertId();
-    m_rows.push_back(m_buffer);
-    const int row = int(m_rows.size()) - 1;
+    m_rows.append(m_buffer.data());
+    const int row = m_rows.rowCount() - 1;
     const int at = std::min(m_insertAt, int(m_visible.size()));
     m_visible.insert(m_visible.begin() + at, row);
     m_position = at;
@@ -721,7 +728,7 @@ void Dataset::insertRow()
 void Dataset::updateRow()
 {
     const int row = currentRow();
-    const std::vector<QVariant> &original = m_rows[size_t(row)];
+    const std::vector<QVariant> original = m_rows.row(row);
     QStringList assignments;
     QVariantList values;
     // Optimistic: the row is written only while each changed column still holds what was read,
@@ -769,8 +776,10 @@ void Dataset::rereadRow(int row, const QVariant &key)
     query.addBindValue(key);
     if (!query.exec() || !query.next())
         return;
+    std::vector<QVariant> values;
     for (int i = 0; i < m_defs.size(); ++i)
-        m_rows[size_t(row)][size_t(i)] = query.value(i);
+        values.push_back(query.value(i));
+    m_rows.setRow(row, values.data());
 }
 
 void Dataset::remove()
@@ -790,12 +799,12 @@ void Dataset::remove()
     QSqlQuery query(m_connection->database());
     query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
                       .arg(m_table, m_defs[m_keyIndex].name));
-    query.addBindValue(m_rows[size_t(row)][size_t(m_keyIndex)]);
+    query.addBindValue(m_rows.value(row, m_keyIndex));
     if (!query.exec())
         throw queryError(query);
     if (query.numRowsAffected() == 0)
         throw DatabaseError(RowGone);
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.removeRow(row);
     m_visible.erase(m_visible.begin() + m_position);
     for (int &index : m_visible) {
         if (index > row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field.h"
+#include "row_store.h"
 
 #include <QList>
 #include <QObject>
@@ -103,7 +104,7 @@ public:
     const QList<FieldDef> &fieldDefs() const { return m_defs; }
 
     /// A visible row's value without moving to it (for grids and filters).
-    const QVariant &rowValue(int position, int fieldIndex) const;
+    QVariant rowValue(int position, int fieldIndex) const;
     QString rowText(int position, int fieldIndex) const;
 
     // Record commands.
@@ -124,7 +125,10 @@ public:
     /// stricter: a row it hid stays hidden. Without filtering on, the same as setFiltered(true).
     void narrowFilter();
     /// A stored row's value by its index among all rows (what the filter callback reads).
-    const QVariant &storedValue(int row, int fieldIndex) const;
+    QVariant storedValue(int row, int fieldIndex) const;
+    /// A stored value read in place, without building a QVariant (for filters that test every
+    /// row); valid until the rows next change.
+    StoredCell storedCell(int row, int fieldIndex) const;
     /// The stored value as text, as the search compares it.
     QString storedText(int row, int fieldIndex) const;
 
@@ -176,7 +180,7 @@ private:
     QList<FieldDef> m_fixed;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<std::vector<QVariant>> m_rows;
+    RowStore m_rows;
     /// Opened lazily and not read yet.
     bool m_pending = false;
     /// Indices into m_rows of the visible rows, in order.

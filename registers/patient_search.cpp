@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <charconv>
+#include <type_traits>
 
 namespace clinora {
 
@@ -67,24 +68,36 @@ bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
     return false;
 }
 
+template <typename Char> bool PatientSearch::beginsWith(const Char *value, qsizetype size) const
+{
+    if (m_upper.isEmpty() || size < m_upper.size())
+        return false;
+    for (qsizetype i = 0; i < m_upper.size(); ++i) {
+        if (upperAscii(QChar(char16_t(static_cast<std::make_unsigned_t<Char>>(value[i])))) !=
+            m_upper[i])
+            return false;
+    }
+    return true;
+}
+
 bool PatientSearch::columnMatches(const Dataset &dataset, int row, int column) const
 {
-    // Each keystroke tests every row: texts and whole numbers are compared as stored, without
-    // building a text for each cell; other values go through their text. An empty text never
-    // matches, so only an empty number needs telling apart from zero.
-    const QVariant &value = dataset.storedValue(row, column);
-    const int type = value.metaType().id();
+    // Each keystroke tests every row: texts and whole numbers are compared where they are
+    // stored, without building a value or a text for each cell; other values go through their
+    // text.
+    const StoredCell cell = dataset.storedCell(row, column);
     switch (dataset.fieldDefs()[column].kind) {
     case FieldKind::Text:
     case FieldKind::Memo:
-        if (type == QMetaType::QString)
-            return matches(*static_cast<const QString *>(value.constData()));
+        if (cell.kind == StoredCell::Kind::Latin1)
+            return beginsWith(cell.latin1, cell.size);
+        if (cell.kind == StoredCell::Kind::Utf16)
+            return beginsWith(cell.utf16, cell.size);
         break;
     case FieldKind::Integer:
     case FieldKind::AutoIncrement:
-        if (type == QMetaType::LongLong)
-            return !value.isNull() &&
-                   numberBeginsWith(*static_cast<const qlonglong *>(value.constData()), m_upper);
+        if (cell.kind == StoredCell::Kind::Integer)
+            return numberBeginsWith(cell.integer, m_upper);
         break;
     default:
         break;

@@ -28,6 +28,7 @@ public:
 
 private:
     bool columnMatches(const Dataset &dataset, int row, int column) const;
+    template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
 
     QString m_text;
     QString m_upper;

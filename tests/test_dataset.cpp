@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace clinora;
@@ -479,6 +480,50 @@ private slots:
         patients->fieldByName("tel").setAsString("1");
         QCOMPARE(fields.count(), 1);
         QCOMPARE(fields.first().first().toInt(), patients->fieldIndex("tel"));
+    }
+
+    void storedValuesReadBackAsTheDatabaseGaveThem_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("text") << "'Amil'";
+        QTest::newRow("text with accents") << "'São João'";
+        QTest::newRow("text beyond one byte a letter") << "'Ŝão Paulo ☎'";
+        QTest::newRow("empty text") << "''";
+        QTest::newRow("null") << "NULL";
+        QTest::newRow("whole number") << "42";
+        QTest::newRow("large negative number") << "-9007199254740993";
+        QTest::newRow("real number") << "2.5";
+        QTest::newRow("bytes") << "x'00ff'";
+    }
+    void storedValuesReadBackAsTheDatabaseGaveThem()
+    {
+        // A column without a declared type keeps each value as it was written.
+        QFETCH(QString, literal);
+        m_folder->exec("CREATE TABLE Valores (cod INTEGER PRIMARY KEY, v)");
+        m_folder->exec("INSERT INTO Valores (v) VALUES (" + literal + ")");
+        m_folder->exec("INSERT INTO Valores (v) VALUES ('outro')");
+        QSqlQuery direct(m_connection->database());
+        QVERIFY(direct.exec("SELECT v FROM Valores WHERE cod = 1") && direct.next());
+        const QVariant expected = direct.value(0);
+        direct.finish();
+
+        auto values = query({"select cod, v from Valores order by cod"});
+        values->open();
+        const QVariant stored = values->storedValue(0, 1);
+        QCOMPARE(stored.metaType(), expected.metaType());
+        QCOMPARE(stored.isNull(), expected.isNull());
+        QCOMPARE(stored, expected);
+        if (expected.metaType().id() == QMetaType::QString)
+            QCOMPARE(stored.toString().isNull(), expected.toString().isNull());
+        QCOMPARE(values->fieldByName("v").value(), expected);
+
+        // The value read is the one the row is checked against when it is written: an empty
+        // text must not turn into an empty value, nor a number into its text.
+        values->edit();
+        values->fieldByName("v").setValue("novo");
+        values->post();
+        QCOMPARE(m_folder->scalar("SELECT v FROM Valores WHERE cod = 1"), QString("novo"));
+        QCOMPARE(values->storedValue(1, 1), QVariant("outro"));
     }
 
     void textComparesWithoutCase()
