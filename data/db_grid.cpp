@@ -128,6 +128,7 @@ Dataset *DatasetTableModel::dataset() const
 void DatasetTableModel::reset()
 {
     beginResetModel();
+    m_markedRow = -1;
     endResetModel();
     m_shownRows = rowCount();
     m_shownColumns = columnCount();
@@ -145,8 +146,20 @@ void DatasetTableModel::refreshCells()
     }
     if (rows > 0 && columns > 0) {
         emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
-        emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+        markCurrentRow();
     }
+}
+
+void DatasetTableModel::markCurrentRow()
+{
+    // Only the rows whose mark changes are named: the header walks every row of a range.
+    const int rows = rowCount();
+    const int current = dataset() ? dataset()->position() : -1;
+    for (const int row : {m_markedRow, current}) {
+        if (row >= 0 && row < rows)
+            emit headerDataChanged(Qt::Vertical, row, row);
+    }
+    m_markedRow = current;
 }
 
 int DatasetTableModel::rowCount(const QModelIndex &parent) const
@@ -314,7 +327,7 @@ void DBGrid::followDataset()
     QScopedValueRollback following(m_following, true);
     const int column = std::max(currentIndex().column(), 0);
     setCurrentIndex(m_model->index(dataset->position(), column));
-    m_model->headerDataChanged(Qt::Vertical, 0, m_model->rowCount() - 1);
+    m_model->markCurrentRow();
 }
 
 void DBGrid::dblClick()

@@ -42,6 +42,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    /// Tells the views that the row indicator moved to the dataset's current row.
+    void markCurrentRow();
 
 private:
     Dataset *dataset() const;
@@ -52,6 +54,8 @@ private:
     /// How many rows and columns the views were last told of.
     int m_shownRows = 0;
     int m_shownColumns = 0;
+    /// The row the views were last told carries the indicator; -1 for none.
+    int m_markedRow = -1;
 };
 
 /// A data grid: in-place editing saved when the current row changes, Ctrl+Delete after the
