@@ -10,6 +10,7 @@
 #include "guarded.h"
 #include "patient_editor.h"
 #include "record_removal.h"
+#include "wait_cursor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +111,8 @@ void TForm8::reopenLists()
     Dm2->ADOQuery4->close();
     Dm2->ADOQuery4->openLazily();
     // The dataset keeps its filtering across the reopening: a search typed before still narrows
-    // the fresh list.
+    // the fresh list. Reading a large register takes seconds: the busy cursor says so.
+    const WaitCursor wait;
     ADODataSet1->close();
     ADODataSet1->open();
 }

@@ -8,6 +8,7 @@
 #include "scripted_dialogs.h"
 #include "test_data_folder.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -345,6 +346,36 @@ private slots:
 
         QCOMPARE(names(), (QStringList{"Ajonas Pereira", "Álvaro Dias", "Beatriz Nunes",
                                        "João Silva", "JOSÉ", "Maria Lima Costa"}));
+    }
+
+    void theListIsReadUnderTheBusyCursor_data()
+    {
+        QTest::addColumn<bool>("byAtualizar");
+        QTest::newRow("showing the window") << false;
+        QTest::newRow("Atualizar") << true;
+    }
+    void theListIsReadUnderTheBusyCursor()
+    {
+        QFETCH(bool, byAtualizar);
+        if (!byAtualizar)
+            m_form->hide();
+        QList<Qt::CursorShape> whileReading;
+        const auto watch = connect(m_form->ADODataSet1, &Dataset::stateChanged, this, [&] {
+            if (m_form->ADODataSet1->active()) {
+                const QCursor *cursor = QGuiApplication::overrideCursor();
+                whileReading.append(cursor ? cursor->shape() : Qt::ArrowCursor);
+            }
+        });
+
+        if (byAtualizar)
+            QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+        else
+            m_form->show();
+        disconnect(watch);
+
+        QCOMPARE(whileReading, QList<Qt::CursorShape>{Qt::WaitCursor});
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(names(), AllByName);
     }
 
     void addingOpensAnEmptyEditorAndLeavesTheList()
