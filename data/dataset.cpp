@@ -546,6 +546,18 @@ QVariant Dataset::storedValue(int row, int fieldIndex) const
     return m_rows.value(row, fieldIndex);
 }
 
+int Dataset::storedRowCount() const
+{
+    fetchPending();
+    return m_rows.rowCount();
+}
+
+std::uint64_t Dataset::rowsStamp() const
+{
+    fetchPending();
+    return m_rows.stamp();
+}
+
 StoredCell Dataset::storedCell(int row, int fieldIndex) const
 {
     fetchPending();

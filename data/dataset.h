@@ -129,6 +129,10 @@ public:
     /// A stored value read in place, without building a QVariant (for filters that test every
     /// row); valid until the rows next change.
     StoredCell storedCell(int row, int fieldIndex) const;
+    /// How many rows are stored, hidden ones included.
+    int storedRowCount() const;
+    /// The stamp of the stored rows: it changes whenever they do (see RowStore::stamp).
+    std::uint64_t rowsStamp() const;
     /// The stored value as text, as the search compares it.
     QString storedText(int row, int fieldIndex) const;
 

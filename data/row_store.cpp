@@ -1,7 +1,7 @@
 #include "row_store.h"
 
+#include <atomic>
 #include <bit>
-#include <cstring>
 
 namespace clinora {
 
@@ -31,10 +31,17 @@ bool fitsLatin1(const QString &text)
 }
 } // namespace
 
+void RowStore::changed()
+{
+    static std::atomic<std::uint64_t> stamps{0};
+    m_stamp = ++stamps;
+}
+
 void RowStore::reset(int columns)
 {
     m_columns.assign(std::size_t(columns), Column());
     m_rows = 0;
+    changed();
 }
 
 void RowStore::reserve(int rows)
@@ -103,6 +110,7 @@ void RowStore::insert(int at, const QVariant *values)
         column.payloads.insert(column.payloads.begin() + at, payload);
     }
     ++m_rows;
+    changed();
 }
 
 void RowStore::setRow(int row, const QVariant *values)
@@ -111,6 +119,7 @@ void RowStore::setRow(int row, const QVariant *values)
         Column &column = m_columns[i];
         encode(column, values[i], column.tags[std::size_t(row)], column.payloads[std::size_t(row)]);
     }
+    changed();
 }
 
 void RowStore::removeRow(int row)
@@ -120,6 +129,7 @@ void RowStore::removeRow(int row)
         column.payloads.erase(column.payloads.begin() + row);
     }
     --m_rows;
+    changed();
 }
 
 StoredCell RowStore::cell(int row, int column) const

@@ -46,6 +46,9 @@ public:
     void reserve(int rows);
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_columns.size()); }
+    /// Changes whenever the rows change; no two stores, nor two states of one, share a stamp, so
+    /// that a reader may keep what it derived from the rows while the stamp stays.
+    std::uint64_t stamp() const { return m_stamp; }
 
     /// Adds a row at the end from columnCount() values.
     void append(const QVariant *values);
@@ -73,9 +76,11 @@ private:
     };
 
     void encode(Column &column, const QVariant &value, std::uint8_t &tag, std::uint64_t &payload);
+    void changed();
 
     std::vector<Column> m_columns;
     int m_rows = 0;
+    std::uint64_t m_stamp = 0;
 };
 
 } // namespace clinora

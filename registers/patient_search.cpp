@@ -18,6 +18,22 @@ QChar upperAscii(QChar c)
     return u >= u'a' && u <= u'z' ? QChar(char16_t(u - u'a' + u'A')) : c;
 }
 
+/// A text's first characters, a-z upper-cased, one byte each; false when one does not fit in
+/// a byte (or is the padding byte).
+template <typename Char>
+bool keyOf(const Char *text, qsizetype size, int length, std::uint32_t &key)
+{
+    key = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(size, length); ++i) {
+        const char16_t c =
+            upperAscii(QChar(char16_t(std::make_unsigned_t<Char>(text[i])))).unicode();
+        if (c == 0 || c > 0xff)
+            return false;
+        key |= std::uint32_t(c) << (8 * i);
+    }
+    return true;
+}
+
 /// Whether a number written in decimal begins with the search text.
 bool numberBeginsWith(qlonglong number, const QString &upper)
 {
@@ -46,6 +62,9 @@ void PatientSearch::setText(const QString &text)
 {
     m_text = text;
     m_upper = upperAsciiLetters(text);
+    const int length = int(std::min<qsizetype>(m_upper.size(), KeyLength));
+    m_keyUsable = keyOf(m_upper.utf16(), m_upper.size(), KeyLength, m_key);
+    m_keyMask = length == KeyLength ? ~std::uint32_t(0) : (std::uint32_t(1) << (8 * length)) - 1;
 }
 
 bool PatientSearch::matches(const QString &value) const
@@ -61,11 +80,66 @@ bool PatientSearch::matches(const QString &value) const
 
 bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
 {
-    for (int column = 0; column < dataset.fieldCount(); ++column) {
+    const int columns = dataset.fieldCount();
+    if (m_upper.isEmpty())
+        return false;
+    if (!m_keyUsable || columns > MaxKeyedColumns) {
+        for (int column = 0; column < columns; ++column) {
+            if (columnMatches(dataset, row, column))
+                return true;
+        }
+        return false;
+    }
+    if (m_keys.dataset != &dataset || m_keys.stamp != dataset.rowsStamp())
+        buildKeys(dataset);
+    // A key that differs rules its value out; one that agrees settles it when the search text
+    // is no longer than a key.
+    const std::uint32_t *keys = &m_keys.keys[std::size_t(row) * std::size_t(columns)];
+    const std::uint8_t exact = m_keys.exact[std::size_t(row)];
+    for (int column = 0; column < columns; ++column) {
+        const bool keyed = exact & (1u << column);
+        if (keyed && (keys[column] & m_keyMask) != m_key)
+            continue;
+        if (keyed && m_upper.size() <= KeyLength)
+            return true;
         if (columnMatches(dataset, row, column))
             return true;
     }
     return false;
+}
+
+void PatientSearch::buildKeys(const Dataset &dataset) const
+{
+    const int columns = dataset.fieldCount();
+    const int rows = dataset.storedRowCount();
+    m_keys.dataset = &dataset;
+    m_keys.stamp = dataset.rowsStamp();
+    m_keys.keys.assign(std::size_t(rows) * std::size_t(columns), 0);
+    m_keys.exact.assign(std::size_t(rows), 0);
+    for (int column = 0; column < columns; ++column) {
+        const FieldKind kind = dataset.fieldDefs()[column].kind;
+        const bool text = kind == FieldKind::Text || kind == FieldKind::Memo;
+        const bool number = kind == FieldKind::Integer || kind == FieldKind::AutoIncrement;
+        for (int row = 0; row < rows; ++row) {
+            const StoredCell cell = dataset.storedCell(row, column);
+            std::uint32_t &key =
+                m_keys.keys[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+            bool exact = false;
+            if (text && cell.kind == StoredCell::Kind::Latin1) {
+                exact = keyOf(cell.latin1, cell.size, KeyLength, key);
+            } else if (text && cell.kind == StoredCell::Kind::Utf16) {
+                exact = keyOf(cell.utf16, cell.size, KeyLength, key);
+            } else if (number && cell.kind == StoredCell::Kind::Integer) {
+                char digits[24];
+                const char *end = std::to_chars(digits, digits + sizeof digits, cell.integer).ptr;
+                exact = keyOf(digits, end - digits, KeyLength, key);
+            }
+            if (exact)
+                m_keys.exact[std::size_t(row)] |= std::uint8_t(1u << column);
+            else
+                key = 0;
+        }
+    }
 }
 
 template <typename Char> bool PatientSearch::beginsWith(const Char *value, qsizetype size) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 namespace clinora {
 
@@ -29,9 +31,31 @@ public:
 private:
     bool columnMatches(const Dataset &dataset, int row, int column) const;
     template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
+    void buildKeys(const Dataset &dataset) const;
+
+    /// The first characters of every stored value as compared, one byte each, KeyLength to a
+    /// key, so that a pass over every row mostly compares whole numbers. Rebuilt when the rows
+    /// change.
+    struct Keys {
+        const Dataset *dataset = nullptr;
+        std::uint64_t stamp = 0;
+        /// Row by row, one key per column.
+        std::vector<std::uint32_t> keys;
+        /// Per row, a bit per column whose key is the value's true beginning; other values are
+        /// compared in full.
+        std::vector<std::uint8_t> exact;
+    };
+    static constexpr int KeyLength = 4;
+    static constexpr int MaxKeyedColumns = 8;
 
     QString m_text;
     QString m_upper;
+    /// The search text's beginning as a key, the mask of the bytes it fills, and whether the
+    /// keys can tell (the text's first characters fit in a byte each).
+    std::uint32_t m_key = 0;
+    std::uint32_t m_keyMask = 0;
+    bool m_keyUsable = false;
+    mutable Keys m_keys;
     /// The text (as compared) of the last refilter.
     QString m_filteredWith;
 };

@@ -156,6 +156,8 @@ private slots:
         folder.exec("INSERT INTO Pacientes (inscricao, nome, tel, plano) "
                     "VALUES (120, '', NULL, 'Unimed')");
         folder.exec("INSERT INTO Pacientes (inscricao, nome) VALUES (3, NULL)");
+        folder.exec("INSERT INTO Pacientes (inscricao, nome, tel, plano) "
+                    "VALUES (1234567, 'Ŝão Ŝilva', 'Ma', 'joão silva junior')");
         folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora, Valor) "
                     "VALUES ('2015-08-31', 1, 12, '09:30:00', -15)");
         folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora, Valor) "
@@ -172,8 +174,11 @@ private slots:
         consultations.sql() << "select Numero, Data, Cod_pac, Hora, Valor from Consultas";
         consultations.open();
 
-        const QStringList searches{"0", "1",  "12", "120", "3",  "ab", "AB",  "jo",  "u",
-                                   "-", "-1", "31", "31/", "01", "09", "09:", "ab1", "x"};
+        const QStringList searches{
+            "0",       "1",        "12",           "120", "3",   "ab", "AB",  "jo",    "u",
+            "-",       "-1",       "31",           "31/", "01",  "09", "09:", "ab1",   "x",
+            "joão",    "JOÃO S",   "João Silva J", "ma",  "mar", "Ŝ",  "Ŝão", "Ŝão ŝ", "12345",
+            "1234567", "12345678", "1234-5678"};
         int passing = 0;
         for (Dataset *dataset : {&patients, &consultations}) {
             for (const QString &text : searches) {
@@ -192,6 +197,52 @@ private slots:
             }
         }
         QVERIFY(passing > 10); // the table above exercises matches, not only misses
+    }
+
+    /// One search kept while the rows change under it, as the patient list does.
+    void rowPassesFollowsTheRowsAsTheyChange()
+    {
+        TestDataFolder folder;
+        for (const char *name : {"Maria Lima", "João Silva", "Marcos Dias"})
+            folder.exec(QString("INSERT INTO Pacientes (nome) VALUES ('%1')").arg(name));
+        Connection connection("search-test");
+        connection.setDatabasePath(databasePath(folder.path()));
+        connection.connect();
+        Dataset patients(&connection, "patients");
+        patients.sql() << "select inscricao, nome from Pacientes order by inscricao";
+        patients.open();
+        PatientSearch search;
+        search.setText("mar");
+        auto passing = [&] {
+            QList<int> rows;
+            for (int row = 0; row < patients.storedRowCount(); ++row) {
+                if (search.rowPasses(patients, row))
+                    rows.append(row);
+            }
+            return rows;
+        };
+        QCOMPARE(passing(), (QList<int>{0, 2}));
+
+        patients.moveTo(0);
+        patients.edit();
+        patients.fieldByName("nome").setAsString("Joana Lima");
+        patients.post();
+        QCOMPARE(passing(), QList<int>{2});
+
+        patients.moveTo(1);
+        patients.remove();
+        QCOMPARE(passing(), QList<int>{1});
+
+        patients.insert();
+        patients.fieldByName("nome").setAsString("Marta Reis");
+        patients.post();
+        QCOMPARE(passing(), (QList<int>{1, 2}));
+
+        search.setText("jo");
+        QCOMPARE(passing(), QList<int>{0});
+        patients.close();
+        patients.open();
+        QCOMPARE(passing(), QList<int>{0});
     }
 
     void marksTheStoredBeginningInRedBoldThenTheRest_data()
