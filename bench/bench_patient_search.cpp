@@ -27,26 +27,26 @@ using namespace clinora;
 namespace {
 /// One keystroke typed into the search: the text before it is typed untimed (so the list shows
 /// its rows, as it would for the user), then the change to the text is timed until the rows
-/// passing are known and one screen of the grid is drawn again. Min / median / max of 15.
+/// passing are known and one screen of the grid is drawn again. Min / median / max of 15, in
+/// wall time and in the process's processor time.
 QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, int &rows)
 {
     QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < 15; ++i) {
         form.Edit1->setText(QString());
         form.Edit1->setText(before);
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = bench::processCpuMs();
         form.Edit1->setText(text);
         rows = form.ADODataSet1->recordCount();
         form.DBGrid1->render(&screen);
+        cpu.push_back(bench::processCpuMs() - cpuStart);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return QStringLiteral("%1 / %2 / %3 ms")
-        .arg(times.front(), 0, 'f', 2)
-        .arg(times[times.size() / 2], 0, 'f', 2)
-        .arg(times.back(), 0, 'f', 2);
+    return QStringLiteral("%1 ms, processor %2 ms")
+        .arg(bench::spread(times, 2), bench::spread(cpu, 2));
 }
 
 /// One pass of the filter alone, on a dataset that no grid shows: the values compared as stored,

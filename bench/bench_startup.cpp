@@ -31,9 +31,10 @@ namespace {
 constexpr int Runs = 5;
 
 /// Prints the figures of the running start-up as one line the parent reads.
-void printLine(const char *what, double ms)
+void printLine(const char *what, double ms, double cpuMs)
 {
-    std::printf("%s %.1f %ld %ld\n", what, ms, bench::statusKb("VmRSS"), bench::statusKb("VmHWM"));
+    std::printf("%s %.1f %ld %ld %.1f\n", what, ms, bench::statusKb("VmRSS"),
+                bench::statusKb("VmHWM"), cpuMs);
     std::fflush(stdout);
 }
 
@@ -42,11 +43,12 @@ void openPatientList()
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = bench::processCpuMs();
     showSingleWindow(SingleWindow::PatientList);
     auto *list = static_cast<TForm8 *>(singleWindow(SingleWindow::PatientList));
     QImage screen(list->DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
     list->DBGrid1->render(&screen);
-    printLine("list", double(timer.nsecsElapsed()) / 1e6);
+    printLine("list", double(timer.nsecsElapsed()) / 1e6, bench::processCpuMs() - cpuStart);
     std::_Exit(0);
 }
 
@@ -57,7 +59,7 @@ public:
     {
         if (event->type() == QEvent::Show && qobject_cast<TForm3 *>(watched) && !m_seen) {
             m_seen = true;
-            printLine("login", 0.0);
+            printLine("login", 0.0, bench::processCpuMs());
             QTimer::singleShot(0, &openPatientList);
         }
         return false;
@@ -76,14 +78,14 @@ int runChild(int argc, char *argv[], const QString &dataFolder)
 }
 
 struct Figures {
-    std::vector<double> loginMs, listMs;
+    std::vector<double> loginMs, listMs, listCpuMs;
     std::vector<double> loginRssMb, loginPeakMb, listPeakMb;
 };
 
 void add(Figures &figures, const QByteArray &line, double wallMs)
 {
     const QList<QByteArray> parts = line.trimmed().split(' ');
-    if (parts.size() != 4)
+    if (parts.size() != 5)
         return;
     if (parts[0] == "login") {
         figures.loginMs.push_back(wallMs);
@@ -91,6 +93,7 @@ void add(Figures &figures, const QByteArray &line, double wallMs)
         figures.loginPeakMb.push_back(parts[3].toDouble() / 1024);
     } else {
         figures.listMs.push_back(parts[1].toDouble());
+        figures.listCpuMs.push_back(parts[4].toDouble());
         figures.listPeakMb.push_back(parts[3].toDouble() / 1024);
     }
 }
@@ -109,17 +112,6 @@ void startOnce(const QString &folder, Figures &figures)
             add(figures, child.readLine(), double(timer.nsecsElapsed()) / 1e6);
     }
     child.waitForFinished(-1);
-}
-
-QString spread(std::vector<double> values, int decimals)
-{
-    if (values.empty())
-        return "-";
-    std::sort(values.begin(), values.end());
-    return QString("%1 / %2 / %3")
-        .arg(values.front(), 0, 'f', decimals)
-        .arg(values[values.size() / 2], 0, 'f', decimals)
-        .arg(values.back(), 0, 'f', decimals);
 }
 
 void benchRegister(int patients)
@@ -141,15 +133,22 @@ void benchRegister(int patients)
     std::printf("%d patients + %d consultations (database %.0f MB)\n", patients, consultations,
                 double(QFileInfo(databasePath(dir.path())).size()) / 1048576.0);
     std::printf("  start -> login window, first run: %s ms, RSS %s MB, peak %s MB\n",
-                qPrintable(spread(first.loginMs, 0)), qPrintable(spread(first.loginRssMb, 0)),
-                qPrintable(spread(first.loginPeakMb, 0)));
+                qPrintable(bench::spread(first.loginMs, 0)),
+                qPrintable(bench::spread(first.loginRssMb, 0)),
+                qPrintable(bench::spread(first.loginPeakMb, 0)));
     std::printf("  start -> login window, warm (min / median / max of %d): %s ms\n", Runs - 1,
-                qPrintable(spread(warm.loginMs, 0)));
-    std::printf("      RSS at login %s MB, peak %s MB\n", qPrintable(spread(warm.loginRssMb, 0)),
-                qPrintable(spread(warm.loginPeakMb, 0)));
+                qPrintable(bench::spread(warm.loginMs, 0)));
+    std::printf("      RSS at login %s MB, peak %s MB\n",
+                qPrintable(bench::spread(warm.loginRssMb, 0)),
+                qPrintable(bench::spread(warm.loginPeakMb, 0)));
     std::printf("  patient list (F7) first open and painted: first run %s ms, warm %s ms\n",
-                qPrintable(spread(first.listMs, 0)), qPrintable(spread(warm.listMs, 0)));
-    std::printf("      peak after the list: %s MB\n", qPrintable(spread(warm.listPeakMb, 0)));
+                qPrintable(bench::spread(first.listMs, 0)),
+                qPrintable(bench::spread(warm.listMs, 0)));
+    std::printf("      processor time of the list: first run %s ms, warm %s ms\n",
+                qPrintable(bench::spread(first.listCpuMs, 0)),
+                qPrintable(bench::spread(warm.listCpuMs, 0)));
+    std::printf("      peak after the list: %s MB\n",
+                qPrintable(bench::spread(warm.listPeakMb, 0)));
     std::fflush(stdout);
 }
 } // namespace

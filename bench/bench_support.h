@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,27 @@ inline double medianMs(int runs, const std::function<void()> &action)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+/// The processor time this process has used, in milliseconds: on a machine shared with other
+/// work, the part of a wall time that is this program's own.
+inline double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// "min / median / max" of some figures.
+inline QString spread(std::vector<double> values, int decimals)
+{
+    if (values.empty())
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(values.front(), 0, 'f', decimals)
+        .arg(values[values.size() / 2], 0, 'f', decimals)
+        .arg(values.back(), 0, 'f', decimals);
 }
 
 /// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 where there is none.
