@@ -34,8 +34,49 @@
 #include "user_list_window.h"
 
 #include <QApplication>
+#include <optional>
 
 namespace clinora {
+
+namespace {
+template <typename Window> std::unique_ptr<QObject> create(TForm1 *mainWindow)
+{
+    return std::make_unique<Window>(mainWindow);
+}
+
+struct StartupWindow {
+    /// The name other windows show it by; none for a window kept only for its start-up work.
+    std::optional<SingleWindow> name;
+    std::unique_ptr<QObject> (*create)(TForm1 *mainWindow);
+};
+
+/// Every window the start-up creates after the data module, in this order, each given the main
+/// window. A new window is added here (and to the SingleWindow names when other windows show
+/// it): this is the one place that creates and registers it.
+const StartupWindow StartupWindows[] = {
+    {SingleWindow::UserList, create<TForm4>},
+    {std::nullopt, create<TForm5>},
+    {SingleWindow::PatientList, create<TForm8>},
+    {std::nullopt, create<TForm9>},
+    {SingleWindow::PatientPicker, create<TForm10>},
+    {std::nullopt, create<TForm11>},
+    {SingleWindow::RecordsViewer, create<TForm13>},
+    {std::nullopt, create<TForm14>},
+    {SingleWindow::Magnifier, create<TForm15>},
+    {SingleWindow::Clinic, create<TForm16>},
+    // Opens its own dataset: a database that cannot be read ends the program here.
+    {std::nullopt, create<TForm17>},
+    {std::nullopt, create<TForm18>},
+    {std::nullopt, create<TForm19>},
+    {std::nullopt, create<TForm20>},
+    {SingleWindow::ConsultationReports, create<TForm21>},
+    {std::nullopt, create<TForm22>},
+    {std::nullopt, create<TForm23>},
+    {SingleWindow::About, create<TForm24>},
+    {SingleWindow::Backup, create<TForm25>},
+    {SingleWindow::FirstRun, create<TForm26>},
+};
+} // namespace
 
 Startup::Startup(const QString &programFolder, const QString &dataFolder)
 {
@@ -58,40 +99,39 @@ Startup::Startup(const QString &programFolder, const QString &dataFolder)
     // The data module has told the user why; connecting again would only wait and say it twice.
     if (!Dm2->ADOConnection1->connected())
         throw DatabaseUnusable();
-    m_form4 = std::make_unique<TForm4>(m_form1.get());
-    registerSingleWindow(SingleWindow::UserList, m_form4.get());
-    m_form5 = std::make_unique<TForm5>(m_form1.get());
-    m_form8 = std::make_unique<TForm8>(m_form1.get());
-    registerSingleWindow(SingleWindow::PatientList, m_form8.get());
-    m_form9 = std::make_unique<TForm9>(m_form1.get());
-    m_form10 = std::make_unique<TForm10>(m_form1.get());
-    registerSingleWindow(SingleWindow::PatientPicker, m_form10.get());
-    m_form11 = std::make_unique<TForm11>(m_form1.get());
-    m_form13 = std::make_unique<TForm13>(m_form1.get());
-    registerSingleWindow(SingleWindow::RecordsViewer, m_form13.get());
-    m_form14 = std::make_unique<TForm14>(m_form1.get());
-    m_form15 = std::make_unique<TForm15>(m_form1.get());
-    registerSingleWindow(SingleWindow::Magnifier, m_form15.get());
-    m_form16 = std::make_unique<TForm16>(m_form1.get());
-    registerSingleWindow(SingleWindow::Clinic, m_form16.get());
-    // Opens its own dataset: a database that cannot be read ends the program here.
-    m_form17 = std::make_unique<TForm17>(m_form1.get());
-    m_form18 = std::make_unique<TForm18>(m_form1.get());
-    m_form19 = std::make_unique<TForm19>(m_form1.get());
-    m_form20 = std::make_unique<TForm20>(m_form1.get());
-    m_form21 = std::make_unique<TForm21>(m_form1.get());
-    registerSingleWindow(SingleWindow::ConsultationReports, m_form21.get());
-    m_form22 = std::make_unique<TForm22>(m_form1.get());
-    m_form23 = std::make_unique<TForm23>(m_form1.get());
-    m_form24 = std::make_unique<TForm24>(m_form1.get());
-    registerSingleWindow(SingleWindow::About, m_form24.get());
-    m_form25 = std::make_unique<TForm25>(m_form1.get());
-    registerSingleWindow(SingleWindow::Backup, m_form25.get());
-    m_form26 = std::make_unique<TForm26>(m_form1.get());
-    registerSingleWindow(SingleWindow::FirstRun, m_form26.get());
+    try {
+        for (const StartupWindow &window : StartupWindows) {
+            m_windows.push_back(window.create(m_form1.get()));
+            if (window.name)
+                registerSingleWindow(*window.name, qobject_cast<QWidget *>(m_windows.back().get()));
+        }
+    } catch (...) {
+        destroyWindows();
+        throw;
+    }
 }
 
-Startup::~Startup() = default;
+Startup::~Startup()
+{
+    destroyWindows();
+}
+
+void Startup::destroyWindows()
+{
+    // In the reverse order of their creation, before the data module.
+    while (!m_windows.empty())
+        m_windows.pop_back();
+}
+
+TForm24 *Startup::Form24() const
+{
+    return static_cast<TForm24 *>(singleWindow(SingleWindow::About));
+}
+
+TForm26 *Startup::Form26() const
+{
+    return static_cast<TForm26 *>(singleWindow(SingleWindow::FirstRun));
+}
 
 int runClinodesk(QApplication &app, const QString &programFolder, const QString &dataFolder)
 {

@@ -50,11 +50,7 @@ QString backupArchiveName(const QDateTime &moment)
 
 QString restoreProgramName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("restaura.exe");
-#else
-    return QStringLiteral("restaura");
-#endif
+    return executableName(QStringLiteral("restaura"));
 }
 
 TForm25::TForm25(QWidget *parent) : QDialog(parent)

@@ -2,6 +2,7 @@
 
 #include "file_permissions.h"
 #include "heap_tuning.h"
+#include "qt_dialogs.h"
 
 #include <QApplication>
 #include <QFont>
@@ -19,6 +20,7 @@ void setUpApplication(QApplication &app, const QString &title)
 {
     shareNewFilesWithGroup();
     keepFreedHeapForReuse();
+    useQtDialogs();
     // The name alone, which message boxes take as their title: a display name would also be
     // appended to the caption of every window ("Sobre — Clinora").
     QApplication::setApplicationName(title);

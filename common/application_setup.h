@@ -9,10 +9,10 @@ class QWidget;
 
 namespace clinora {
 
-/// What both programs set up first: files created with their group's permissions (the data
-/// folder is shared by a group), their name and title (the title of message boxes),
-/// the program's icon, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, and the font of
-/// the windows.
+/// What both programs set up first: Qt's message boxes and file dialogs, files created with their
+/// group's permissions (the data folder is shared by a group), their name and title (the title of
+/// message boxes), the program's icon, Portuguese for Qt's own dialogs, dates as dd/mm/yyyy, and
+/// the font of the windows.
 void setUpApplication(QApplication &app, const QString &title);
 
 /// Makes the buttons' pictures come from the program's own icon theme (":/icons/clinora").

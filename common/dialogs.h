@@ -63,14 +63,18 @@ public:
     virtual bool startProgram(const QString &path) = 0;
 };
 
-/// The dialog layer in use.
+/// The dialog layer in use: the one installed by setDialogs, else the program's own, else (in a
+/// process without windows) one that writes texts to the error output and declines questions.
 Dialogs &dialogs();
 /// Before a window holding unsaved changes closes: asks whether to save them. Sim runs the save,
 /// which tells whether it succeeded, and the window closes only then; Não drops the changes;
 /// Cancelar keeps the window. Returns whether the window may close.
 bool mayCloseAfterAskingToSave(const std::function<bool()> &save,
                                const std::function<void()> &drop);
-/// Installs a dialog layer (the program installs the Qt one, tests a scripted one); not owned.
+/// Installs a dialog layer over the program's own (tests install a scripted one); not owned.
+/// Null goes back to the program's own.
 void setDialogs(Dialogs *layer);
+/// The program's own dialog layer, set once as the program starts (the Qt one); not owned.
+void setProgramDialogs(Dialogs *layer);
 
 } // namespace clinora

@@ -56,6 +56,15 @@ void setProgramFolder(const QString &folder)
     programFolderValue() = folder;
 }
 
+QString executableName(const QString &program)
+{
+#ifdef Q_OS_WIN
+    return program + QStringLiteral(".exe");
+#else
+    return program;
+#endif
+}
+
 QString defaultDataFolder()
 {
     return joinPath(joinPath(commonAppDataFolder(), QStringLiteral("Tarvexsoft")),

@@ -19,6 +19,10 @@ QString defaultDataFolder();
 /// The folder of the running executable.
 QString runningProgramFolder();
 
+/// The file name of a program of this system on this platform ("restaura" -> "restaura.exe" on
+/// Windows).
+QString executableName(const QString &program);
+
 /// Joins a folder and a name with the platform's separator.
 QString joinPath(const QString &folder, const QString &name);
 

@@ -172,4 +172,10 @@ bool QtDialogs::startProgram(const QString &path)
     return QFileInfo(path).isExecutable() && QProcess::startDetached(path, {});
 }
 
+void useQtDialogs()
+{
+    static QtDialogs layer;
+    setProgramDialogs(&layer);
+}
+
 } // namespace clinora

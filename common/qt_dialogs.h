@@ -25,4 +25,8 @@ public:
     bool startProgram(const QString &path) override;
 };
 
+/// Makes the Qt dialog layer the program's own (see setProgramDialogs); called as a program
+/// starts, before its first window.
+void useQtDialogs();
+
 } // namespace clinora

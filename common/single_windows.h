@@ -6,6 +6,7 @@ namespace clinora {
 
 /// The windows created once at start-up and shown without being modal. Windows of one subsystem
 /// show those of another through this registry, so that the libraries need not know each other.
+/// The start-up's table of windows (app/startup.cpp) registers every name.
 enum class SingleWindow {
     UserList,
     PatientList,
@@ -17,6 +18,8 @@ enum class SingleWindow {
     About,
     Backup,
     FirstRun,
+    /// Not a window: how many names there are.
+    Count,
 };
 
 void registerSingleWindow(SingleWindow which, QWidget *window);

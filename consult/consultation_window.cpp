@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "exam_window.h"
+#include "field.h"
 #include "guarded.h"
 #include "prescription_print.h"
 #include "session.h"
@@ -302,19 +303,20 @@ void TForm11::ToolButton2Click()
     showSingleWindow(SingleWindow::RecordsViewer);
 }
 
-bool TForm11::savedTrimmed() const
+int TForm11::savedNumber() const
 {
-    return !DBEdit1->text().trimmed().isEmpty();
+    const Field *number = Dm2->DataSource8->field(QStringLiteral("Numero"));
+    return number && !number->isNull() ? number->asInteger() : 0;
 }
 
 void TForm11::ToolButton3Click()
 {
-    if (!savedTrimmed()) {
+    if (savedNumber() == 0) {
         dialogs().warning(QStringLiteral(
             "Para anexar exames é necessário primeiro que a consulta esteja salva."));
         return;
     }
-    openExamWindow(toInteger(DBEdit1->text()), 0);
+    openExamWindow(savedNumber(), 0);
     Button3->setEnabled(true);
     refreshExamList();
 }
@@ -326,15 +328,14 @@ void TForm11::Button3Click()
 
 void TForm11::refreshExamList()
 {
-    TDm2::openExamList(Dm2->ADOQueryListPronts, toInteger(DBEdit1->text()),
-                       CurrentPatient().CurrentPatientCode);
+    TDm2::openExamList(Dm2->ADOQueryListPronts, savedNumber(), CurrentPatient().CurrentPatientCode);
 }
 
 void TForm11::DBGridProntsDblClick()
 {
     try {
         const int examCode = toInteger(DBGridPronts->columnField(1).asString());
-        openExamWindow(toInteger(DBEdit1->text()), examCode);
+        openExamWindow(savedNumber(), examCode);
     } catch (const Error &error) {
         dialogs().message(QStringLiteral("Nenhum para selecionar. Erro: ") + error.message());
     }
@@ -372,12 +373,12 @@ void TForm11::insertHeading(const QString &heading)
 
 void TForm11::ToolButton4Click()
 {
-    if (!savedTrimmed()) {
+    if (savedNumber() == 0) {
         dialogs().warning(QStringLiteral(
             "Por favor salve primeiro a consulta para que a impressão possa ser realizada."));
         return;
     }
-    printPrescription(this, toInteger(DBEdit1->text().trimmed()));
+    printPrescription(this, savedNumber());
 }
 
 void TForm11::ToolButton5Click()
@@ -397,7 +398,7 @@ void TForm11::closeEvent(QCloseEvent *event)
 
 bool TForm11::mayEnd(bool endButton)
 {
-    if (DBEdit1->text().isEmpty()) {
+    if (savedNumber() == 0) {
         const bool typed = DBMemo1->holdsChange() || DBMemo2->holdsChange();
         return (!endButton && !typed) || dialogs().question(QStringLiteral(
                                              "A consulta ainda não foi salva. Deseja sair agora?"));

@@ -111,7 +111,8 @@ private:
     void insertHeading(const QString &heading);
     void refreshExamList();
     void openExamWindow(int consultationNumber, int examCode);
-    bool savedTrimmed() const;
+    /// The consultation's number once it is saved; 0 before its first save.
+    int savedNumber() const;
     void discardConsultation();
     /// Whether the window may end: a consultation never saved asks whether to leave (always from
     /// the end button, from the close box when something was typed); one saved and typed into

@@ -1,7 +1,6 @@
 #include "exam_window.h"
 
 #include "application_setup.h"
-#include "config_file.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "data_source.h"
@@ -11,7 +10,7 @@
 #include "db_navigator.h"
 #include "dialogs.h"
 #include "errors.h"
-#include "file_permissions.h"
+#include "exam_attachment.h"
 #include "folders.h"
 #include "guarded.h"
 #include "picture.h"
@@ -19,7 +18,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,29 +77,6 @@ QToolButton *addToolButton(const QString &text, const QIcon &icon, QWidget *pare
     button->setIconSize(QSize(32, 32));
     button->setGeometry(geometry);
     return button;
-}
-
-QString counterFile()
-{
-    return joinPath(DataFolder(), u"cont.cfg"_s);
-}
-
-QString examFilePath(int number, const QString &extension)
-{
-    return joinPath(joinPath(DataFolder(), u"ex"_s), QString::number(number) + extension);
-}
-
-/// Whether a name in the "ex" folder is taken: a file has it, or an exam row names it (its file
-/// may have been removed by hand; a new file under its name would become that exam's file).
-bool examFileTaken(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        return true;
-    Dataset rows(Dm2->ADOConnection1, u"ExamFileNames"_s);
-    rows.sql() << u"select cod from Exames where arquivo = :arquivo"_s;
-    rows.paramByName(u"arquivo"_s).setValue(path);
-    rows.open();
-    return rows.recordCount() > 0;
 }
 
 QString pdfErrorText(QPdfDocument::Error error)
@@ -360,38 +335,12 @@ void TForm14::SpeedButton2Click()
 void TForm14::BitBtn2Click()
 {
     const BusyLabel busy(Label7);
-    const QString source = Edit1->text();
-    const QString extension = fileExtension(source);
-    int number = readConfigInteger(counterFile()) + 1;
-    while (examFileTaken(examFilePath(number, extension)))
-        ++number;
-    const QString destination = examFilePath(number, extension);
-    // The counter goes forward even when the copy fails, so that a number is never offered
-    // twice.
-    writeConfigLine(counterFile(), QString::number(number));
-    if (!QFile::copy(source, destination)) {
+    ExamAttachment attachment(Dm2->ADOQueryExame, DataFolder());
+    if (!attachment.attach(Edit1->text())) {
         dialogs().message(u"Erro ao copiar arquivo para o destino!"_s);
         return;
     }
-    // The copy would keep its source's permissions, perhaps private to this user, in a folder
-    // that every user of the clinic reads.
-    giveNewFilePermissions(destination);
-    postWithFile(destination);
     showAsExisting();
-}
-
-void TForm14::postWithFile(const QString &destination)
-{
-    const QString previous = DBEdit3->text();
-    DBEdit3->setText(destination);
-    try {
-        DBNavigator1->btnClick(NavigateButton::Post);
-    } catch (const Error &) {
-        // No row names the copy: take it back, so that a failed save leaves nothing behind.
-        QFile::remove(destination);
-        DBEdit3->setText(previous);
-        throw;
-    }
 }
 
 void TForm14::BitBtn3Click()

@@ -89,7 +89,6 @@ private:
     void showPdfViewer();
     void loadPictureFile(const QString &path);
     void loadPdfFile(const QString &path);
-    void postWithFile(const QString &destination);
     bool deleteExam();
     void dropPendingChanges();
     bool hasUnsavedTyping() const;

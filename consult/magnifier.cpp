@@ -42,7 +42,8 @@ QLabel *zoomLabel(const QString &text, QWidget *parent)
 
 void drawCross(QPainter &painter, const MagnifierCross &cross)
 {
-    // A flat cap leaves each line's last pixel undrawn, as the cross has always been drawn.
+    // A flat cap leaves each line's last pixel undrawn: each arm reaches from its start up to,
+    // not onto, its end point, a quarter of the picture from the centre.
     painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(cross.horizontal);
     painter.drawLine(cross.vertical);

@@ -148,9 +148,8 @@ QString databasePath(const QString &dataFolder)
 
 QSqlDatabase openConnection(const QString &path, const QString &connectionName)
 {
-    // The original connection string asked for shared access, no database password and no login
-    // prompt; SQLite shares a file between processes by itself, has no password and never
-    // prompts, so what remains is: open read-write, never create, wait on locks.
+    // Several programs share the file (SQLite locks it by itself); the database must exist
+    // already, so it is opened read-write and never created, and a busy file is waited on.
     const QFileInfo file(path);
     if (!file.dir().exists())
         throw DatabaseError(missingFolderText(file.absolutePath()));

@@ -132,8 +132,8 @@ void upgradeSchema(QSqlDatabase &db)
 
 QStringList schemaStatements()
 {
-    // Text compares without regard to case, as the clinic's original database did; dates and
-    // times are ISO text so that ranges and ordering work.
+    // Text compares without regard to case, so that searches and unique names ignore it; dates
+    // and times are ISO text so that ranges and ordering work.
     return {
         QStringLiteral("CREATE TABLE Usuarios ("
                        "cod INTEGER PRIMARY KEY AUTOINCREMENT,"

@@ -427,6 +427,26 @@ private slots:
         QVERIFY(!startup.Form1()->isVisible());
     }
 
+    // A name added for a new window without a row in the start-up's table shows nothing.
+    void startUpCreatesAWindowForEveryNameAndTakesThemAway()
+    {
+        TestDataFolder folder;
+        ScriptedDialogs dialogs;
+        QList<QWidget *> windows;
+        {
+            Startup startup("/opt/clinora", folder.path());
+            for (int name = 0; name < int(SingleWindow::Count); ++name) {
+                QWidget *window = singleWindow(SingleWindow(name));
+                QVERIFY2(window, qPrintable(QString("no window for name %1").arg(name)));
+                QVERIFY(!windows.contains(window));
+                QVERIFY(window->isWindow());
+                windows.append(window);
+            }
+        }
+        for (int name = 0; name < int(SingleWindow::Count); ++name)
+            QVERIFY(!singleWindow(SingleWindow(name)));
+    }
+
     // The first-run window is a window of its own: the program still ends with the main window.
     void exitEndsTheProgramWhileTheFirstRunWindowIsOpen()
     {
