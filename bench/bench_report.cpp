@@ -1,9 +1,11 @@
-// Lays out and writes to PDF a report of many consultations, shaped like the consultations by
-// date, and prints the time taken by each step and the peak memory.
+// Writes to PDF a report of many consultations, shaped like the consultations by date, as the
+// program does (laid out and painted a page at a time), and prints the time of the first run
+// and the min/median/max of the runs after it, and the peak memory.
 //
-// Usage: bench_report [records] [output.pdf] [--glibc-defaults]
+// Usage: bench_report [records] [output.pdf] [--glibc-defaults] [--whole-document]
 //   defaults: 10000, a temporary file; the heap set up as the programs set it at start, or left
-//   as the C library starts it with --glibc-defaults (for comparison).
+//   as the C library starts it with --glibc-defaults (for comparison); --whole-document lays
+//   the whole report out first and then writes it (for comparison).
 
 #include "heap_tuning.h"
 #include "memory_report_data.h"
@@ -18,7 +20,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 using namespace clinora;
@@ -91,6 +95,20 @@ void buildReport(TQuickRep &report, ReportData *data)
     footer->addSysData(QStringLiteral("QRSysData1"), TQRSysData::qrsPageNumber, 175.7, 4.2);
 }
 
+struct Timing {
+    qint64 wallMs = 0;
+    qint64 cpuMs = 0;
+};
+
+Timing timed(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 cpu = cpuMilliseconds();
+    action();
+    return {timer.elapsed(), cpuMilliseconds() - cpu};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -100,6 +118,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments();
     const bool glibcDefaults = arguments.removeAll(QStringLiteral("--glibc-defaults")) > 0;
+    const bool wholeDocument = arguments.removeAll(QStringLiteral("--whole-document")) > 0;
     if (!glibcDefaults)
         keepFreedHeapForReuse();
     const int records = arguments.size() > 1 ? arguments.at(1).toInt() : 10000;
@@ -111,28 +130,33 @@ int main(int argc, char *argv[])
     TQuickRep report;
     buildReport(report, data.get());
 
-    QElapsedTimer timer;
-    timer.start();
-    qint64 cpu = cpuMilliseconds();
-    const ReportDocument document = layoutReport(report);
-    const qint64 layoutMs = timer.elapsed();
-    const qint64 layoutCpuMs = cpuMilliseconds() - cpu;
-
-    timer.restart();
-    cpu = cpuMilliseconds();
-    writePdf(document, output);
-    const qint64 pdfMs = timer.elapsed();
-    const qint64 pdfCpuMs = cpuMilliseconds() - cpu;
+    const auto write = [&] {
+        if (wholeDocument)
+            writePdf(layoutReport(report), output);
+        else
+            writePdf(report, output);
+    };
+    constexpr int Runs = 5;
+    std::vector<Timing> runs;
+    for (int i = 0; i < Runs; ++i)
+        runs.push_back(timed(write));
+    const Timing first = runs.front();
+    std::vector<Timing> warm(runs.begin() + 1, runs.end());
+    std::sort(warm.begin(), warm.end(),
+              [](const Timing &a, const Timing &b) { return a.wallMs < b.wallMs; });
 
     QTextStream out(stdout);
     out << "heap:         " << (glibcDefaults ? "C library defaults" : "as the programs set it")
         << '\n'
+        << "pages:        "
+        << (wholeDocument ? "whole document laid out, then written"
+                          : "laid out and written one at a time")
+        << '\n'
         << "records:      " << records << '\n'
-        << "pages:        " << document.pages.size() << '\n'
-        << "layout:       " << layoutMs << " ms (processor " << layoutCpuMs << " ms)\n"
-        << "PDF writing:  " << pdfMs << " ms (processor " << pdfCpuMs << " ms)\n"
-        << "total:        " << layoutMs + pdfMs << " ms (processor " << layoutCpuMs + pdfCpuMs
-        << " ms)\n"
+        << "first run:    " << first.wallMs << " ms (processor " << first.cpuMs << " ms)\n"
+        << "next " << warm.size() << " runs:  min/median/max " << warm.front().wallMs << '/'
+        << warm[warm.size() / 2].wallMs << '/' << warm.back().wallMs << " ms (processor, median "
+        << warm[warm.size() / 2].cpuMs << " ms)\n"
         << "PDF size:     " << QFileInfo(output).size() / 1024 << " KiB\n"
         << "peak memory:  " << peakMemory() << '\n';
     return 0;
