@@ -167,6 +167,7 @@ void writeAndReport(TQuickRep &report, const QString &pdf)
 int paintShownPreview(QDialog *preview)
 {
     preview->show();
+    QCoreApplication::processEvents(); // as the window's own event loop does once it is shown
     int pages = 0;
     if (auto *view = preview->findChild<ReportPageView *>()) {
         pages = view->pageCount();

@@ -26,6 +26,9 @@ ReportPageView::ReportPageView(ReportPages &pages, QWidget *parent)
 {
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
+    // Always there, so that fitting the page's width never makes it appear and the page then
+    // no longer fit.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
 }
 
