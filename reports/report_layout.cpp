@@ -645,11 +645,6 @@ int ReportPages::count() const
     return int(m_starts.size());
 }
 
-QString ReportPages::title() const
-{
-    return m_report.ReportTitle;
-}
-
 QSizeF ReportPages::pageSize() const
 {
     return m_report.PageSize;

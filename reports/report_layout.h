@@ -55,7 +55,6 @@ public:
     ReportPages &operator=(const ReportPages &) = delete;
 
     int count() const;
-    QString title() const;
     /// Millimetres.
     QSizeF pageSize() const;
     /// Page number (from 1 to count()).

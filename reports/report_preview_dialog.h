@@ -32,7 +32,6 @@ public:
 
     ReportPageView *pageView() const { return m_view; }
     QAction *savePdfAction() const { return m_savePdfAction; }
-    QAction *printAction() const { return m_printAction; }
     /// "Salvar como PDF": asks for a file name and writes the report there; nothing when the
     /// user cancels.
     void savePdfClick();
