@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "folders.h"
 #include "guarded.h"
+#include "heap_tuning.h"
 #include "login_window.h"
 #include "mailing_labels_report.h"
 #include "patient_list_report.h"
@@ -245,24 +246,33 @@ void TForm1::ToolButton5Click()
     Consultas1Click();
 }
 
+namespace {
 // Each report command previews a new instance, so that it shows the register as it is now; the
-// instance and its rows go when the preview closes.
+// instance and its rows go when the preview closes, and the memory they took goes back to the
+// system rather than staying with the program.
+template <typename Report> void previewNewInstance(TForm1 *owner)
+{
+    {
+        const auto report = std::make_unique<Report>(owner);
+        report->QuickRep1->Preview();
+    }
+    handBackFreedHeap();
+}
+} // namespace
+
 void TForm1::Clientes1Click()
 {
-    const auto report = std::make_unique<TForm17>(this);
-    report->QuickRep1->Preview();
+    previewNewInstance<TForm17>(this);
 }
 
 void TForm1::Usurios1Click()
 {
-    const auto report = std::make_unique<TForm20>(this);
-    report->QuickRep1->Preview();
+    previewNewInstance<TForm20>(this);
 }
 
 void TForm1::MalaDireta1Click()
 {
-    const auto report = std::make_unique<TForm19>(this);
-    report->QuickRep1->Preview();
+    previewNewInstance<TForm19>(this);
 }
 
 void TForm1::Consultas2Click()

@@ -1,6 +1,7 @@
 // The report templates on generated registers: the mailing labels of 20,000 patients and the
-// consultations by date of 50,000 consultations, each laid out and written to PDF, and the time
-// from the prescription print command to its preview being shown; and ten patient listing
+// consultations by date of 50,000 consultations written to PDF, the consultations from "Gerar"
+// until the preview's first page is painted, and the time from the prescription print command
+// to its preview being shown; and ten patient listing
 // previews on 20,000 patients opened and closed in a row through the main window's command,
 // with the resident memory after each.
 //
@@ -26,6 +27,7 @@
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_layout.h"
+#include "report_page_view.h"
 #include "report_painter.h"
 #include "report_template.h"
 #include "scripted_dialogs.h"
@@ -37,10 +39,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrintPreviewWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 
@@ -122,13 +125,59 @@ void seed(int patients, int consultations)
     closeConnection("seed");
 }
 
+/// First run, then min/median/max of the runs after it, in milliseconds of wall time, with the
+/// processor time of each (steadier on a shared machine).
+void runs(const QString &what, int count, const std::function<void()> &action)
+{
+    struct Run {
+        double wall;
+        double cpu;
+    };
+    std::vector<Run> warm;
+    const auto timed = [&] {
+        const std::clock_t cpu = std::clock();
+        const double wall = elapsedMs(action);
+        return Run{wall, double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC};
+    };
+    const Run first = timed();
+    for (int i = 1; i < count; ++i)
+        warm.push_back(timed());
+    std::sort(warm.begin(), warm.end(), [](Run a, Run b) { return a.wall < b.wall; });
+    const auto ms = [](double value) { return QString::number(value, 'f', 0); };
+    out() << "  " << what.leftJustified(34, u'.') << " first " << ms(first.wall)
+          << " ms (processor " << ms(first.cpu) << ")";
+    if (!warm.empty()) {
+        const Run median = warm[warm.size() / 2];
+        out() << ", then min/median/max " << ms(warm.front().wall) << '/' << ms(median.wall) << '/'
+              << ms(warm.back().wall) << " ms (processor, median " << ms(median.cpu) << ")";
+    }
+    out() << Qt::endl;
+}
+
+/// The report written to PDF as the "Salvar como PDF" command writes it (laid out and painted a
+/// page at a time), a few times.
 void writeAndReport(TQuickRep &report, const QString &pdf)
 {
-    ReportDocument document;
-    line("layout", elapsedMs([&] { document = layoutReport(report); }));
-    line("PDF writing", elapsedMs([&] { writePdf(document, pdf); }));
-    out() << "  pages: " << document.pages.size() << ", PDF " << QFileInfo(pdf).size() / 1024
-          << " KiB" << Qt::endl;
+    runs("to PDF", 3, [&] { writePdf(report, pdf); });
+    out() << "  PDF " << QFileInfo(pdf).size() / 1024 << " KiB" << Qt::endl;
+}
+
+/// As a preview shown on screen does before the user sees its pages: shown, and the pages in
+/// sight painted (the page view grabbed to an image). Returns the page count.
+int paintShownPreview(QDialog *preview)
+{
+    preview->show();
+    QCoreApplication::processEvents(); // as the window's own event loop does once it is shown
+    int pages = 0;
+    if (auto *view = preview->findChild<ReportPageView *>()) {
+        pages = view->pageCount();
+        view->grab();
+    }
+    // A picture of the window, to look at: BENCH_PREVIEW_PNG=file.png
+    if (const QString picture = qEnvironmentVariable("BENCH_PREVIEW_PNG"); !picture.isEmpty())
+        preview->grab().save(picture);
+    preview->hide();
+    return pages;
 }
 
 void labels(const QString &folder)
@@ -154,8 +203,20 @@ void consultations(const QString &folder)
     window.RadioGroup1Items->button(0)->click();
     window.Data1->setDate(QDate(2015, 1, 1));
     window.Data2->setDate(QDate(2019, 12, 31));
-    line("\"Gerar\" to preview shown", elapsedMs([&] { window.Button2Click(); }));
-    out() << "  rows: " << Dm2->ADORelatData->recordCount() << Qt::endl;
+    int pages = 0;
+    static_cast<ScriptedDialogs &>(dialogs()).onModal([&](QDialog *preview) {
+        pages = paintShownPreview(preview);
+        return 0;
+    });
+    runs("\"Gerar\" to first page painted", 3, [&] {
+        window.Button2Click();
+        // Each "Gerar" makes a report of its own; only the last one is needed afterwards.
+        const QList<TForm23 *> made = window.findChildren<TForm23 *>();
+        for (qsizetype i = 0; i + 1 < made.size(); ++i)
+            delete made.at(i);
+    });
+    out() << "  rows: " << Dm2->ADORelatData->recordCount() << ", pages: " << pages << Qt::endl;
+    peak();
     auto *report = window.findChild<TForm23 *>();
     writeAndReport(*report->QuickRep1, joinPath(folder, "consultas.pdf"));
     peak();
@@ -178,10 +239,8 @@ void prescription(const QString &folder, ScriptedDialogs &dialogs)
     line("print command to preview (median)", median);
     out() << "  (target under 300 ms; the scripted dialog layer returns from the preview at once)"
           << Qt::endl;
-    // As a shown preview does before the user sees the page: paint it.
     dialogs.onModal([](QDialog *preview) {
-        if (auto *pages = preview->findChild<QPrintPreviewWidget *>())
-            pages->updatePreview();
+        paintShownPreview(preview);
         return 0;
     });
     line("... with the page painted (median)",
@@ -198,10 +257,8 @@ void previews()
     Dm2 = &dm;
     TForm1 mainWindow(QCoreApplication::applicationDirPath(), DataFolder());
     ScriptedDialogs &dialogs = static_cast<ScriptedDialogs &>(clinora::dialogs());
-    // As a shown preview does before the user sees the pages: paint them.
     dialogs.onModal([](QDialog *preview) {
-        if (auto *pages = preview->findChild<QPrintPreviewWidget *>())
-            pages->updatePreview();
+        paintShownPreview(preview);
         return 0;
     });
     const long before = bench::statusKb("VmRSS");

@@ -21,4 +21,11 @@ void keepFreedHeapForReuse()
 #endif
 }
 
+void handBackFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace clinora

@@ -7,4 +7,8 @@ namespace clinora {
 /// for each page. Called once at program start.
 void keepFreedHeapForReuse();
 
+/// Hands the freed heap memory back to the system at once: after something large is freed that
+/// will not be needed again soon (a listing report's rows when its preview closes).
+void handBackFreedHeap();
+
 } // namespace clinora

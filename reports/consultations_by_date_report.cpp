@@ -11,7 +11,17 @@ TForm23::TForm23(QObject *owner)
     : QObject(owner), QuickRep1(new TQuickRep(this)),
       m_consultations(std::make_unique<DatasetReportData>(Dm2->ADORelatData))
 {
-    ReportData *data = m_consultations.get();
+    addBands(m_consultations.get());
+}
+
+TForm23::TForm23(ReportData &consultations, QObject *owner)
+    : QObject(owner), QuickRep1(new TQuickRep(this))
+{
+    addBands(&consultations);
+}
+
+void TForm23::addBands(ReportData *data)
+{
     QuickRep1->DataSet = data;
     QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 10.6);
     QuickRep1->addBand(TQRBand::rbTitle, QStringLiteral("TitleBand1"), 10.6)

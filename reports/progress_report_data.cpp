@@ -1,7 +1,6 @@
 #include "progress_report_data.h"
 
 #include "dialogs.h"
-#include "report_layout.h"
 #include "report_template.h"
 
 namespace clinora {
@@ -44,10 +43,12 @@ QString ProgressReportData::displayText(const QString &field) const
     return m_rows.displayText(field);
 }
 
-ReportDocument layoutReportShowingProgress(TQuickRep &report)
+void showingProgress(TQuickRep &report, const std::function<void()> &work)
 {
-    if (!report.DataSet)
-        return layoutReport(report);
+    if (!report.DataSet) {
+        work();
+        return;
+    }
     const auto progress = dialogs().progress(QStringLiteral("Preparando o relatório..."),
                                              report.DataSet->recordCount());
     ProgressReportData counted(*report.DataSet, *progress);
@@ -58,7 +59,7 @@ ReportDocument layoutReportShowingProgress(TQuickRep &report)
         ~Restore() { report.DataSet = rows; }
     } restore{report, report.DataSet};
     report.DataSet = &counted;
-    return layoutReport(report);
+    work();
 }
 
 } // namespace clinora

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "report_data.h"
-#include "report_document.h"
+
+#include <functional>
 
 namespace clinora {
 
@@ -27,7 +28,8 @@ private:
     qint64 m_done = 0;
 };
 
-/// Lays a report out as layoutReport() does, with a progress window over its records.
-ReportDocument layoutReportShowingProgress(TQuickRep &report);
+/// Runs work (which lays the report out, once or more) with a progress window over the
+/// report's records.
+void showingProgress(TQuickRep &report, const std::function<void()> &work);
 
 } // namespace clinora

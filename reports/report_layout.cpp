@@ -4,9 +4,12 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QSet>
 #include <QTextLayout>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace clinora {
 
@@ -124,6 +127,8 @@ struct BandRun {
     const TQRBand *band = nullptr;
     double height = 0.0;
     QList<ReportItem> items;
+    /// Only the height is known: the band's items were not worked out (while counting pages).
+    bool hollow = false;
 };
 
 /// The part of a band that fits in a given room, and the rest, moved up to start at zero.
@@ -183,76 +188,157 @@ bool usesExpressions(const TQuickRep &report)
     return false;
 }
 
+} // namespace
+
+/// Where the layout stands as a page begins: enough to lay that page out again on its own.
+struct PageStart {
+    int page = 1;
+    bool summary = false; ///< in the summary bands rather than the records
+    int record = 0;       ///< row of the report's dataset, counted from the first
+    qsizetype band = 0;   ///< band of the record (details, then sub-details) or of the summary
+    int subRow = 0;       ///< row of the sub-detail band's dataset
+    /// What is left of a band split at the end of the page before; none when the page begins
+    /// with a whole band.
+    std::optional<BandRun> rest;
+};
+
+namespace {
+
 class ReportRunner {
 public:
-    ReportRunner(const TQuickRep &report, int pageCount) : m_report(report)
+    ReportRunner(const TQuickRep &report, int pageCount, const PageSink &sink)
+        : m_report(report), m_sink(sink), m_recordBands(report.bands(TQRBand::rbDetail)),
+          m_summaryBands(report.bands(TQRBand::rbSummary))
     {
         m_context.pageCount = pageCount;
-    }
-
-    ReportDocument run()
-    {
-        m_document.title = m_report.ReportTitle;
-        m_document.pageSize = m_report.PageSize;
+        m_recordBands += report.bands(TQRBand::rbSubDetail);
         m_context.date = currentDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
         m_context.detailCount = m_report.DataSet ? m_report.DataSet->recordCount() : 1;
-        startPage();
-        printDetails();
-        for (const TQRBand *band : m_report.bands(TQRBand::rbSummary))
-            flow(*band);
-        finishPage(true);
-        return std::move(m_document);
+    }
+
+    /// Where each page begins is noted there as the pages are laid out.
+    void notePageStarts(std::vector<PageStart> *starts) { m_starts = starts; }
+
+    /// Only counts the pages: they are handed over empty. Only the texts that can make their
+    /// band taller are worked out, a band split at a page's end, and each band once.
+    void countOnly()
+    {
+        m_countOnly = true;
+        for (const auto &band : m_report.bands()) {
+            for (const auto &element : band->elements()) {
+                const auto *text = dynamic_cast<const TQRTextElement *>(element.get());
+                if (text && text->AutoStretch)
+                    m_stretchingBands.insert(band.get());
+            }
+        }
+    }
+
+    /// Lays the report out, handing each page over as soon as it is complete; returns the
+    /// number of pages.
+    int run() { return runFrom(PageStart()); }
+
+    /// Lays out only the page that begins at start.
+    void runPage(const PageStart &start)
+    {
+        m_lastPage = start.page;
+        runFrom(start);
     }
 
 private:
-    void printDetails()
+    int runFrom(const PageStart &start)
+    {
+        m_pageCount = start.page - 1;
+        startPage();
+        if (!start.summary)
+            printDetails(start);
+        PageStart summaryStart;
+        if (start.summary)
+            summaryStart = start;
+        for (qsizetype i = summaryStart.band; i < m_summaryBands.size() && !m_stopped; ++i) {
+            m_cursor = {m_page.number, true, 0, i, 0, std::nullopt};
+            flow(*m_summaryBands.at(i), i == summaryStart.band ? summaryStart.rest : std::nullopt);
+        }
+        if (!m_stopped) {
+            finishPage(true);
+            handOverPage();
+        }
+        return m_pageCount;
+    }
+
+    void printDetails(const PageStart &start)
     {
         ReportData *data = m_report.DataSet;
         if (!data) {
-            printRecord();
+            printRecord(start);
             return;
         }
         data->first();
+        for (int i = 0; i < start.record && !data->eof(); ++i)
+            data->next();
         if (data->eof()) {
-            if (m_report.PrintIfEmpty)
-                printRecord();
+            if (start.record == 0 && m_report.PrintIfEmpty)
+                printRecord(start);
             return;
         }
-        for (; !data->eof(); data->next())
-            printRecord();
+        printRecord(start);
+        for (int record = start.record + 1; !m_stopped; ++record) {
+            data->next();
+            if (data->eof())
+                break;
+            PageStart whole;
+            whole.record = record;
+            printRecord(whole);
+        }
     }
 
-    void printRecord()
+    /// Prints a record's bands from where start says.
+    void printRecord(const PageStart &start)
     {
-        for (const TQRBand *band : m_report.bands(TQRBand::rbDetail))
-            flow(*band);
-        for (const TQRBand *band : m_report.bands(TQRBand::rbSubDetail))
-            printSubDetail(static_cast<const TQRSubDetail &>(*band));
+        for (qsizetype i = start.band; i < m_recordBands.size() && !m_stopped; ++i) {
+            const TQRBand &band = *m_recordBands.at(i);
+            const bool resumed = i == start.band;
+            m_cursor = {m_page.number, false, start.record, i, 0, std::nullopt};
+            if (band.bandType() == TQRBand::rbSubDetail)
+                printSubDetail(static_cast<const TQRSubDetail &>(band), resumed ? start.subRow : 0,
+                               resumed ? start.rest : std::nullopt);
+            else
+                flow(band, resumed ? start.rest : std::nullopt);
+        }
     }
 
-    void printSubDetail(const TQRSubDetail &band)
+    void printSubDetail(const TQRSubDetail &band, int fromRow, std::optional<BandRun> rest)
     {
         ReportData *data = band.DataSet;
         if (data)
             data->first();
         if (!data || data->eof()) {
             if (band.PrintIfEmpty)
-                flow(band);
+                flow(band, std::move(rest));
             return;
         }
-        for (; !data->eof(); data->next())
-            flow(band);
+        for (int i = 0; i < fromRow && !data->eof(); ++i)
+            data->next();
+        for (int row = fromRow; !data->eof() && !m_stopped; data->next(), ++row) {
+            m_cursor.subRow = row;
+            flow(band, std::move(rest));
+            rest.reset();
+        }
     }
 
     void startPage()
     {
-        ReportPage page;
-        page.number = int(m_document.pages.size()) + 1;
+        m_page = ReportPage();
+        m_page.number = ++m_pageCount;
+        if (m_starts) {
+            m_cursor.page = m_page.number;
+            m_cursor.rest.reset();
+            if (m_pendingRest)
+                m_cursor.rest = *m_pendingRest;
+            m_starts->push_back(m_cursor);
+        }
         // Pages of a report hold much the same: spare the list its regrowth on every page.
-        if (!m_document.pages.isEmpty())
-            page.items.reserve(m_document.pages.last().items.size());
-        m_document.pages.append(std::move(page));
-        m_context.pageNumber = m_document.pages.last().number;
+        m_page.items.reserve(m_lastPageItems);
+        m_context.pageNumber = m_page.number;
 
         double footerHeight = 0.0;
         for (const TQRBand *band : m_report.bands(TQRBand::rbPageFooter))
@@ -260,9 +346,9 @@ private:
         m_bottom = m_report.PageSize.height() - m_report.Margins.bottom() - footerHeight;
 
         m_y = m_report.Margins.top();
-        if (m_report.FirstPageHeader || page.number > 1)
+        if (m_report.FirstPageHeader || m_page.number > 1)
             placeAll(TQRBand::rbPageHeader, m_report.Margins.left());
-        if (page.number == 1)
+        if (m_page.number == 1)
             placeAll(TQRBand::rbTitle, m_report.Margins.left());
         m_bodyTop = m_y;
         m_bodyBottom = m_y;
@@ -287,6 +373,14 @@ private:
         placeAll(TQRBand::rbPageFooter, m_report.Margins.left());
     }
 
+    /// The page is complete: it leaves the runner, which keeps no page once it is done.
+    void handOverPage()
+    {
+        m_lastPageItems = m_page.items.size();
+        m_stopped = m_page.number == m_lastPage;
+        m_sink(std::move(m_page));
+    }
+
     /// Next column, or a new page after the last one; full-width bands always go to a new page.
     void advance(bool inColumn)
     {
@@ -294,7 +388,9 @@ private:
             startColumn(m_column + 1);
         } else {
             finishPage(false);
-            startPage();
+            handOverPage();
+            if (!m_stopped)
+                startPage();
         }
     }
 
@@ -314,11 +410,12 @@ private:
     }
 
     /// Prints a detail-like band in the flow of the page, moving or splitting it as needed.
-    void flow(const TQRBand &band)
+    /// A band resumed at the top of a page (rest) prints what was left of it.
+    void flow(const TQRBand &band, std::optional<BandRun> rest = std::nullopt)
     {
         const bool inColumn = band.isColumnBand();
-        BandRun run = evaluate(band);
-        bool partPrinted = false;
+        bool partPrinted = rest.has_value();
+        BandRun run = partPrinted ? std::move(*rest) : evaluate(band);
         for (;;) {
             if (!inColumn)
                 m_y = m_bodyBottom;
@@ -332,6 +429,8 @@ private:
                 return;
             }
             if (empty) {
+                if (run.hollow)
+                    run = evaluate(band, true);
                 BandSplit split = splitRun(run, room, false);
                 if (split.placed.isEmpty() && split.cut < kEpsilon)
                     split = splitRun(run, room, true);
@@ -341,7 +440,11 @@ private:
                 run = std::move(split.rest);
                 partPrinted = true;
             }
+            m_pendingRest = partPrinted ? &run : nullptr;
             advance(inColumn);
+            m_pendingRest = nullptr;
+            if (m_stopped)
+                return;
             // The page number may have changed; a band already partly printed keeps its values.
             if (!partPrinted)
                 run = evaluate(band);
@@ -357,19 +460,29 @@ private:
 
     void place(QList<ReportItem> &&items, const TQRBand &band, const QRectF &bandRect)
     {
-        ReportPage &page = m_document.pages.last();
-        page.bands.append({band.Name, band.bandType(), bandRect});
+        if (m_countOnly)
+            return;
+        m_page.bands.append({band.Name, band.bandType(), bandRect});
         for (ReportItem &item : items) {
             item.rect.translate(bandRect.topLeft());
-            page.items.append(std::move(item));
+            m_page.items.append(std::move(item));
         }
     }
 
-    BandRun evaluate(const TQRBand &band)
+    /// The band on the current record and page. While counting, a band whose height cannot
+    /// grow is not worked out unless whole is asked for.
+    BandRun evaluate(const TQRBand &band, bool whole = false)
     {
         BandRun run;
         run.band = &band;
         run.height = band.Height;
+        // Each band is worked out once all the same: a field it names that the data lacks is
+        // reported now, before any page is shown.
+        if (m_countOnly && !whole && !m_stretchingBands.contains(&band) &&
+            !m_firstOfBand.insert(&band).second) {
+            run.hollow = true;
+            return run;
+        }
         const double bandWidth = band.width();
         std::vector<TextMeasure *> measures;
         for (const auto &element : band.elements()) {
@@ -466,7 +579,20 @@ private:
     }
 
     const TQuickRep &m_report;
-    ReportDocument m_document;
+    const PageSink &m_sink;
+    QList<TQRBand *> m_recordBands; ///< printed for each record: details, then sub-details
+    QList<TQRBand *> m_summaryBands;
+    ReportPage m_page; ///< the page being laid out
+    int m_pageCount = 0;
+    qsizetype m_lastPageItems = 0;
+    PageStart m_cursor;                     ///< the band being printed
+    const BandRun *m_pendingRest = nullptr; ///< its part still to print, while it moves on
+    std::vector<PageStart> *m_starts = nullptr;
+    int m_lastPage = 0; ///< stop once this page is complete; 0 for none
+    bool m_stopped = false;
+    bool m_countOnly = false;
+    QSet<const TQRBand *> m_stretchingBands;           ///< bands with texts that grow downward
+    std::unordered_set<const TQRBand *> m_firstOfBand; ///< bands worked out once while counting
     ReportContext m_context;
     std::unordered_map<const TQRTextElement *, TextMeasure> m_measures;
     int m_column = 0;
@@ -480,14 +606,65 @@ private:
 
 } // namespace
 
+int layoutReportPages(const TQuickRep &report, const PageSink &sink)
+{
+    if (!usesExpressions(report))
+        return ReportRunner(report, 0, sink).run();
+    // An expression may print the page count ("Página 1 de 3"): count the pages first, keeping
+    // none, then lay them out knowing it. Expressions keep their height, so the pages break
+    // the same in both passes.
+    const PageSink discard = [](ReportPage &&) {};
+    ReportRunner counter(report, 0, discard);
+    counter.countOnly();
+    return ReportRunner(report, counter.run(), sink).run();
+}
+
 ReportDocument layoutReport(const TQuickRep &report)
 {
-    ReportDocument document = ReportRunner(report, 0).run();
-    // An expression may print the page count ("Página 1 de 3"): lay out again now that it is
-    // known. Expressions keep their height, so the pages break as before.
-    if (usesExpressions(report))
-        document = ReportRunner(report, int(document.pages.size())).run();
+    ReportDocument document;
+    document.title = report.ReportTitle;
+    document.pageSize = report.PageSize;
+    layoutReportPages(report, [&](ReportPage &&page) { document.pages.append(std::move(page)); });
     return document;
+}
+
+ReportPages::ReportPages(const TQuickRep &report)
+    : m_report(report), m_usesExpressions(usesExpressions(report))
+{
+    const PageSink discard = [](ReportPage &&) {};
+    ReportRunner counter(report, 0, discard);
+    counter.countOnly();
+    counter.notePageStarts(&m_starts);
+    counter.run();
+}
+
+ReportPages::~ReportPages() = default;
+
+int ReportPages::count() const
+{
+    return int(m_starts.size());
+}
+
+QSizeF ReportPages::pageSize() const
+{
+    return m_report.PageSize;
+}
+
+ReportPage ReportPages::page(int number)
+{
+    for (const ReportPage &recent : std::as_const(m_recent)) {
+        if (recent.number == number)
+            return recent;
+    }
+    ReportPage laidOut;
+    const PageSink keep = [&](ReportPage &&page) { laidOut = std::move(page); };
+    // Expressions print the page count as a whole layout would (0 in reports without any).
+    ReportRunner(m_report, m_usesExpressions ? count() : 0, keep)
+        .runPage(m_starts.at(size_t(number - 1)));
+    if (m_recent.size() == kRecentPages)
+        m_recent.removeFirst();
+    m_recent.append(laidOut);
+    return laidOut;
 }
 
 } // namespace clinora

@@ -2,6 +2,10 @@
 
 #include "report_document.h"
 
+#include <QList>
+#include <functional>
+#include <vector>
+
 namespace clinora {
 
 /// Resolution at which text is measured, so that a report lays out the same on every device.
@@ -26,5 +30,43 @@ constexpr double kLayoutDpi = 1200.0;
 ///
 /// Throws what the dataset throws (an unknown field).
 ReportDocument layoutReport(const TQuickRep &report);
+
+/// Receives each page of a report as soon as it is laid out.
+using PageSink = std::function<void(ReportPage &&page)>;
+
+/// Lays a report out as layoutReport() does, but keeps no page: each one goes to sink when it
+/// is complete, in order. Returns the number of pages. Memory stays that of one page however
+/// long the report.
+int layoutReportPages(const TQuickRep &report, const PageSink &sink);
+
+struct PageStart;
+
+/// A report's pages laid out one at a time, when asked for: first counted by a layout that
+/// notes only where each page begins (a few bytes a page), then each page laid out alone from
+/// there. The last few pages asked for are kept. A page is exactly that page of layoutReport().
+///
+/// The report and its data must stay as they are while this is in use.
+class ReportPages {
+public:
+    /// Throws what the dataset throws (an unknown field).
+    explicit ReportPages(const TQuickRep &report);
+    ~ReportPages();
+    ReportPages(const ReportPages &) = delete;
+    ReportPages &operator=(const ReportPages &) = delete;
+
+    int count() const;
+    /// Millimetres.
+    QSizeF pageSize() const;
+    /// Page number (from 1 to count()).
+    ReportPage page(int number);
+
+private:
+    static constexpr qsizetype kRecentPages = 8;
+
+    const TQuickRep &m_report;
+    bool m_usesExpressions;
+    std::vector<PageStart> m_starts;
+    QList<ReportPage> m_recent; ///< most recently laid out last
+};
 
 } // namespace clinora

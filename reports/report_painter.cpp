@@ -2,12 +2,15 @@
 
 #include "errors.h"
 #include "file_problem.h"
+#include "report_layout.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <functional>
+#include <optional>
 
 namespace clinora {
 
@@ -94,45 +97,48 @@ private:
     bool m_fontSet = false;
 };
 
-} // namespace
-
-void setUpDevice(QPagedPaintDevice &device, const ReportDocument &document)
-{
-    if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
-        printer->setFullPage(true);
-        printer->setDocName(document.title);
-    }
-    const QPageSize size(document.pageSize, QPageSize::Millimeter);
-    const auto orientation = document.pageSize.width() > document.pageSize.height()
-                                 ? QPageLayout::Landscape
-                                 : QPageLayout::Portrait;
-    device.setPageLayout(QPageLayout(size, orientation, QMarginsF(), QPageLayout::Millimeter));
-}
-
-void paintDocument(const ReportDocument &document, QPagedPaintDevice &device)
-{
-    qsizetype from = 0;
-    qsizetype to = document.pages.size() - 1;
-    if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
-        if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-            from = printer->fromPage() - 1;
-            to = std::min<qsizetype>(to, printer->toPage() - 1);
+/// Paints the pages handed to it, in order, on one device: only those of a printer's page
+/// range, each after the first on a new sheet.
+class DevicePages {
+public:
+    explicit DevicePages(QPagedPaintDevice &device) : m_device(device)
+    {
+        if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
+            if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+                m_from = printer->fromPage();
+                m_to = printer->toPage();
+            }
         }
+        if (!m_painter.begin(&device))
+            throw InOutError(QStringLiteral("Não foi possível iniciar a impressão. Verifique se "
+                                            "a impressora está ligada e configurada."));
+        m_pagePainter.emplace(m_painter, device);
     }
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw InOutError(QStringLiteral("Não foi possível iniciar a impressão. Verifique se a "
-                                        "impressora está ligada e configurada."));
-    PagePainter pagePainter(painter, device);
-    for (qsizetype i = from; i <= to; ++i) {
-        if (i > from)
-            device.newPage();
-        pagePainter.paint(document.pages.at(i));
-    }
-    painter.end();
-}
 
-void writePdf(const ReportDocument &document, const QString &path)
+    void paint(const ReportPage &page)
+    {
+        if (page.number < m_from || (m_to > 0 && page.number > m_to))
+            return;
+        if (m_painted++ > 0)
+            m_device.newPage();
+        m_pagePainter->paint(page);
+    }
+
+    void finish() { m_painter.end(); }
+
+private:
+    QPagedPaintDevice &m_device;
+    QPainter m_painter;
+    std::optional<PagePainter> m_pagePainter;
+    int m_from = 1;
+    int m_to = 0; ///< 0: to the last page
+    int m_painted = 0;
+};
+
+/// Writes a PDF file through a temporary file renamed at the end, so that a failure leaves any
+/// existing file as it was; paint sets the writer up and paints on it.
+void writePdfFile(const QString &path, const QString &title,
+                  const std::function<void(QPdfWriter &)> &paint)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -140,14 +146,68 @@ void writePdf(const ReportDocument &document, const QString &path)
             cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
     {
         QPdfWriter writer(&file);
-        writer.setTitle(document.title);
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Clinora"));
-        setUpDevice(writer, document);
-        paintDocument(document, writer);
+        paint(writer);
     }
     if (!file.commit())
         throw InOutError(
             cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
+}
+
+} // namespace
+
+void setUpDevice(QPagedPaintDevice &device, const QString &title, const QSizeF &pageSize)
+{
+    if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
+        printer->setFullPage(true);
+        printer->setDocName(title);
+    }
+    const QPageSize size(pageSize, QPageSize::Millimeter);
+    const auto orientation =
+        pageSize.width() > pageSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    device.setPageLayout(QPageLayout(size, orientation, QMarginsF(), QPageLayout::Millimeter));
+}
+
+void setUpDevice(QPagedPaintDevice &device, const ReportDocument &document)
+{
+    setUpDevice(device, document.title, document.pageSize);
+}
+
+void paintDocument(const ReportDocument &document, QPagedPaintDevice &device)
+{
+    DevicePages pages(device);
+    for (const ReportPage &page : document.pages)
+        pages.paint(page);
+    pages.finish();
+}
+
+void paintPage(const ReportPage &page, QPainter &painter)
+{
+    PagePainter(painter, *painter.device()).paint(page);
+}
+
+void paintReport(const TQuickRep &report, QPagedPaintDevice &device)
+{
+    DevicePages pages(device);
+    layoutReportPages(report, [&](ReportPage &&page) { pages.paint(page); });
+    pages.finish();
+}
+
+void writePdf(const ReportDocument &document, const QString &path)
+{
+    writePdfFile(path, document.title, [&](QPdfWriter &writer) {
+        setUpDevice(writer, document);
+        paintDocument(document, writer);
+    });
+}
+
+void writePdf(const TQuickRep &report, const QString &path)
+{
+    writePdfFile(path, report.ReportTitle, [&](QPdfWriter &writer) {
+        setUpDevice(writer, report.ReportTitle, report.PageSize);
+        paintReport(report, writer);
+    });
 }
 
 } // namespace clinora

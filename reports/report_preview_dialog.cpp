@@ -2,44 +2,132 @@
 
 #include "dialogs.h"
 #include "guarded.h"
+#include "progress_report_data.h"
+#include "report_layout.h"
+#include "report_page_view.h"
 #include "report_painter.h"
+#include "report_template.h"
 #include "user_settings.h"
 
 #include <QAction>
 #include <QFileInfo>
-#include <QPrintPreviewWidget>
+#include <QIcon>
+#include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace clinora {
 
-ReportPreviewDialog::ReportPreviewDialog(ReportDocument document, QPrinter *printer,
-                                         QWidget *parent)
-    : QPrintPreviewDialog(printer, parent), m_document(std::move(document))
+ReportPreviewDialog::ReportPreviewDialog(TQuickRep &report, std::unique_ptr<ReportPages> pages,
+                                         QPrinter *printer, QWidget *parent)
+    : QDialog(parent), m_report(report), m_pages(std::move(pages)), m_printer(printer)
 {
-    setUpDevice(*printer, m_document);
-    if (!m_document.title.isEmpty())
-        setWindowTitle(m_document.title);
-    connectGuarded(this, &QPrintPreviewDialog::paintRequested, this,
-                   [this](QPrinter *target) { paintPages(target); });
+    setUpDevice(*printer, m_report.ReportTitle, m_report.PageSize);
+    setWindowTitle(m_report.ReportTitle.isEmpty() ? QStringLiteral("Visualizar impressão")
+                                                  : m_report.ReportTitle);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
+    m_view = new ReportPageView(*m_pages, this);
+    m_toolBar = new QToolBar(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_view);
+    buildToolBar();
     restoreView();
+    showPageNumber();
+    connectGuarded(m_view, &ReportPageView::viewChanged, this, [this] { showPageNumber(); });
+}
 
-    m_savePdfAction = new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                  QStringLiteral("Salvar como PDF"), this);
-    m_savePdfAction->setObjectName(QStringLiteral("savePdfAction"));
-    if (auto *toolBar = findChild<QToolBar *>()) {
-        toolBar->addSeparator();
-        toolBar->addAction(m_savePdfAction);
-    }
+ReportPreviewDialog::~ReportPreviewDialog() = default;
+
+QAction *ReportPreviewDialog::addAction(const QString &name, const QString &text, const QIcon &icon)
+{
+    auto *action = new QAction(icon, text, this);
+    action->setObjectName(name);
+    m_toolBar->addAction(action);
+    return action;
+}
+
+void ReportPreviewDialog::buildToolBar()
+{
+    const QStyle *look = style();
+    QAction *fitWidth =
+        addAction(QStringLiteral("fitWidthAction"), QStringLiteral("Ajustar à largura"),
+                  QIcon::fromTheme(QStringLiteral("zoom-fit-width")));
+    QAction *fitPage = addAction(QStringLiteral("fitPageAction"), QStringLiteral("Página inteira"),
+                                 QIcon::fromTheme(QStringLiteral("zoom-fit-best")));
+    QAction *zoomIn = addAction(QStringLiteral("zoomInAction"), QStringLiteral("Aumentar"),
+                                QIcon::fromTheme(QStringLiteral("zoom-in")));
+    QAction *zoomOut = addAction(QStringLiteral("zoomOutAction"), QStringLiteral("Diminuir"),
+                                 QIcon::fromTheme(QStringLiteral("zoom-out")));
+    m_toolBar->addSeparator();
+    QAction *firstPage =
+        addAction(QStringLiteral("firstPageAction"), QStringLiteral("Primeira página"),
+                  look->standardIcon(QStyle::SP_MediaSkipBackward));
+    QAction *previousPage =
+        addAction(QStringLiteral("prevPageAction"), QStringLiteral("Página anterior"),
+                  look->standardIcon(QStyle::SP_MediaSeekBackward));
+    m_pageNumber = new QSpinBox(this);
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setRange(std::min(1, m_pages->count()), m_pages->count());
+    m_pageNumber->setKeyboardTracking(false);
+    m_toolBar->addWidget(m_pageNumber);
+    m_pageCount = new QLabel(QStringLiteral(" de %1 ").arg(m_pages->count()), this);
+    m_toolBar->addWidget(m_pageCount);
+    QAction *nextPage =
+        addAction(QStringLiteral("nextPageAction"), QStringLiteral("Próxima página"),
+                  look->standardIcon(QStyle::SP_MediaSeekForward));
+    QAction *lastPage = addAction(QStringLiteral("lastPageAction"), QStringLiteral("Última página"),
+                                  look->standardIcon(QStyle::SP_MediaSkipForward));
+    m_toolBar->addSeparator();
+    m_printAction = addAction(QStringLiteral("printAction"), QStringLiteral("Imprimir"),
+                              QIcon::fromTheme(QStringLiteral("document-print")));
+    m_toolBar->addSeparator();
+    m_savePdfAction = addAction(QStringLiteral("savePdfAction"), QStringLiteral("Salvar como PDF"),
+                                look->standardIcon(QStyle::SP_DialogSaveButton));
+
+    ReportPageView *view = m_view;
+    connectGuarded(fitWidth, &QAction::triggered, this,
+                   [view] { view->setZoomMode(ReportPageView::FitToWidth); });
+    connectGuarded(fitPage, &QAction::triggered, this,
+                   [view] { view->setZoomMode(ReportPageView::FitInView); });
+    connectGuarded(zoomIn, &QAction::triggered, this, [view] { view->zoomIn(); });
+    connectGuarded(zoomOut, &QAction::triggered, this, [view] { view->zoomOut(); });
+    connectGuarded(firstPage, &QAction::triggered, this, [view] { view->setCurrentPage(1); });
+    connectGuarded(previousPage, &QAction::triggered, this,
+                   [view] { view->setCurrentPage(view->currentPage() - 1); });
+    connectGuarded(nextPage, &QAction::triggered, this,
+                   [view] { view->setCurrentPage(view->currentPage() + 1); });
+    connectGuarded(lastPage, &QAction::triggered, this,
+                   [view] { view->setCurrentPage(view->pageCount()); });
+    connectGuarded(m_pageNumber, &QSpinBox::valueChanged, this, [view](int number) {
+        if (number != view->currentPage())
+            view->setCurrentPage(number);
+    });
+    connectGuarded(m_printAction, &QAction::triggered, this, [this] { printClick(); });
     connectGuarded(m_savePdfAction, &QAction::triggered, this, [this] { savePdfClick(); });
 }
 
-void ReportPreviewDialog::paintPages(QPrinter *printer)
+void ReportPreviewDialog::showPageNumber()
 {
-    paintDocument(m_document, *printer);
+    const QSignalBlocker quiet(m_pageNumber);
+    m_pageNumber->setValue(m_view->currentPage());
+}
+
+void ReportPreviewDialog::printClick()
+{
+    QPrintDialog choice(m_printer, this);
+    choice.setMinMax(1, m_pages->count());
+    if (dialogs().showModal(&choice) != QDialog::Accepted)
+        return;
+    showingProgress(m_report, [&] { paintReport(m_report, *m_printer); });
 }
 
 void ReportPreviewDialog::savePdfClick()
@@ -55,7 +143,7 @@ void ReportPreviewDialog::savePdfClick()
                 QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?").arg(path)))
             return;
     }
-    writePdf(m_document, path);
+    showingProgress(m_report, [&] { writePdf(m_report, path); });
 }
 
 namespace {
@@ -74,12 +162,11 @@ void ReportPreviewDialog::restoreView()
     const QSize saved = settings.value(SizeKey).toSize();
     resize(saved.isValid() ? saved.boundedTo(available) : available * FirstShare);
     const double zoom = settings.value(ZoomKey).toDouble();
-    auto *preview = findChild<QPrintPreviewWidget *>();
-    if (zoom > 0.0 && preview) {
-        preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        preview->setZoomFactor(zoom);
-    } else if (auto *fitWidth = findChild<QAction *>(QStringLiteral("fitWidthAction"))) {
-        fitWidth->trigger();
+    if (zoom > 0.0) {
+        m_view->setZoomMode(ReportPageView::CustomZoom);
+        m_view->setZoomFactor(zoom);
+    } else {
+        m_view->setZoomMode(ReportPageView::FitToWidth);
     }
 }
 
@@ -87,16 +174,15 @@ void ReportPreviewDialog::saveView() const
 {
     QSettings settings = userSettings();
     settings.setValue(SizeKey, size());
-    const auto *preview = findChild<QPrintPreviewWidget *>();
-    const bool custom = preview && preview->zoomMode() == QPrintPreviewWidget::CustomZoom;
-    settings.setValue(ZoomKey, custom ? preview->zoomFactor() : 0.0);
+    const bool custom = m_view->zoomMode() == ReportPageView::CustomZoom;
+    settings.setValue(ZoomKey, custom ? m_view->zoomFactor() : 0.0);
 }
 
 void ReportPreviewDialog::done(int result)
 {
     if (isVisible())
         saveView();
-    QPrintPreviewDialog::done(result);
+    QDialog::done(result);
 }
 
 } // namespace clinora

@@ -220,15 +220,18 @@ QWidget *TQuickRep::parentWindow() const
 
 void TQuickRep::Preview()
 {
-    const ReportDocument document = layoutReportShowingProgress(*this);
+    // Counting the pages reads every record: that is when the progress window shows. The
+    // preview then lays out only the pages it shows.
+    std::unique_ptr<ReportPages> pages;
+    showingProgress(*this, [&] { pages = std::make_unique<ReportPages>(*this); });
     QPrinter printer(QPrinter::HighResolution);
-    ReportPreviewDialog dialog(document, &printer, parentWindow());
+    ReportPreviewDialog dialog(*this, std::move(pages), &printer, parentWindow());
     dialogs().showModal(&dialog);
 }
 
 void TQuickRep::exportPdf(const QString &path)
 {
-    writePdf(layoutReportShowingProgress(*this), path);
+    showingProgress(*this, [&] { writePdf(*this, path); });
 }
 
 } // namespace clinora

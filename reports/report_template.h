@@ -206,11 +206,12 @@ public:
     double printableWidth() const;
     double columnWidth() const;
 
-    /// Lays the report out from the dataset's first record and shows it in the preview window,
-    /// from which the user prints or saves a PDF file; returns when the window is closed.
+    /// Counts the report's pages from the dataset's first record and shows them in the preview
+    /// window (which lays out the pages it shows), from which the user prints or saves a PDF
+    /// file; returns when the window is closed.
     void Preview();
-    /// Lays the report out and writes it to a PDF file; throws InOutError when it cannot be
-    /// written (an existing file is then left as it was).
+    /// Lays the report out and writes it to a PDF file, a page at a time; throws InOutError when
+    /// it cannot be written (an existing file is then left as it was).
     void exportPdf(const QString &path);
 
     /// Page size in millimetres: A4 portrait.

@@ -6,6 +6,7 @@
 #include "dataset.h"
 #include "date_field.h"
 #include "db_lookup_combo_box.h"
+#include "memory_report_data.h"
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
@@ -350,6 +351,23 @@ private slots:
         const QList<TQuickRep *> reports = m_form->findChildren<TQuickRep *>();
         QCOMPARE(reports.size(), 1);
         QCOMPARE(textsOf(layoutReport(*reports.first()), "QRDBText4"), times);
+    }
+
+    void theByDateReportPrintsTheRowsItIsGiven()
+    {
+        MemoryReportData rows({"Data", "Hora", "medico", "nome"},
+                              {{QDate(2015, 8, 31), "09:05:00", "Dra. Ana Souza", "Maria"},
+                               {QDate(2015, 9, 1), "14:30:00", "Dr. Carlos Lima", "João"}});
+        TForm23 report(rows);
+
+        const ReportDocument document = layoutReport(*report.QuickRep1);
+
+        QCOMPARE(textsOf(document, "QRDBText1"), (QStringList{"31/08/2015", "01/09/2015"}));
+        QCOMPARE(textsOf(document, "QRDBText4"), (QStringList{"09:05", "14:30"}));
+        QCOMPARE(textsOf(document, "QRDBText3"),
+                 (QStringList{"Dra. Ana Souza", "Dr. Carlos Lima"}));
+        QCOMPARE(textsOf(document, "QRDBText2"), (QStringList{"Maria", "João"}));
+        QCOMPARE(textsOf(document, "QRSysData3"), QStringList{"2"});
     }
 
     void aLongProfessionalNameStopsAtTheMargin_data()

@@ -77,6 +77,59 @@ std::unique_ptr<MemoryReportData> people(int count)
     return data;
 }
 
+/// The first difference between two laid-out pages, or nothing when they are the same.
+QString pageDifference(const ReportPage &got, const ReportPage &expected)
+{
+    if (got.number != expected.number)
+        return QString("page %1 instead of %2").arg(got.number).arg(expected.number);
+    const QString page = QString("page %1: ").arg(expected.number);
+    if (bandNames(got) != bandNames(expected))
+        return page + bandNames(got).join(',') + " instead of " + bandNames(expected).join(',');
+    for (qsizetype i = 0; i < got.bands.size(); ++i) {
+        if (got.bands[i].rect != expected.bands[i].rect)
+            return page + "band " + expected.bands[i].name + " placed elsewhere";
+    }
+    if (got.items.size() != expected.items.size())
+        return page +
+               QString("%1 items instead of %2").arg(got.items.size()).arg(expected.items.size());
+    for (qsizetype i = 0; i < got.items.size(); ++i) {
+        const ReportItem &a = got.items[i];
+        const ReportItem &b = expected.items[i];
+        if (a.element != b.element || a.text() != b.text() || a.rect != b.rect)
+            return page + QString("item %1 (%2: \"%3\") instead of (%4: \"%5\")")
+                              .arg(i)
+                              .arg(a.element, a.text(), b.element, b.text());
+    }
+    return {};
+}
+
+/// Rows that count how many of them the layout has moved past.
+class CountedRows : public ReportData {
+public:
+    explicit CountedRows(ReportData &rows) : m_rows(rows) {}
+
+    void first() override
+    {
+        m_rows.first();
+        m_passed = 0;
+    }
+    void next() override
+    {
+        m_rows.next();
+        ++m_passed;
+    }
+    bool eof() const override { return m_rows.eof(); }
+    int recordCount() const override { return m_rows.recordCount(); }
+    QVariant value(const QString &field) const override { return m_rows.value(field); }
+    QString displayText(const QString &field) const override { return m_rows.displayText(field); }
+
+    int passed() const { return m_passed; }
+
+private:
+    ReportData &m_rows;
+    int m_passed = 0;
+};
+
 /// A report with one band of every kind, shaped like the consultation reports.
 std::unique_ptr<TQuickRep> everyBandReport(ReportData *data)
 {
@@ -564,6 +617,109 @@ private slots:
         QCOMPARE(textsOf(document, "QRSysData1"), (QStringList{"1", "2", "3", "4"}));
         QCOMPARE(textsOf(document, "QRSysData2"), QStringList(4, "31/08/2015"));
         QCOMPARE(textsOf(document, "QRSysData3"), QStringList{"20"});
+    }
+
+    void eachPageLeavesTheLayoutWhenItIsComplete_data()
+    {
+        QTest::addColumn<bool>("pageCount");
+        QTest::newRow("page numbers only") << false;
+        QTest::newRow("page count in the footer") << true;
+    }
+    void eachPageLeavesTheLayoutWhenItIsComplete()
+    {
+        QFETCH(bool, pageCount);
+        auto people = ::people(20);
+        CountedRows rows(*people);
+        auto report = everyBandReport(&rows);
+        if (pageCount)
+            report->band("PageFooterBand1")
+                ->addExpr(
+                    "QRExpr1",
+                    [](const ReportContext &page) {
+                        return QString("%1/%2").arg(page.pageNumber).arg(page.pageCount);
+                    },
+                    100.0, 4.2);
+        const ReportDocument whole = layoutReport(*report);
+        QCOMPARE(whole.pages.size(), 4);
+
+        QList<ReportPage> handed;
+        QList<int> rowsPassed;
+        const int count = layoutReportPages(*report, [&](ReportPage &&page) {
+            rowsPassed.append(rows.passed());
+            handed.append(std::move(page));
+        });
+
+        QCOMPARE(count, 4);
+        // Five records fill a page: each page arrives as soon as the next record does not fit
+        // on it, long before the last row is read.
+        QCOMPARE(rowsPassed, (QList<int>{5, 10, 16, 20}));
+        QCOMPARE(handed.size(), whole.pages.size());
+        for (qsizetype i = 0; i < handed.size(); ++i) {
+            QCOMPARE(handed[i].number, int(i) + 1);
+            QCOMPARE(bandNames(handed[i]), bandNames(whole.pages[i]));
+            QCOMPARE(handed[i].items.size(), whole.pages[i].items.size());
+            for (qsizetype j = 0; j < handed[i].items.size(); ++j) {
+                QCOMPARE(handed[i].items[j].text(), whole.pages[i].items[j].text());
+                QCOMPARE(handed[i].items[j].rect, whole.pages[i].items[j].rect);
+            }
+        }
+        if (pageCount)
+            QCOMPARE(itemsOf(handed.last(), "QRExpr1").first().text(), QString("4/4"));
+    }
+
+    void pagesLaidOutWhenAskedForAreThoseOfTheWholeLayout_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("every band, sub-detail rows, page count") << "every band" << 6;
+        QTest::newRow("texts split over pages") << "split" << 6;
+        QTest::newRow("labels in two columns") << "labels" << 3;
+        QTest::newRow("no records") << "empty" << 1;
+    }
+    void pagesLaidOutWhenAskedForAreThoseOfTheWholeLayout()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, pages);
+        std::unique_ptr<MemoryReportData> data = people(fixture == "empty" ? 0 : 20);
+        MemoryReportData lines({"linha"}, {{"primeira"}, {"segunda"}, {"terceira"}});
+        MemoryReportData prescriptions(
+            {"nome", "prontuario"},
+            {{"Maria", numberedLines(60)}, {"João", numberedLines(130)}, {"Ana", "curta"}});
+        std::unique_ptr<TQuickRep> report;
+        if (fixture == "split") {
+            report = prescriptionReport(&prescriptions);
+            report->DataSet = &prescriptions;
+        } else if (fixture == "labels") {
+            data = people(35);
+            report = labelsReport(data.get());
+        } else {
+            report = everyBandReport(data.get());
+            auto *lineBand = static_cast<TQRSubDetail *>(report->band("QRSubDetail1"));
+            lineBand->DataSet = &lines;
+            lineBand->addDBText("QRDBText9", &lines, "linha", 20.0, 2.0);
+            report->band("PageFooterBand1")
+                ->addExpr(
+                    "QRExpr1",
+                    [](const ReportContext &page) {
+                        return QString("%1/%2").arg(page.pageNumber).arg(page.pageCount);
+                    },
+                    100.0, 4.2);
+        }
+        const ReportDocument whole = layoutReport(*report);
+        QCOMPARE(whole.pages.size(), pages);
+
+        ReportPages paged(*report);
+
+        QCOMPARE(paged.count(), pages);
+        // The last page first, then from the start, then one again from the few kept.
+        QList<int> order{pages};
+        for (int number = 1; number <= pages; ++number)
+            order.append(number);
+        order.append(1);
+        for (int number : std::as_const(order)) {
+            const QString difference = pageDifference(paged.page(number), whole.pages[number - 1]);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
     }
 
     void expressionsKnowThePageAndThePageCount()

@@ -3,6 +3,7 @@
 #include "memory_report_data.h"
 #include "report_fonts.h"
 #include "report_layout.h"
+#include "report_page_view.h"
 #include "report_painter.h"
 #include "report_preview_dialog.h"
 #include "report_template.h"
@@ -13,12 +14,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -92,6 +93,67 @@ QMultiHash<QString, QPointF> wordBoxes(const QString &pdf)
         boxes.insert(match.captured(3),
                      QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()));
     return boxes;
+}
+
+/// Every page and word of a PDF, with its box, as pdftotext -bbox gives them (the file's own
+/// details left out).
+QString pagesAndWords(const QString &pdf)
+{
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    QStringList kept;
+    for (const QString &line : html.split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("<page") || trimmed.startsWith("<word"))
+            kept.append(trimmed);
+    }
+    return kept.join('\n');
+}
+
+/// The consultations report with "Página N de M" at the foot and a line after each record: the
+/// page count must be known before the first page is painted.
+TQuickRep *countedPagesReport(ReportData *data, QObject *parent = nullptr)
+{
+    TQuickRep *report = consultationsReport(data, parent);
+    report->addSubDetail("QRSubDetail1", 10.6)
+        ->addLabel("QRLabel7", "Observações: nenhuma", 10.6, 2.0);
+    report->band("PageFooterBand1")
+        ->addExpr(
+            "QRExpr1",
+            [](const ReportContext &page) {
+                return QString("Página %1 de %2").arg(page.pageNumber).arg(page.pageCount);
+            },
+            80.0, 4.2);
+    return report;
+}
+
+/// One record whose long text runs over several pages, in two columns with a header on each.
+TQuickRep *splitTextReport(ReportData *data, QObject *parent = nullptr)
+{
+    auto *report = new TQuickRep(parent);
+    report->DataSet = data;
+    report->Columns = 2;
+    report->ColumnSpace = 10.0;
+    report->addBand(TQRBand::rbPageHeader, "PageHeaderBand1", 12.0)
+        ->addLabel("QRLabel1", "Receituário", 70.0, 2.0, arialFont(14, true), 7.0);
+    report->addBand(TQRBand::rbColumnHeader, "ColumnHeaderBand1", 8.0)
+        ->addLabel("QRLabel2", "Prescrição", 2.0, 1.0);
+    auto *text = report->addBand(TQRBand::rbDetail, "DetailBand1", 20.0)
+                     ->addDBText("QRDBText1", data, "nome", 2.0, 2.0, bookmanFont(12), 10.0);
+    text->AutoStretch = true;
+    report->addBand(TQRBand::rbSummary, "SummaryBand1", 10.0)
+        ->addLabel("QRLabel3", "Fim da receita", 2.0, 2.0);
+    report->addBand(TQRBand::rbPageFooter, "PageFooterBand1", 10.0)
+        ->addSysData("QRSysData1", TQRSysData::qrsPageNumber, 175.7, 4.2);
+    return report;
+}
+
+std::unique_ptr<MemoryReportData> longText(int lines)
+{
+    QStringList text;
+    for (int i = 1; i <= lines; ++i)
+        text.append(QString("Linha %1 da receita").arg(i));
+    return std::make_unique<MemoryReportData>(QStringList{"nome"},
+                                              QList<QVariantList>{{text.join("\r\n")}});
 }
 
 } // namespace
@@ -213,8 +275,61 @@ private slots:
         QVERIFY(last.contains(QRegularExpression("31/08/2015\\s+3")));
     }
 
+    void pagesPaintedOneAtATimeAreThoseOfTheWholeLayout_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("consultations") << "consultations" << 3;
+        QTest::newRow("page count in the footer, sub-details") << "counted" << 4;
+        QTest::newRow("text split over pages and columns") << "split" << 4;
+    }
+    void pagesPaintedOneAtATimeAreThoseOfTheWholeLayout()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        std::unique_ptr<MemoryReportData> data;
+        std::unique_ptr<TQuickRep> report;
+        if (fixture == "split") {
+            data = longText(230);
+            report.reset(splitTextReport(data.get()));
+        } else {
+            data = consultations(20);
+            report.reset(fixture == "counted" ? countedPagesReport(data.get())
+                                              : consultationsReport(data.get()));
+        }
+        const ReportDocument document = layoutReport(*report);
+        QCOMPARE(document.pages.size(), pages);
+        const QString whole = dir.filePath("inteiro.pdf");
+        const QString paged = dir.filePath("por-pagina.pdf");
+
+        writePdf(document, whole);
+        writePdf(*report, paged);
+
+        QVERIFY(run("pdfinfo", {paged})
+                    .contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))));
+        const QString expected = pagesAndWords(whole);
+        QVERIFY(expected.count("<word") > 20 * pages);
+        QCOMPARE(pagesAndWords(paged), expected);
+        const QString last = run("pdftotext", {"-f", QString::number(pages), "-l",
+                                               QString::number(pages), "-layout", paged, "-"});
+        if (fixture == "counted")
+            QVERIFY2(last.contains(QString("Página %1 de %1").arg(pages)), qPrintable(last));
+        if (fixture == "split") {
+            QVERIFY2(last.contains("Fim da receita"), qPrintable(last));
+            QVERIFY(run("pdftotext", {paged, "-"}).contains("Linha 230 da receita"));
+        }
+    }
+
+    void printerGetsThePageRangeItsUserChose_data()
+    {
+        QTest::addColumn<bool>("onePageAtATime");
+        QTest::newRow("whole document") << false;
+        QTest::newRow("one page at a time") << true;
+    }
     void printerGetsThePageRangeItsUserChose()
     {
+        QFETCH(bool, onePageAtATime);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("impresso.pdf");
         auto data = consultations(20);
@@ -227,7 +342,10 @@ private slots:
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(2, 3);
 
-        paintDocument(document, printer);
+        if (onePageAtATime)
+            paintReport(*report, printer);
+        else
+            paintDocument(document, printer);
 
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
         const QString first = run("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"});
@@ -271,11 +389,11 @@ private slots:
             [&] {
                 QCOMPARE(dialog->parentWidget(), &window);
                 QCOMPARE(dialog->windowTitle(), QString("Consultas"));
-                auto *preview = dialog->findChild<QPrintPreviewWidget *>();
+                auto *preview = dialog->findChild<ReportPageView *>();
                 QVERIFY(preview);
                 preview->updatePreview();
                 QCOMPARE(preview->pageCount(), 3);
-                QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+                QCOMPARE(preview->zoomMode(), ReportPageView::FitToWidth);
                 auto *toolBar = dialog->findChild<QToolBar *>();
                 QVERIFY(toolBar);
                 QVERIFY(toolBar->actions().contains(dialog->savePdfAction()));
@@ -291,6 +409,65 @@ private slots:
                  QStringList{"clinora::ReportPreviewDialog"});
     }
 
+    void previewPaintsThePagesInSightAndMovesBetweenThem()
+    {
+        ScriptedDialogs dialogs;
+        QWidget window;
+        auto data = consultations(20);
+        TQuickRep *report = consultationsReport(data.get(), &window);
+        bool checked = false;
+        dialogs.onModal([&](QDialog *shown) {
+            auto *dialog = qobject_cast<ReportPreviewDialog *>(shown);
+            checked = true;
+            [&] {
+                QVERIFY(dialog);
+                dialog->show();
+                ReportPageView *view = dialog->pageView();
+                auto *number = dialog->findChild<QSpinBox *>("pageNumber");
+                QVERIFY(number);
+                QCOMPARE(view->pageCount(), 3);
+                QCOMPARE(number->maximum(), 3);
+                // Dark pixels on the white sheet: the page's text is painted.
+                auto inkShown = [&] {
+                    const QImage image = view->viewport()->grab().toImage();
+                    int dark = 0;
+                    for (int y = 0; y < image.height(); y += 2) {
+                        for (int x = 0; x < image.width(); x += 2)
+                            dark += qGray(image.pixel(x, y)) < 64;
+                    }
+                    return dark;
+                };
+                QVERIFY(inkShown() > 50);
+                QCOMPARE(view->currentPage(), 1);
+
+                struct Step {
+                    const char *action;
+                    int page;
+                };
+                for (const Step &step : {Step{"lastPageAction", 3}, Step{"prevPageAction", 2},
+                                         Step{"firstPageAction", 1}, Step{"nextPageAction", 2}}) {
+                    dialog->findChild<QAction *>(step.action)->trigger();
+                    QCOMPARE(view->currentPage(), step.page);
+                    QCOMPARE(number->value(), step.page);
+                    QVERIFY(inkShown() > 50);
+                }
+                number->setValue(3);
+                QCOMPARE(view->currentPage(), 3);
+                view->setFocus();
+                dialog->findChild<QAction *>("firstPageAction")->trigger();
+                QTest::keyClick(view, Qt::Key_PageDown);
+                QTest::keyClick(view, Qt::Key_PageDown);
+                QVERIFY(view->currentPage() > 1);
+                QCOMPARE(number->value(), view->currentPage());
+            }();
+            return 0;
+        });
+
+        report->Preview();
+
+        QVERIFY(checked);
+    }
+
     void previewOpensLargeThenAsTheUserLeftIt()
     {
         ScriptedDialogs dialogs;
@@ -298,21 +475,21 @@ private slots:
         auto data = consultations(20);
         const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
         QSize size;
-        QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitInView;
+        ReportPageView::ZoomMode mode = ReportPageView::FitInView;
         double zoom = 0.0;
         auto look = [&](QDialog *shown) {
-            auto *preview = shown->findChild<QPrintPreviewWidget *>();
+            auto *preview = shown->findChild<ReportPageView *>();
             size = shown->size();
             mode = preview->zoomMode();
             zoom = preview->zoomFactor();
             return preview;
         };
         dialogs.onModal([&](QDialog *shown) {
-            QPrintPreviewWidget *preview = look(shown);
+            ReportPageView *preview = look(shown);
             // The user makes it smaller, zooms to 150 % and closes it.
             shown->show();
             shown->resize(640, 480);
-            preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+            preview->setZoomMode(ReportPageView::CustomZoom);
             preview->setZoomFactor(1.5);
             shown->done(0);
             return 0;
@@ -321,7 +498,7 @@ private slots:
         consultationsReport(data.get(), &window)->Preview();
 
         QCOMPARE(size, screen * 0.9);
-        QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(mode, ReportPageView::FitToWidth);
 
         dialogs.onModal([&](QDialog *shown) {
             look(shown);
@@ -330,7 +507,7 @@ private slots:
         consultationsReport(data.get(), &window)->Preview();
 
         QCOMPARE(size, QSize(640, 480));
-        QCOMPARE(mode, QPrintPreviewWidget::CustomZoom);
+        QCOMPARE(mode, ReportPageView::CustomZoom);
         QCOMPARE(zoom, 1.5);
     }
 
