@@ -260,9 +260,9 @@ private:
         m_bottom = m_report.PageSize.height() - m_report.Margins.bottom() - footerHeight;
 
         m_y = m_report.Margins.top();
-        if (m_report.FirstPageHeader || page.number > 1)
+        if (m_report.FirstPageHeader || m_context.pageNumber > 1)
             placeAll(TQRBand::rbPageHeader, m_report.Margins.left());
-        if (page.number == 1)
+        if (m_context.pageNumber == 1)
             placeAll(TQRBand::rbTitle, m_report.Margins.left());
         m_bodyTop = m_y;
         m_bodyBottom = m_y;
