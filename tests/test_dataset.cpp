@@ -2,10 +2,12 @@
 #include "dataset.h"
 #include "errors.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 
@@ -34,9 +36,12 @@ class TestDataset : public QObject {
         }
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (nome, tel, nascimento) VALUES ('Maria', '1234', "
                        "'01/02/1980')");
@@ -49,6 +54,7 @@ private slots:
     {
         m_connection.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void opensAStaticCopyOfTheRows()
