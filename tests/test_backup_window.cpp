@@ -69,7 +69,7 @@ private:
     /// The database held by an archive, copied out to a file of the test's own.
     static QString databaseIn(const QString &archive, const QTemporaryDir &into)
     {
-        const QString path = into.filePath("copia.mdb");
+        QString path = into.filePath("copia.mdb");
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};

@@ -54,7 +54,7 @@ private:
         return std::nullopt;
     }
 
-    static QStringList columns(QSqlDatabase db, const QString &table)
+    static QStringList columns(const QSqlDatabase &db, const QString &table)
     {
         QStringList names;
         const QSqlRecord record = db.record(table);

@@ -118,7 +118,7 @@ private:
 
     QString archive(const QString &name, const QList<ZipFixtureEntry> &content)
     {
-        const QString path = m_archives.filePath(name);
+        QString path = m_archives.filePath(name);
         writeZip(path, content);
         return path;
     }
