@@ -101,7 +101,7 @@ class TestExamWindow : public QObject {
     /// A source file of the kind its extension names.
     QString makeSource(const QString &name)
     {
-        const QString path = source(name);
+        QString path = source(name);
         if (name.endsWith(".pdf", Qt::CaseInsensitive))
             writePdf(path, 2);
         else
