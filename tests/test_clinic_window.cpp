@@ -57,7 +57,7 @@ class TestClinicWindow : public QObject {
     {
         QImage logo(size, QImage::Format_RGB32);
         logo.fill(colour);
-        const QString path = m_folder->file(name);
+        QString path = m_folder->file(name);
         if (!logo.save(path))
             qFatal("cannot write a test logo");
         return path;

@@ -180,7 +180,8 @@ private slots:
         QFETCH(int, daysAgo);
         QFETCH(bool, reminded);
         const QDateTime now(QDate(2016, 2, 14), QTime(9, 5));
-        setClock([now] { return now; });
+        // The check takes the captured moment for a local; moving it would spoil the next call.
+        setClock([now] { return now; }); // NOLINT(performance-no-automatic-move)
         if (daysAgo >= 0)
             recordBackup(m_folder->path(), {now.addDays(-daysAgo), "/media/pendrive/b.zip", 10});
         TForm3 window(m_main.get(), m_main.get());

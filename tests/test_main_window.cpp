@@ -212,7 +212,7 @@ private slots:
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
         // Reported once, by the data module.
-        const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+        const QList<ScriptedDialogs::Shown> &shown = dialogs.shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Kind::Message);
         QVERIFY(shown[0].text.startsWith("EDatabaseErrorerro gerado, com mensagem: "));
