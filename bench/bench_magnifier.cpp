@@ -119,6 +119,9 @@ private slots:
         const QRect source = magnifierSource(QPoint(700, 500), m_form->Image1->size(), factor,
                                              QGuiApplication::primaryScreen()->size());
         const QPixmap grabbed = grabPrimaryScreen(source);
+        // The check takes the captured picture for a local one; moving it would empty it for
+        // the next tick.
+        // NOLINTNEXTLINE(performance-no-automatic-move)
         m_form->setScreenGrab([&grabbed](const QRect &) { return grabbed; });
         m_form->Timer1Timer();
         QBENCHMARK

@@ -92,7 +92,7 @@ QString zipErrorText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = zipErrorText(&error);
+    QString text = zipErrorText(&error);
     zip_error_fini(&error);
     return text;
 }
@@ -188,7 +188,7 @@ QString bareEntryName(const QString &entryName)
     if (entryName.endsWith(u'/') || entryName.endsWith(u'\\'))
         return {};
     const qsizetype separator = std::max(entryName.lastIndexOf(u'/'), entryName.lastIndexOf(u'\\'));
-    const QString name = entryName.mid(separator + 1);
+    QString name = entryName.mid(separator + 1);
     // A colon names a drive or a stream on Windows: such a name could land elsewhere.
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u':'))
         return {};

@@ -24,7 +24,7 @@ namespace {
 // The lock file is the program's own business; the user is told about the data folder.
 QString cannotOpenText(const QString &lockPath)
 {
-    const QString problem = writeProblemText(lockPath, QStringLiteral("O arquivo"));
+    QString problem = writeProblemText(lockPath, QStringLiteral("O arquivo"));
     if (!problem.isEmpty())
         return problem;
     return QStringLiteral("Não foi possível usar a pasta de dados \"%1\". Verifique as "

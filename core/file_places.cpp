@@ -24,7 +24,7 @@ QString documentsFolder()
 
 QString fileDialogFolder(const QString &kind)
 {
-    const QString remembered = userSettings().value(settingsKey(kind)).toString();
+    QString remembered = userSettings().value(settingsKey(kind)).toString();
     // A folder since removed or unplugged falls back to Documents.
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
         return remembered;

@@ -102,7 +102,7 @@ QString databaseErrorText(const QSqlError &error, const QString &path)
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM: {
-        const QString problem = writeProblemText(path, QStringLiteral("O banco de dados"));
+        QString problem = writeProblemText(path, QStringLiteral("O banco de dados"));
         if (!problem.isEmpty())
             return problem;
         return QStringLiteral("Não foi possível abrir o banco de dados \"%1\" para gravação. "

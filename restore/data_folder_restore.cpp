@@ -166,7 +166,7 @@ QList<Step> readPlan(const QString &staging)
         return {};
     QList<Step> steps;
     const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
-    for (const QJsonValue &value : array) {
+    for (const QJsonValue value : array) {
         const QJsonObject object = value.toObject();
         Step step;
         const QString kind = object.value(u"tipo").toString();

@@ -3,11 +3,12 @@
 #include "about_box.h"
 #include "alt_f4_filter.h"
 #include "main_window.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QProcess>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -45,7 +46,10 @@ class TestAltF4WindowManager : public QObject {
     /// ALT+F4 pressed on the keyboard: the window manager sees it first.
     static void pressAltF4() { QVERIFY(run("xdotool", {"keydown", "alt", "key", "F4"})); }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
     void initTestCase()
     {
         m_windowManager.start("openbox", {"--sm-disable"});
@@ -60,7 +64,11 @@ private slots:
         m_windowManager.waitForFinished();
     }
 
-    void cleanup() { run("xdotool", {"keyup", "alt"}); }
+    void cleanup()
+    {
+        run("xdotool", {"keyup", "alt"});
+        m_globals.reset();
+    }
 
     void altF4IsRefusedAndTheCloseBoxStillCloses_data()
     {

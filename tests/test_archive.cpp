@@ -1,5 +1,5 @@
 #include "archive.h"
-#include "scripted_dialogs.h"
+#include "test_globals.h"
 #include "zip_fixtures.h"
 
 #include <QDir>
@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -33,7 +34,11 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void bareNames_data()
     {
         QTest::addColumn<QString>("entry");

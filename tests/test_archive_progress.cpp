@@ -1,19 +1,24 @@
 // Unpacking an archive shows how many of its bytes have been written.
 #include "archive.h"
-#include "scripted_dialogs.h"
+#include "test_globals.h"
 #include "zip_fixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 
 using namespace clinora;
 
 class TestArchiveProgress : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void extractCountsTheBytesWritten()
     {
         QTemporaryDir dir;

@@ -3,10 +3,10 @@
 #include "backup_window.h"
 #include "clock.h"
 #include "folders.h"
-#include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "zip_fixtures.h"
 
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -68,7 +69,7 @@ private:
     /// The database held by an archive, copied out to a file of the test's own.
     static QString databaseIn(const QString &archive, const QTemporaryDir &into)
     {
-        const QString path = into.filePath("copia.mdb");
+        QString path = into.filePath("copia.mdb");
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
@@ -82,8 +83,11 @@ private:
         form.BitBtn1Click();
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
-    void cleanup() { setClock({}); }
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
 
     void windowAsDesigned()
     {
@@ -501,7 +505,6 @@ private slots:
         QVERIFY(form.isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(alive.isNull());
-        registerSingleWindow(SingleWindow::Backup, nullptr);
     }
 
     // Another workstation keeps committing while the backup is taken: the archived database is

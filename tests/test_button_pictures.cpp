@@ -8,8 +8,8 @@
 #include "data_module.h"
 #include "exam_window.h"
 #include "patient_editor.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "user_editor.h"
 
 #include <QAbstractButton>
@@ -17,13 +17,18 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 
 using namespace clinora;
 
 class TestButtonPictures : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void initTestCase() { useProgramIcons(); }
 
     void eachButtonShowsWhatItDoes()
@@ -68,7 +73,6 @@ private slots:
             QVERIFY(button->icon().availableSizes().contains(QSize(24, 24)));
             QVERIFY(button->icon().availableSizes().contains(QSize(48, 48)));
         }
-        Dm2 = nullptr;
     }
 };
 

@@ -10,9 +10,9 @@
 #include "patient_picker.h"
 #include "records_viewer.h"
 #include "restore_window.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "user_editor.h"
 #include "user_list_window.h"
 
@@ -24,6 +24,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -79,14 +80,14 @@ QStringList clippedCaptions(const QWidget &window)
 class TestCaptions : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
 
 private slots:
     void init()
     {
-        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')");
         Session() = {1, "admin", true};
@@ -96,9 +97,8 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        Dm2 = nullptr;
         m_folder.reset();
-        m_dialogs.reset();
+        m_globals.reset();
     }
 
     void noCaptionIsClipped_data()

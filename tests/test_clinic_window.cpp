@@ -9,8 +9,8 @@
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_template.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QFile>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -43,7 +44,7 @@ class TestClinicWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDataFolder> m_folder;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm16> m_form;
     /// The logo in logo.cfg when a test starts: red, four times as wide as high.
@@ -56,7 +57,7 @@ class TestClinicWindow : public QObject {
     {
         QImage logo(size, QImage::Format_RGB32);
         logo.fill(colour);
-        const QString path = m_folder->file(name);
+        QString path = m_folder->file(name);
         if (!logo.save(path))
             qFatal("cannot write a test logo");
         return path;
@@ -86,13 +87,13 @@ class TestClinicWindow : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO clinica (nome, telefone) VALUES ('Clínica Bem Estar', '3232')");
         m_current = writeLogo("atual.png", QSize(400, 100), Qt::red);
         m_new = writeLogo("nova.bmp", QSize(60, 90), Qt::blue);
         writeConfigLine(m_folder->file("logo.cfg"), m_current);
         m_currentCfg = logoCfg();
-        m_dialogs = std::make_unique<ScriptedDialogs>();
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
         m_form = std::make_unique<TForm16>();
@@ -101,8 +102,8 @@ private slots:
     {
         m_form.reset();
         m_dm.reset();
-        m_dialogs.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void windowAsDesigned()
@@ -144,7 +145,7 @@ private slots:
         QTest::keyClick(form.DBEdit2, Qt::Key_Return);
         QTest::keyClick(form.Edit1, Qt::Key_Return);
         QVERIFY(form.isVisible());
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void firstRunLogoIsShown()
@@ -154,7 +155,7 @@ private slots:
         const QString logo = joinPath(ProgramFolder(), "medicina.jpg");
         writeConfigLine(m_folder->file("logo.cfg"), logo);
         m_form->show();
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(m_form->Edit1->text(), logo);
         QCOMPARE(shownLogo(), picture(logo));
     }
@@ -200,11 +201,11 @@ private slots:
                 writeConfigLine(m_folder->file("logo.cfg"), path);
         };
         auto checkError = [&] {
-            const QStringList errors = m_dialogs->texts(Kind::Error);
+            const QStringList errors = m_globals->dialogs().texts(Kind::Error);
             QCOMPARE(errors.size(), 1);
             const QString expected = message.contains("%1") ? message.arg(path) : message;
             QVERIFY2(errors.first().startsWith(expected), qPrintable(errors.first()));
-            m_dialogs->clear();
+            m_globals->dialogs().clear();
         };
 
         // At a later showing the window keeps the logo and path it showed.
@@ -228,7 +229,7 @@ private slots:
         QTest::keyClicks(fresh.DBEdit3, "-1010");
         fresh.Edit1->setText(m_new);
         fresh.BitBtn1->click();
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(m_folder->scalar("SELECT telefone FROM clinica"), QString("3232-1010"));
         QCOMPARE(logoCfg(), m_new.toLocal8Bit() + "\r\n");
     }
@@ -236,16 +237,16 @@ private slots:
     void aNewLogoIsSavedShownAgainAndPrinted()
     {
         m_form->show();
-        m_dialogs->answerFile(m_new);
+        m_globals->dialogs().answerFile(m_new);
         m_form->BitBtn3->click();
-        QCOMPARE(m_dialogs->texts(Kind::OpenPicture).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::OpenPicture).size(), 1);
         QCOMPARE(clinicState(), DatasetState::Edit);
         QCOMPARE(m_form->Edit1->text(), m_new);
         QCOMPARE(shownLogo(), picture(m_new));
         QCOMPARE(logoCfg(), m_currentCfg);
 
         m_form->BitBtn1->click();
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(clinicState(), DatasetState::Browse);
         QCOMPARE(logoCfg(), m_new.toLocal8Bit() + "\r\n");
         QVERIFY(m_form->isVisible());
@@ -256,17 +257,18 @@ private slots:
 
         QWidget owner;
         printPrescription(&owner, addConsultation());
-        QCOMPARE(m_dialogs->texts(Kind::Modal), QStringList{"clinora::ReportPreviewDialog"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Modal),
+                 QStringList{"clinora::ReportPreviewDialog"});
         const auto *report = owner.findChild<TForm18 *>();
         QVERIFY(report);
         QCOMPARE(rgb(report->QRImage1->Picture), picture(m_new));
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void closingWithoutSavingKeepsTheOldLogo()
     {
         m_form->show();
-        m_dialogs->answerFile(m_new);
+        m_globals->dialogs().answerFile(m_new);
         m_form->BitBtn3->click();
         showAgain();
         QCOMPARE(logoCfg(), m_currentCfg);
@@ -274,13 +276,13 @@ private slots:
         QCOMPARE(shownLogo(), picture(m_current));
         // The record is neither saved nor cancelled by closing.
         QCOMPARE(clinicState(), DatasetState::Edit);
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void restoringTheMinimisedWindowKeepsAChosenLogo()
     {
         m_form->show();
-        m_dialogs->answerFile(m_new);
+        m_globals->dialogs().answerFile(m_new);
         m_form->BitBtn3->click();
         m_form->showMinimized();
         m_form->showNormal();
@@ -292,13 +294,13 @@ private slots:
     {
         m_form->show();
         m_form->BitBtn3->click();
-        QCOMPARE(m_dialogs->texts(Kind::OpenPicture).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::OpenPicture).size(), 1);
         QCOMPARE(m_form->Edit1->text(), m_current);
         QCOMPARE(shownLogo(), picture(m_current));
         m_form->BitBtn1->click();
         QCOMPARE(logoCfg(), m_currentCfg);
         showAgain();
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(shownLogo(), picture(m_current));
     }
 
@@ -306,9 +308,9 @@ private slots:
     {
         m_folder->writeFile("texto.jpg", "isto não é uma figura");
         m_form->show();
-        m_dialogs->answerFile(m_folder->file("texto.jpg"));
+        m_globals->dialogs().answerFile(m_folder->file("texto.jpg"));
         m_form->BitBtn3->click();
-        const QStringList errors = m_dialogs->texts(Kind::Error);
+        const QStringList errors = m_globals->dialogs().texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith("Cannot open file \"" + m_folder->file("texto.jpg")));
         QCOMPARE(m_form->Edit1->text(), m_current);
@@ -333,11 +335,11 @@ private slots:
             QTest::keyClicks(m_form->DBEdit3, "-1010");
         m_form->BitBtn1->click();
         if (typeDetail) {
-            QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+            QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
             QCOMPARE(logoCfg(), typed.toLocal8Bit() + "\r\n");
             QCOMPARE(m_folder->scalar("SELECT telefone FROM clinica"), QString("3232-1010"));
         } else {
-            QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{NotEditing});
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{NotEditing});
             QCOMPARE(logoCfg(), m_currentCfg);
         }
     }
@@ -348,10 +350,10 @@ private slots:
                        "BEGIN SELECT RAISE(ABORT, 'clinica protegida'); END");
         m_form->show();
         QTest::keyClicks(m_form->DBEdit2, " Ltda");
-        m_dialogs->answerFile(m_new);
+        m_globals->dialogs().answerFile(m_new);
         m_form->BitBtn3->click();
         m_form->BitBtn1->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"clinica protegida"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{"clinica protegida"});
         QCOMPARE(logoCfg(), m_currentCfg);
         QCOMPARE(clinicState(), DatasetState::Edit);
         QCOMPARE(m_form->DBEdit2->text(), QString("Clínica Bem Estar Ltda"));
@@ -376,12 +378,12 @@ private slots:
         if (!name.isEmpty())
             type(m_form->DBEdit2, name);
         if (chooseLogo) {
-            m_dialogs->answerFile(m_new);
+            m_globals->dialogs().answerFile(m_new);
             m_form->BitBtn3->click();
         }
         QCOMPARE(clinicState(), DatasetState::Insert);
         m_form->BitBtn1->click();
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(clinicCount(), QString("1"));
         QCOMPARE(m_folder->scalar("SELECT nome FROM clinica"), name);
         QCOMPARE(logoCfg(), (chooseLogo ? m_new : m_current).toLocal8Bit() + "\r\n");

@@ -1,15 +1,21 @@
 #include "config_file.h"
 #include "errors.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 
 class TestConfigFile : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void firstLineOnly_data()
     {
         QTest::addColumn<QByteArray>("content");

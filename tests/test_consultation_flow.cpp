@@ -9,10 +9,10 @@
 #include "db_navigator.h"
 #include "patient_picker.h"
 #include "records_viewer.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -28,7 +29,12 @@ using namespace clinora;
 class TestConsultationFlow : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
+
     void pickTypeSaveAndReadBack()
     {
         setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5)); });
@@ -89,7 +95,6 @@ private slots:
         QVERIFY(picker.isVisible());
         QCOMPARE(picker.Edit1->text(), QString("maria "));
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
-        setClock({});
     }
 
     void viewerBesideTheModalConsultationTakesInput()

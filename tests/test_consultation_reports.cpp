@@ -11,9 +11,9 @@
 #include "report_fonts.h"
 #include "report_layout.h"
 #include "report_template.h"
-#include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -58,6 +59,7 @@ class TestConsultationReports : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5)); });
         m_folder = std::make_unique<TestDataFolder>();
         addUser("dra.ana", "Dra. Ana Souza");                                     // 2
@@ -79,8 +81,7 @@ private slots:
         m_form.reset();
         m_dm.reset();
         m_folder.reset();
-        m_dialogs.clear();
-        setClock({});
+        m_globals.reset();
     }
 
     void startsWithNothingChosen()
@@ -156,7 +157,7 @@ private slots:
     {
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QVERIFY(m_dialogs.shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QVERIFY(m_form->findChildren<TForm23 *>().isEmpty());
         QVERIFY(m_form->findChildren<TForm22 *>().isEmpty());
         QCOMPARE(Dm2->ADORelatData->sql().lines().mid(2),
@@ -216,7 +217,7 @@ private slots:
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{message});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning), QStringList{message});
         QCOMPARE(date->text(), typed);
         QCOMPARE(Dm2->ADORelatData->sql().lines(), before);
         QVERIFY(m_form->findChildren<TForm23 *>().isEmpty());
@@ -250,9 +251,9 @@ private slots:
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning),
                  QStringList{"A data inicial não pode ser superior a data final"});
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
         QCOMPARE(Dm2->ADORelatData->sql().lines(), before);
         QVERIFY(m_form->findChildren<TForm23 *>().isEmpty());
     }
@@ -289,8 +290,8 @@ private slots:
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(
             Dm2->ADORelatData->sql().lines(),
@@ -406,7 +407,7 @@ private slots:
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(Dm2->ADORelatCProf->sql().lines(),
                  (StartUpText + QStringList{"WHERE Consultas.Cod_med= :prof",
@@ -444,10 +445,10 @@ private slots:
 
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning),
                  QStringList{"Selecione um profissional."});
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
         QCOMPARE(Dm2->ADORelatCProf->sql().lines(), before);
     }
 
@@ -479,7 +480,7 @@ private slots:
         QTest::mouseClick(m_form->Button2, Qt::LeftButton);
 
         QCOMPARE(m_form->findChildren<TForm23 *>().size(), 2);
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal).size(), 2);
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).size(), 2);
     }
 
     void professionalListOffersEveryUserWhenShown()
@@ -497,7 +498,7 @@ private slots:
         QCOMPARE(users->sql().lines(), QStringList{"select * from Usuarios"});
         QCOMPARE(professionals(), (QStringList{"Administrador", "Dra. Ana Souza", "Dr. Bruno Reis",
                                                "Dra. Carla Mendes"}));
-        QVERIFY(m_dialogs.shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void userBeingEditedIsLeftAlone_data()
@@ -679,7 +680,7 @@ private:
                 m_form->Data1,  m_form->Label3,    m_form->Data2};
     }
 
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm21> m_form;

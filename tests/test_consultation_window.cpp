@@ -1,4 +1,5 @@
 #include "clock.h"
+#include "closing_checks.h"
 #include "consultation_window.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -8,10 +9,10 @@
 #include "db_memo.h"
 #include "exam_window.h"
 #include "prescription_report.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QDialog>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -43,6 +45,7 @@ class TestConsultationWindow : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5, 42)); });
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dra.ana', 1, 'Ana')");
@@ -51,7 +54,6 @@ private slots:
         m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (3, 'Carla Dias')");
         m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (7, 'Maria da Silva')");
         Session() = {3, "dr.bruno", true};
-        CurrentPatient() = {};
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
         m_viewer = std::make_unique<QDialog>();
@@ -62,9 +64,7 @@ private slots:
         m_viewer.reset();
         m_dm.reset();
         m_folder.reset();
-        m_dialogs.clear();
-        m_dialogs.onModal({}); // a handler must not outlive the test that set it
-        setClock({});
+        m_globals.reset();
     }
 
     void constructionStartsTheRecordAndSaveStoresIt()
@@ -91,7 +91,7 @@ private slots:
         QTest::keyClicks(window.DBMemo2, "Febre ha dois dias");
         window.ToolButton1->click();
 
-        QVERIFY(m_dialogs.shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QCOMPARE(count("Consultas"), 1);
         const QString number = m_folder->scalar("SELECT Numero FROM Consultas");
         QCOMPARE(window.DBEdit1->text(), number);
@@ -112,7 +112,7 @@ private slots:
 
         // Nothing left to save: the data layer refuses and nothing changes.
         window.ToolButton1->click();
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Error),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error),
                  QStringList{"Dataset not in edit or insert mode"});
         QCOMPARE(count("Consultas"), 1);
     }
@@ -234,7 +234,7 @@ private slots:
         push->click();
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Edit);
         window.ToolButton1->click();
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error).isEmpty());
         QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas"), expected + expected);
     }
 
@@ -255,8 +255,8 @@ private slots:
 
         (button == 3 ? window.ToolButton3 : window.ToolButton4)->click();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Warning), QStringList{warning});
-        QCOMPARE(m_dialogs.shown().size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning), QStringList{warning});
+        QCOMPARE(m_globals->dialogs().shown().size(), 1);
         QVERIFY(!window.Button3->isEnabled());
         QVERIFY(!Dm2->ADOQueryListPronts->active());
         QCOMPARE(Dm2->ADORelatConsulta->sql().lines(), printText);
@@ -272,15 +272,16 @@ private slots:
         QSignalSpy finished(&window, &QDialog::finished);
         QTest::keyClicks(window.DBMemo1, "Dipirona");
 
-        m_dialogs.answerQuestion(false);
+        m_globals->dialogs().answerQuestion(false);
         window.ToolButton5->click();
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Question), QStringList{NotSavedQuestion});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Question),
+                 QStringList{NotSavedQuestion});
         QCOMPARE(finished.size(), 0);
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Insert);
         QVERIFY(Dm2->ADOConsultaPac->active());
         QCOMPARE(window.DBMemo1->text(), QString("Dipirona"));
 
-        m_dialogs.answerQuestion(true);
+        m_globals->dialogs().answerQuestion(true);
         window.ToolButton5->click();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
@@ -331,18 +332,14 @@ private slots:
             QTest::keyClicks(window->DBMemo2, "Nota tardia");
         else if (typing == "heading")
             window->Button1->click();
-        // The dialog layer outlives the test: queue only the answer that will be taken.
+        // Only the answer that will be taken is queued.
         if (asked)
-            m_dialogs.answerAskToSave(SaveAnswer(answer));
+            m_globals->dialogs().answerAskToSave(SaveAnswer(answer));
 
-        if (closing == "end button")
-            window->ToolButton5->click();
-        else
-            window->close();
+        closeAsTheUser(closing, window.get(), window->ToolButton5, window->DBMemo1);
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::AskToSave),
-                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Question).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::AskToSave), askedToSave(asked));
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Question).isEmpty());
         QCOMPARE(finished.size(), closed ? 1 : 0);
         QCOMPARE(window->isVisible(), !closed);
         QCOMPARE(
@@ -375,11 +372,11 @@ private slots:
         if (typed)
             QTest::keyClicks(window->DBMemo2, "Febre");
         if (asked)
-            m_dialogs.answerQuestion(leave);
+            m_globals->dialogs().answerQuestion(leave);
 
         window->close();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Question),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Question),
                  asked ? QStringList{NotSavedQuestion} : QStringList());
         QCOMPARE(finished.size(), closed ? 1 : 0);
         QCOMPARE(window->isVisible(), !closed);
@@ -417,7 +414,7 @@ private slots:
 
         window->close();
         QCOMPARE(finished.size(), 1);
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Question).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Question).isEmpty());
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
         QVERIFY(!Dm2->ADOConsultaPac->active());
         window.reset();
@@ -436,7 +433,7 @@ private slots:
         TForm11 window(nullptr, 7);
 
         window.ToolButton2->click();
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
                  QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
         QCOMPARE(Dm2->ADOQueryPronts->sql().lines(),
                  (QStringList{"SELECT Numero from Consultas", "where Cod_pac =7;"}));
@@ -444,7 +441,7 @@ private slots:
 
         window.ToolButton1->click();
         window.ToolButton2->click();
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message).size(), 1);
         QVERIFY(m_viewer->isVisible());
         QVERIFY(!m_viewer->isModal());
     }
@@ -460,7 +457,7 @@ private slots:
 
         // Attaching opens the exam window on a new exam of this consultation.
         QString examConsultation;
-        m_dialogs.onModal([&](QDialog *shown) {
+        m_globals->dialogs().onModal([&](QDialog *shown) {
             auto *exam = qobject_cast<TForm14 *>(shown);
             if (exam && Dm2->ADOQueryExame->state() == DatasetState::Insert)
                 examConsultation = exam->DBEdit4->text();
@@ -468,7 +465,8 @@ private slots:
         });
         window.ToolButton3->click();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TForm14"});
         QCOMPARE(examConsultation, number);
         QVERIFY(window.Button3->isEnabled());
         Dataset *exams = Dm2->ADOQueryListPronts;
@@ -498,11 +496,11 @@ private slots:
         m_folder->exec(QString("UPDATE Exames SET arquivo = '%1'").arg(m_folder->file("ex/1.png")));
         const QString code = m_folder->scalar("SELECT cod FROM Exames");
         window.ToolButton3->click();
-        m_dialogs.clear();
+        m_globals->dialogs().clear();
 
         QString shownCode;
         bool pictureShown = false;
-        m_dialogs.onModal([&](QDialog *shown) {
+        m_globals->dialogs().onModal([&](QDialog *shown) {
             auto *exam = qobject_cast<TForm14 *>(shown);
             shownCode = Dm2->ADOQueryExame->fieldByName("cod").asString();
             pictureShown = exam && !exam->Image1->pixmap().isNull();
@@ -510,21 +508,22 @@ private slots:
         });
         window.DBGridPronts->dblClick();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TForm14"});
         QCOMPARE(shownCode, code);
         QVERIFY(pictureShown);
 
         // The list shows exams; it does not delete them.
         QTest::keyClick(window.DBGridPronts, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Exames"), QString("1"));
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
 
         // An exam whose file is gone is reported, and no window opens.
         QFile::remove(m_folder->file("ex/1.png"));
-        m_dialogs.clear();
+        m_globals->dialogs().clear();
         window.DBGridPronts->dblClick();
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
-        const QStringList messages = m_dialogs.texts(ScriptedDialogs::Kind::Message);
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        const QStringList messages = m_globals->dialogs().texts(ScriptedDialogs::Kind::Message);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].startsWith("Nenhum para selecionar. Erro: Cannot open file"));
     }
@@ -534,17 +533,17 @@ private slots:
         TForm11 window(nullptr, 7);
 
         window.DBGridPronts->dblClick();
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
                  QStringList{"Nenhum para selecionar. Erro: Cannot perform this operation on a "
                              "closed dataset"});
 
-        m_dialogs.clear();
+        m_globals->dialogs().clear();
         window.ToolButton1->click();
         window.ToolButton3->click();
         window.DBGridPronts->dblClick();
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
                  QStringList{"Nenhum para selecionar. Erro: '' is not a valid integer value"});
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error).isEmpty());
     }
 
     void printAfterSavingPreviewsTheStoredConsultation()
@@ -557,7 +556,7 @@ private slots:
 
         window.ToolButton4->click();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(window.findChildren<TForm18 *>().size(), 1);
         Dataset *printed = Dm2->ADORelatConsulta;
@@ -613,7 +612,7 @@ private:
                 window.Button1->geometry()};
     }
 
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<QDialog> m_viewer;

@@ -8,13 +8,14 @@
 #include "db_navigator.h"
 #include "db_radio_group.h"
 #include "errors.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -25,7 +26,7 @@ class TestDataControls : public QObject {
 
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<Connection> m_connection;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
 
     std::unique_ptr<Dataset> query(const QString &text)
     {
@@ -38,19 +39,19 @@ class TestDataControls : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('Maria', '1234')");
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('Pedro', '5678')");
         m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('ana', 0, 'Dra. Ana')");
         m_connection = std::make_unique<Connection>("controls-test");
         m_connection->setDatabasePath(m_folder->file("med.mdb"));
-        m_dialogs = std::make_unique<ScriptedDialogs>();
     }
     void cleanup()
     {
-        m_dialogs.reset();
         m_connection.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void editShowsTypesAndWritesBack()
@@ -181,12 +182,12 @@ private slots:
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton);
         QCOMPARE(clicks, 1);
         // Ctrl+Delete asks first; Cancel keeps the row.
-        m_dialogs->answerConfirmDelete(false);
+        m_globals->dialogs().answerConfirmDelete(false);
         QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
         QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("1"));
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 2);
         QCOMPARE(grid.model()->rowCount(), 1);
         // A read-only grid neither deletes nor starts an in-place edit.
         grid.setReadOnly(true);
@@ -194,7 +195,7 @@ private slots:
         QTest::keyClick(&grid, Qt::Key_X);
         QVERIFY(!grid.viewport()->findChild<QLineEdit *>());
         QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 2);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("1"));
     }
 
@@ -220,13 +221,13 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, navigator.btnClick(NavigateButton::Post));
         navigator.btnClick(NavigateButton::Last);
         QCOMPARE(patients.fieldByName("nome").asString(), QString("Pedro"));
-        m_dialogs->answerConfirmDelete(false);
+        m_globals->dialogs().answerConfirmDelete(false);
         navigator.btnClick(NavigateButton::Delete);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
         navigator.setConfirmDelete(false);
         navigator.btnClick(NavigateButton::Delete);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("1"));
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 1);
         QCOMPARE(clicked, (QList<NavigateButton>{NavigateButton::Last, NavigateButton::Delete,
                                                  NavigateButton::Delete}));
     }

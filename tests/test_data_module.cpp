@@ -3,14 +3,14 @@
 #include "dataset.h"
 #include "errors.h"
 #include "portuguese_names.h"
-#include "scripted_dialogs.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -36,7 +36,11 @@ class TestDataModule : public QObject {
         return open;
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void opensTheEighteenQueries()
     {
         TestDataFolder folder;
@@ -129,15 +133,18 @@ private slots:
         ScriptedDialogs dialogs;
         TDm2 dm;
         QProcess writer;
-        writer.start(DB_WRITER, {folder.file("med.mdb"), "hold", "1500"});
+        writer.start(DB_WRITER, {folder.file("med.mdb"), "hold", "3000"});
         QVERIFY(writer.waitForReadyRead(10000));
         QCOMPARE(writer.readLine().trimmed(), QByteArray("locked"));
-        QElapsedTimer waited;
-        waited.start();
         dm.ADOEditPacientes->insert();
         dm.ADOEditPacientes->fieldByName("nome").setAsString("Esperou");
+        // The other process still holds its transaction as the save starts...
+        QVERIFY(!writer.waitForReadyRead(0));
         dm.ADOEditPacientes->post();
-        QVERIFY(waited.elapsed() >= 500);
+        // ...and had let it go before the save came back.
+        QVERIFY(writer.waitForReadyRead(0) || writer.canReadLine());
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("committing"));
+        QVERIFY(dialogs.shown().isEmpty());
         QVERIFY(writer.waitForFinished(10000));
         QCOMPARE(writer.exitCode(), 0);
         QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("2"));

@@ -8,15 +8,16 @@
 #include "errors.h"
 #include "field.h"
 #include "folders.h"
-#include "scripted_dialogs.h"
 #include "startup.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <optional>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -131,7 +132,11 @@ QString addPatient(TDm2 &dm)
 class TestDatabaseTroubles : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void initTestCase() { setBusyTimeout(300); }
 
     void eachCauseIsToldAtStartUp_data()

@@ -2,11 +2,13 @@
 #include "dataset.h"
 #include "errors.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 
@@ -35,9 +37,12 @@ class TestDataset : public QObject {
         }
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (nome, tel, nascimento) VALUES ('Maria', '1234', "
                        "'01/02/1980')");
@@ -50,6 +55,7 @@ private slots:
     {
         m_connection.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void opensAStaticCopyOfTheRows()

@@ -2,11 +2,12 @@
 #include "dataset.h"
 #include "dataset_report_data.h"
 #include "errors.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -16,6 +17,7 @@ class TestDatasetReportData : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('Carla Dias', '3333-0003')");
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('Ana Lima', NULL)");
@@ -34,6 +36,7 @@ private slots:
         m_patients.reset();
         m_dm.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void walksTheVisibleRowsFromTheFirst()
@@ -176,7 +179,7 @@ private slots:
     }
 
 private:
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<Dataset> m_patients;

@@ -1,3 +1,4 @@
+#include "closing_checks.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
@@ -7,9 +8,9 @@
 #include "exam_window.h"
 #include "file_permissions.h"
 #include "folders.h"
-#include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace clinora;
@@ -79,7 +81,7 @@ class TestExamWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDataFolder> m_folder;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<QTemporaryDir> m_sources;
 
@@ -99,7 +101,7 @@ class TestExamWindow : public QObject {
     /// A source file of the kind its extension names.
     QString makeSource(const QString &name)
     {
-        const QString path = source(name);
+        QString path = source(name);
         if (name.endsWith(".pdf", Qt::CaseInsensitive))
             writePdf(path, 2);
         else
@@ -116,7 +118,7 @@ class TestExamWindow : public QObject {
 
     void choose(TForm14 &window, Chooser chooser, const QString &path)
     {
-        m_dialogs->answerFile(path);
+        m_globals->dialogs().answerFile(path);
         (chooser == Chooser::Pdf ? window.SpeedButton2 : window.SpeedButton1)->click();
     }
 
@@ -135,6 +137,7 @@ class TestExamWindow : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')");
         m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('José Souza')");
@@ -142,7 +145,6 @@ private slots:
                        "VALUES ('2016-02-13', 1, 2, '14:05:00')");
         m_folder->writeFile("cont.cfg", "41\r\n");
         m_sources = std::make_unique<QTemporaryDir>();
-        m_dialogs = std::make_unique<ScriptedDialogs>();
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
         CurrentPatient() = {Patient, "José Souza"};
@@ -150,9 +152,9 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        m_dialogs.reset();
         m_sources.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void newExamIsInsertedForTheConsultationAndPatient()
@@ -199,7 +201,8 @@ private slots:
             QTest::keyClicks(window->DBEdit5, "Raio X");
             QTest::keyClicks(window->DBMemo1, "Torax PA");
             window->BitBtn2->click();
-            QCOMPARE(m_dialogs->texts(Kind::Message) + m_dialogs->texts(Kind::Error),
+            QCOMPARE(m_globals->dialogs().texts(Kind::Message) +
+                         m_globals->dialogs().texts(Kind::Error),
                      QStringList());
             QCOMPARE(examFiles(), QStringList{copy});
             QCOMPARE(contentOf(examPath(copy)), contentOf(path));
@@ -259,7 +262,9 @@ private slots:
         choose(*window, Chooser::Picture, photo);
         window->BitBtn2->click();
         ::umask(mask);
-        QCOMPARE(m_dialogs->texts(Kind::Message) + m_dialogs->texts(Kind::Error), QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message) +
+                     m_globals->dialogs().texts(Kind::Error),
+                 QStringList());
         QCOMPARE(QFile::permissions(examPath("42.jpg")) & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
                      QFile::ReadOther);
@@ -274,7 +279,9 @@ private slots:
         const auto window = openWindow(0);
         choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
         window->BitBtn2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Message) + m_dialogs->texts(Kind::Error), QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message) +
+                     m_globals->dialogs().texts(Kind::Error),
+                 QStringList());
         QCOMPARE(examFiles(), (QStringList{"42.pdf", "44.pdf"}));
         QCOMPARE(m_folder->readFile("ex/42.pdf"), QByteArray("outro exame"));
         QCOMPARE(counter(), QString("44\r\n"));
@@ -303,8 +310,8 @@ private slots:
             QVERIFY(QDir(m_folder->file("ex")).removeRecursively());
         QTest::keyClicks(window->DBEdit5, "Hemograma");
         window->BitBtn2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{CopyFailed});
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{CopyFailed});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
         QCOMPARE(examRows(), 0);
         QCOMPARE(window->DBEdit3->text(), QString());
         QVERIFY(window->Label7->isHidden());
@@ -313,7 +320,7 @@ private slots:
         QDir(m_folder->path()).mkdir("ex");
         choose(*window, Chooser::Picture, makeSource("foto.jpg"));
         window->BitBtn2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{CopyFailed});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{CopyFailed});
         QCOMPARE(examRows(), 1);
         const QString stored = m_folder->scalar("select arquivo from Exames");
         QVERIFY(QFile::exists(stored));
@@ -338,10 +345,10 @@ private slots:
         const auto window = openWindow(0);
         choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
         window->BitBtn2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
-        QVERIFY2(m_dialogs->texts(Kind::Error).first().startsWith(message),
-                 qPrintable(m_dialogs->texts(Kind::Error).first()));
-        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
+        QVERIFY2(m_globals->dialogs().texts(Kind::Error).first().startsWith(message),
+                 qPrintable(m_globals->dialogs().texts(Kind::Error).first()));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList());
         QCOMPARE(examFiles(), QStringList());
         QCOMPARE(examRows(), 0);
         QCOMPARE(QFile::exists(m_folder->file("cont.cfg")), !counter.isEmpty());
@@ -357,7 +364,7 @@ private slots:
         // A cancelled picture dialog leaves chosen the picture last picked: none yet.
         choose(*window, Chooser::Pdf, rx);
         // The PDF dialog lists PDF documents only, not every file of the folder.
-        QCOMPARE(m_dialogs->texts(Kind::OpenFile), QStringList{"Documentos PDF (*.pdf)"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::OpenFile), QStringList{"Documentos PDF (*.pdf)"});
         choose(*window, Chooser::Picture, QString());
         QCOMPARE(window->Edit1->text(), QString());
         QVERIFY(!window->Image1->isHidden());
@@ -373,8 +380,8 @@ private slots:
         // view: what is shown is what "Salvar" copies.
         choose(*window, Chooser::Pdf, QString());
         choose(*window, Chooser::Pdf, photo);
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
-        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("foto.jpg"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("foto.jpg"));
         QCOMPARE(window->Edit1->text(), photo);
         QVERIFY(!window->Image1->isHidden());
         QVERIFY(window->AcroPDF1->isHidden());
@@ -413,7 +420,7 @@ private slots:
         QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
         QTest::mouseClick(window->BitBtn2, Qt::LeftButton);
 
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(examFiles(), QStringList{"42.pdf"});
         QCOMPARE(counter(), QString("42\r\n"));
         QCOMPARE(m_folder->scalar("select cod || '|' || nome || '|' || arquivo from Exames"),
@@ -464,17 +471,11 @@ private slots:
             choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
         if (typed)
             QTest::keyClicks(window->DBMemo1, "Raio X");
-        m_dialogs->answerAskToSave(SaveAnswer(answer));
+        m_globals->dialogs().answerAskToSave(SaveAnswer(answer));
 
-        if (closing == "Fechar")
-            QTest::mouseClick(window->BitBtn3, Qt::LeftButton);
-        else if (closing == "close box")
-            window->close();
-        else
-            QTest::keyClick(window->DBEdit5, Qt::Key_Escape);
+        closeAsTheUser(closing, window.get(), window->BitBtn3, window->DBEdit5);
 
-        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
-                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::AskToSave), askedToSave(asked));
         QCOMPARE(window->isVisible(), !closed);
         QCOMPARE(m_folder->scalar("select ifnull(group_concat(descricao), '') from Exames"),
                  stored);
@@ -505,7 +506,7 @@ private slots:
             choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
             QTest::keyClicks(window->DBEdit5, "Nao salvo");
             window->BitBtn2->click();
-            QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"recusado"});
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{"recusado"});
             QCOMPARE(examFiles(), QStringList());
             QCOMPARE(window->DBEdit3->text(), QString());
             m_folder->exec("DELETE FROM Recusa");
@@ -539,7 +540,7 @@ private slots:
             QCOMPARE(window->DBEdit5->text(), QString("Raio X"));
             QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Browse);
             window->BitBtn3->click();
-            QVERIFY(m_dialogs->texts(Kind::AskToSave).isEmpty());
+            QVERIFY(m_globals->dialogs().texts(Kind::AskToSave).isEmpty());
         }
         const auto window = openWindow(0);
         QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Insert);
@@ -558,10 +559,11 @@ private slots:
         const int kept = seedExam("outro.pdf");
         const int code = seedExam("rx.pdf");
         const auto window = openWindow(code);
-        m_dialogs->answerQuestion(yes);
+        m_globals->dialogs().answerQuestion(yes);
         window->BitBtn4->click();
-        QCOMPARE(m_dialogs->texts(Kind::Question), QStringList{DeleteQuestion});
-        QCOMPARE(m_dialogs->texts(Kind::Message), yes ? QStringList{Deleted} : QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Question), QStringList{DeleteQuestion});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
+                 yes ? QStringList{Deleted} : QStringList());
         QCOMPARE(m_folder->scalar("select group_concat(cod) from Exames"),
                  yes ? QString::number(kept) : QString("%1,%2").arg(kept).arg(code));
         QCOMPARE(examFiles(),
@@ -578,7 +580,7 @@ private slots:
         choose(*window, Chooser::Pdf, source("rx.pdf"));
         QTest::keyClicks(window->DBEdit5, "Novo");
         window->BitBtn4->click();
-        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{Deleted});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{Deleted});
         QVERIFY(!window->isVisible());
         QCOMPARE(m_folder->scalar("select group_concat(cod) from Exames"), QString::number(code));
         QCOMPARE(examFiles(), QStringList{"rx.pdf"});
@@ -651,7 +653,7 @@ private slots:
         const auto window = openWindow(0);
         const QString path = makeSource(name);
         choose(*window, Chooser::Picture, path);
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{message.arg(path)});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{message.arg(path)});
         QCOMPARE(window->Edit1->text(), QString());
     }
 
@@ -662,7 +664,6 @@ private slots:
         const auto window = openWindow(0);
         window->BitBtn1->click();
         QVERIFY(magnifier.isVisible());
-        registerSingleWindow(SingleWindow::Magnifier, nullptr);
     }
 };
 

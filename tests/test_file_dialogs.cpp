@@ -36,7 +36,7 @@ class TestFileDialogs : public QObject {
     /// A file in a folder of the home, made so that an open dialog can pick it.
     QString makeFile(const QString &relative) const
     {
-        const QString path = m_home.filePath(relative);
+        QString path = m_home.filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         file.open(QIODevice::WriteOnly);

@@ -3,8 +3,8 @@
 #include "db_grid.h"
 #include "patient_list_window.h"
 #include "patient_picker.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "user_list_window.h"
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -94,14 +95,14 @@ void typeIntoCell(DBGrid *grid, const QString &text)
 class TestGridEditing : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
 
 private slots:
     void init()
     {
-        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES "
                        "(3, 'Ana Souza', '1111-0000', 'Unimed'), "
@@ -113,9 +114,8 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        Dm2 = nullptr;
         m_folder.reset();
-        m_dialogs.reset();
+        m_globals.reset();
     }
 
     void aCellCommittedByKeyIsSavedWhenTheRowIsLeft_data()
@@ -171,7 +171,7 @@ private slots:
         // Enter commits once the editor has handled the key, as the event loop goes on.
         QCoreApplication::processEvents();
 
-        QCOMPARE(m_dialogs->shown().size(), 0);
+        QCOMPARE(m_globals->dialogs().shown().size(), 0);
         QCOMPARE(grid->model()->index(row, cellColumn).data().toString(), newValue);
         QCOMPARE(m_folder->scalar(stored), oldValue);
 
@@ -179,7 +179,7 @@ private slots:
         clickCell(grid, row == 0 ? 1 : 0, cellColumn);
 
         QCOMPARE(m_folder->scalar(stored), newValue);
-        QCOMPARE(m_dialogs->shown().size(), 0);
+        QCOMPARE(m_globals->dialogs().shown().size(), 0);
     }
 
     void theCellEditorTakesAtMostTheColumnsLength_data()
@@ -221,7 +221,7 @@ private slots:
         clickCell(grid, row == 0 ? 1 : 0, cellColumn);
 
         QCOMPARE(m_folder->scalar(stored), typed.left(length));
-        QCOMPARE(m_dialogs->shown().size(), 0);
+        QCOMPARE(m_globals->dialogs().shown().size(), 0);
     }
 
     void ctrlDeleteKeepsRowsThatMustStay_data()
@@ -265,8 +265,8 @@ private slots:
         clickCell(grid, row, cellColumn);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
 
-        QCOMPARE(m_dialogs->texts(ScriptedDialogs::Kind::Warning), QStringList{refusal});
-        QVERIFY(m_dialogs->texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning), QStringList{refusal});
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
         QCOMPARE(m_folder->scalar(count), QString("1"));
         QCOMPARE(rowShowing(grid, cellColumn, value), row);
     }

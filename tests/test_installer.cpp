@@ -4,6 +4,7 @@
 #include "password.h"
 #include "sample_records.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ private:
         return std::nullopt;
     }
 
-    static QStringList columns(QSqlDatabase db, const QString &table)
+    static QStringList columns(const QSqlDatabase &db, const QString &table)
     {
         QStringList names;
         const QSqlRecord record = db.record(table);
@@ -62,7 +63,11 @@ private:
         return names;
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void freshFolderHoldsWhatFirstRunNeeds()
     {
         TestDataFolder folder;

@@ -9,8 +9,8 @@
 #include "report_fonts.h"
 #include "report_layout.h"
 #include "report_template.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "user_list_report.h"
 
 #include <QSqlQuery>
@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -42,6 +43,7 @@ class TestListingReports : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5)); });
         m_folder = std::make_unique<TestDataFolder>();
         m_dm = std::make_unique<TDm2>();
@@ -53,8 +55,7 @@ private slots:
         m_owner.reset();
         m_dm.reset();
         m_folder.reset();
-        m_dialogs.clear();
-        setClock({});
+        m_globals.reset();
     }
 
     void elementsStandAtTheirPlaces_data()
@@ -409,10 +410,10 @@ private slots:
         // As a menu command's guarded handler runs it.
         QVERIFY(!runGuarded([&] { templateNamed(report)->Preview(); }));
 
-        const QStringList errors = m_dialogs.texts(ScriptedDialogs::Kind::Error);
+        const QStringList errors = m_globals->dialogs().texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().contains("Pacientes"), qPrintable(errors.first()));
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
     }
 
     void eachCommandPreviewsANewInstance()
@@ -424,7 +425,7 @@ private slots:
         (new TForm19(m_owner.get()))->QuickRep1->Preview();
         (new TForm20(m_owner.get()))->QuickRep1->Preview();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
                  QStringList(4, "clinora::ReportPreviewDialog"));
         QCOMPARE(m_owner->findChildren<TForm17 *>().size(), 2);
         QCOMPARE(m_owner->findChildren<TForm19 *>().size(), 1);
@@ -500,7 +501,7 @@ private:
         return (new TForm20(m_owner.get()))->QuickRep1;
     }
 
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<QWidget> m_owner;

@@ -8,17 +8,18 @@
 #include "login_window.h"
 #include "main_window.h"
 #include "password.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
 #include "startup.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -47,7 +48,7 @@ class TestLogin : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDataFolder> m_folder;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm1> m_main;
     QString m_adminHash;
@@ -82,6 +83,7 @@ private slots:
     }
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->writeFile("setup.cfg", "0\r\n");
         m_folder->exec(
@@ -91,18 +93,16 @@ private slots:
             QString("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('bruno', '%1', 2)")
                 .arg(m_brunoHash));
         m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('torto', 'x', 'um')");
-        m_dialogs = std::make_unique<ScriptedDialogs>();
         m_main = std::make_unique<TForm1>("/opt/clinora", m_folder->path());
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
-        Session() = {};
     }
     void cleanup()
     {
         m_main.reset();
         m_dm.reset();
-        m_dialogs.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void creatingALoginWindowDisablesGatedCommands()
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(Session().CurrentUserCode, code);
         QCOMPARE(Session().CurrentUserName, stored);
         QCOMPARE(Session().CurrentUserIsAdmin, administrator);
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     // After an administrator's login a reminder appears when the last backup is more than a
@@ -180,15 +180,15 @@ private slots:
         QFETCH(int, daysAgo);
         QFETCH(bool, reminded);
         const QDateTime now(QDate(2016, 2, 14), QTime(9, 5));
-        setClock([now] { return now; });
+        // The check takes the captured moment for a local; moving it would spoil the next call.
+        setClock([now] { return now; }); // NOLINT(performance-no-automatic-move)
         if (daysAgo >= 0)
             recordBackup(m_folder->path(), {now.addDays(-daysAgo), "/media/pendrive/b.zip", 10});
         TForm3 window(m_main.get(), m_main.get());
         QVERIFY(login(window, name, password));
-        setClock({});
         const QList<BackupReminder *> reminders = m_main->findChildren<BackupReminder *>();
         QCOMPARE(reminders.size(), reminded ? 1 : 0);
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         if (!reminded)
             return;
         BackupReminder *reminder = reminders[0];
@@ -234,7 +234,7 @@ private slots:
         window.MaskEdit1->setText(password);
         QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
         QVERIFY(!window.loggedIn());
-        QCOMPARE(m_dialogs->texts(Kind(kind)), QStringList{message});
+        QCOMPARE(m_globals->dialogs().texts(Kind(kind)), QStringList{message});
         QCOMPARE(states(), (CommandStates{false, false, false, false, false, true}));
         QCOMPARE(Session().CurrentUserCode, 0);
         QCOMPARE(window.Edit1->text(), name);
@@ -245,11 +245,12 @@ private slots:
         TForm3 window(m_main.get(), m_main.get());
         window.Edit1->setText("admin");
         QTest::keyClick(window.Edit1, Qt::Key_Return);
-        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Senha INCORRETA! Tente novamente"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
+                 QStringList{"Senha INCORRETA! Tente novamente"});
         window.MaskEdit1->setText("Adm#2026");
         QTest::keyClick(window.MaskEdit1, Qt::Key_Return);
         QVERIFY(window.loggedIn());
-        QCOMPARE(m_dialogs->texts(Kind::Message).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message).size(), 1);
     }
 
     void legacyPasswordIsUpgradedAndStillWorks()
@@ -286,7 +287,7 @@ private slots:
         QWidget other;
         other.show();
         QTest::keyClick(&other, Qt::Key_F4, Qt::AltModifier);
-        QCOMPARE(m_dialogs->texts(Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
                  QStringList(3, "Tecla ALT+F4 foi bloqueada pelo administrador."));
         QVERIFY(window.isVisible() && m_main->isVisible() && other.isVisible());
         // The main window's close box still ends the program.
@@ -303,7 +304,7 @@ private slots:
         firstRun.Button1Click();
         QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("1\r\n"));
         QVERIFY(!QFile::exists(m_folder->file("logo.cfg")));
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void firstRunSetsThePasswordAndHandsOverToLogin()
@@ -312,7 +313,7 @@ private slots:
         setProgramFolder("/opt/clinora");
         TForm26 firstRun(m_main.get());
         firstRun.show();
-        m_dialogs->onModal([this](QDialog *dialog) {
+        m_globals->dialogs().onModal([this](QDialog *dialog) {
             auto *window = qobject_cast<TForm3 *>(dialog);
             return login(*window, "admin", "Nova senha") ? 1 : 0;
         });
@@ -320,10 +321,10 @@ private slots:
         firstRun.Button1Click();
         QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("0\r\n"));
         QCOMPARE(m_folder->readFile("logo.cfg"), QByteArray("/opt/clinora/medicina.jpg\r\n"));
-        QCOMPARE(m_dialogs->texts(Kind::Information),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Information),
                  QStringList{"Software configurado com êxito!\r\nPara logar pela primeira vez "
                              "use:\r\n LOGIN: admin"});
-        QCOMPARE(m_dialogs->texts(Kind::Modal), QStringList{"clinora::TForm3"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Modal), QStringList{"clinora::TForm3"});
         QVERIFY(!firstRun.isVisible());
         QCOMPARE(Session().CurrentUserName, QString("admin"));
         const QString stored = m_folder->scalar("SELECT senha FROM Usuarios WHERE nome = 'admin'");
@@ -339,8 +340,8 @@ private slots:
         firstRun.show();
         firstRun.EditSenha->setText("x");
         firstRun.Button1->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
-        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("admin"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("admin"));
         QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("1\r\n"));
         QVERIFY(!QFile::exists(m_folder->file("logo.cfg")));
         QVERIFY(firstRun.isVisible());
@@ -351,12 +352,16 @@ private slots:
 class TestWholeProgramFirstRun : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
+
     void freshInstallationToAdministrator()
     {
         TestDataFolder folder;
         ScriptedDialogs dialogs;
-        Session() = {};
         Startup startup("/opt/clinora", folder.path());
         TForm1 *main = startup.Form1();
         QVERIFY(!main->Pacientes1->isEnabled());

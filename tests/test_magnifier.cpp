@@ -1,6 +1,6 @@
 #include "magnifier.h"
 #include "magnifier_geometry.h"
-#include "scripted_dialogs.h"
+#include "test_globals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 using namespace clinora;
 
@@ -82,7 +84,11 @@ struct Magnifier {
 class TestMagnifier : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void initTestCase() { testHandler = qInstallMessageHandler(quietAboutSizeHints); }
 
     void controlsAsDesigned()
@@ -410,7 +416,12 @@ private slots:
         form.close();
         QVERIFY(!form.Timer1->isActive());
         magnifier.grabs.clear();
-        QTest::qWait(100);
+        // Long enough for two ticks, had the timer gone on.
+        QTimer probe;
+        probe.setSingleShot(true);
+        QSignalSpy ticked(&probe, &QTimer::timeout);
+        probe.start(2 * form.Timer1->interval());
+        QVERIFY(ticked.wait());
         QVERIFY(magnifier.grabs.isEmpty());
     }
 };

@@ -2,7 +2,7 @@
 // the screen under the real mouse cursor.
 #include "magnifier.h"
 #include "magnifier_geometry.h"
-#include "scripted_dialogs.h"
+#include "test_globals.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 using namespace clinora;
 
@@ -45,7 +46,11 @@ bool isBlack(QRgb pixel)
 class TestMagnifierScreen : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void magnifiesWhatIsOnTheScreen_data()
     {
         QTest::addColumn<QPoint>("cursor");

@@ -12,12 +12,12 @@
 #include "main_window.h"
 #include "patient_list_report.h"
 #include "patient_picker.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
 #include "sqlite_fixtures.h"
 #include "startup.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "user_list_report.h"
 #include "zip_fixtures.h"
 
@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -42,7 +43,11 @@ using Kind = ScriptedDialogs::Kind;
 class TestMainWindow : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void menuAsDesigned()
     {
         TestDataFolder folder;
@@ -162,7 +167,6 @@ private slots:
         QVERIFY(firstRun.isVisible());
         QVERIFY(form.Configuraes1->isEnabled() && form.Clientes1->isEnabled() &&
                 form.Manual1->isEnabled() && form.Sobre1->isEnabled() && form.Sair1->isEnabled());
-        registerSingleWindow(SingleWindow::FirstRun, nullptr);
     }
 
     void manualOpensThroughTheDesktopOrSaysWhereItIs_data()
@@ -208,7 +212,7 @@ private slots:
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
         // Reported once, by the data module.
-        const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+        const QList<ScriptedDialogs::Shown> &shown = dialogs.shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Kind::Message);
         QVERIFY(shown[0].text.startsWith("EDatabaseErrorerro gerado, com mensagem: "));

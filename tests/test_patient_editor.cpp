@@ -1,18 +1,20 @@
+#include "closing_checks.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "db_edit.h"
 #include "db_navigator.h"
 #include "patient_editor.h"
-#include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -40,7 +42,7 @@ void typeKeys(QWidget *widget, const QString &text)
 class TestPatientEditor : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<RecordsViewer> m_viewer;
@@ -86,7 +88,7 @@ class TestPatientEditor : public QObject {
 private slots:
     void init()
     {
-        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec(
             "INSERT INTO Pacientes (inscricao, nome, rua, bairro, cidade, cep, tel, cpf, "
@@ -101,15 +103,13 @@ private slots:
         Dm2 = m_dm.get();
         m_viewer = std::make_unique<RecordsViewer>();
         registerSingleWindow(SingleWindow::RecordsViewer, m_viewer.get());
-        CurrentPatient() = {};
     }
     void cleanup()
     {
         m_viewer.reset();
         m_dm.reset();
-        Dm2 = nullptr;
         m_folder.reset();
-        m_dialogs.reset();
+        m_globals.reset();
     }
 
     void editingShowsThePatientWithRemover()
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(Dm2->ADOEditPacientes->sql().lines(),
                  (QStringList{"SELECT * from Pacientes", "where inscricao =12;"}));
         QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void fieldsAndButtonsCarryTheirCaptions()
@@ -186,7 +186,8 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"Dataset not in edit or insert mode"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"Dataset not in edit or insert mode"});
         QVERIFY(editor->isVisible());
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
     }
@@ -199,7 +200,7 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
 
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QVERIFY(editor->isVisible());
         QCOMPARE(scalar("SELECT nome || '|' || nascimento || '|' || tel FROM Pacientes "
                         "WHERE inscricao = 12"),
@@ -228,7 +229,7 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
 
-        const QStringList errors = m_dialogs->texts(Kind::Error);
+        const QStringList errors = m_globals->dialogs().texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains("alterado ou excluído em outra estação"),
                  qPrintable(errors[0]));
@@ -246,7 +247,7 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
 
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         const QString code = scalar("SELECT inscricao FROM Pacientes WHERE nome = 'Beatriz Nunes'");
         QVERIFY(code.toInt() > 13);
         QCOMPARE(editor->DBEdit1->text(), code);
@@ -257,14 +258,14 @@ private slots:
         // Typing now changes the patient just saved; no second patient is written over it.
         retype(editor->DBEdit3, "Beatriz N. Lima");
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = " + code),
                  QString("Beatriz N. Lima"));
         QCOMPARE(patientCount(), QString("3"));
 
         // Its records are looked up under its own code.
         QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
-        QCOMPARE(m_dialogs->texts(Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
                  QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
         QCOMPARE(Dm2->ADOQueryPronts->sql().lines().last(), "where Cod_pac =" + code + ";");
         QCOMPARE(m_viewer->showings, 0);
@@ -295,9 +296,9 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::Warning),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
                  QStringList{"Informe o nome do paciente antes de salvar."});
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QVERIFY(editor->isVisible());
         QCOMPARE(patientCount(), QString("2"));
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));
@@ -326,8 +327,8 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList{message});
-        QVERIFY(m_dialogs->texts(Kind::ConfirmDelete).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning), QStringList{message});
+        QVERIFY(m_globals->dialogs().texts(Kind::ConfirmDelete).isEmpty());
         QCOMPARE(patientCount(), QString("2"));
         QCOMPARE(editor->DBEdit1->text(), QString::number(code));
         QVERIFY(!editor->DBEdit3->isReadOnly());
@@ -336,23 +337,23 @@ private slots:
     void removingAsksFirst()
     {
         const auto editor = open(13);
-        m_dialogs->answerConfirmDelete(false);
-        m_dialogs->answerConfirmDelete(true);
+        m_globals->dialogs().answerConfirmDelete(false);
+        m_globals->dialogs().answerConfirmDelete(true);
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 13"), QString("1"));
         QCOMPARE(editor->DBEdit3->text(), QString("Carla Dias"));
         QVERIFY(!editor->DBEdit3->isReadOnly());
 
         QTest::mouseClick(editor->BitBtn2, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 2);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 13"), QString("0"));
         QVERIFY(editor->isVisible());
         QCOMPARE(shownValues(*editor), QStringList(13, QString()));
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
 
         // The blank fields belong to no patient: typing and saving there adds none.
         for (DBEdit *field : fields(*editor))
@@ -362,7 +363,7 @@ private slots:
         QTest::mouseClick(editor->Button1, Qt::LeftButton);
         QVERIFY(!editor->isVisible());
         QCOMPARE(patientCount(), QString("1"));
-        QVERIFY(m_dialogs->texts(Kind::AskToSave).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::AskToSave).isEmpty());
     }
 
     void closingWithUnsavedTypingAsksFirst_data()
@@ -403,20 +404,14 @@ private slots:
             QTest::keyClick(editor->DBEdit3, Qt::Key_Backspace);
             typeKeys(editor->DBEdit3, typed);
         }
-        m_dialogs->answerAskToSave(SaveAnswer(answer));
+        m_globals->dialogs().answerAskToSave(SaveAnswer(answer));
 
-        if (closing == "Esc")
-            QTest::keyClick(editor->DBEdit3, Qt::Key_Escape);
-        else if (closing == "Fechar")
-            QTest::mouseClick(editor->Button1, Qt::LeftButton);
-        else
-            editor->close();
+        closeAsTheUser(closing, editor.get(), editor->Button1, editor->DBEdit3);
 
-        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
-                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::AskToSave), askedToSave(asked));
         QCOMPARE(editor->isVisible(), !closed);
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), stored);
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         if (!closed)
             QCOMPARE(editor->DBEdit3->text(), typed);
         else
@@ -429,7 +424,7 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
                  QStringList{"Não há nenhum prontuário deste paciente cadastrado no sistema."});
         QCOMPARE(Dm2->ADOQueryPronts->sql().lines(),
                  (QStringList{"SELECT Numero from Consultas", "where Cod_pac =13;"}));
@@ -445,7 +440,7 @@ private slots:
 
         QTest::mouseClick(editor->BitBtn3, Qt::LeftButton);
 
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QCOMPARE(CurrentPatient().CurrentPatientCode, 12);
         QCOMPARE(CurrentPatient().CurrentPatientName, QString("João S. Lima"));
         QVERIFY(m_viewer->isVisible());
@@ -483,7 +478,7 @@ private slots:
             retype(editor->DBEdit3, "Meio Digitado");
             retype(editor->DBEdit13, "31/02/1980");
             QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
-            QCOMPARE(m_dialogs->texts(Kind::Error),
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error),
                      QStringList{"'31/02/1980' is not a valid date"});
             QVERIFY(editor->isVisible());
             QCOMPARE(editor->DBEdit3->text(), QString("Meio Digitado"));
@@ -504,7 +499,7 @@ private slots:
         retype(next->DBEdit3, "Beatriz Nunes");
         QTest::mouseClick(next->BitBtn1, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Pacientes WHERE nome = 'Meio Digitado'"),
                  QString("0"));
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), QString("João Silva"));

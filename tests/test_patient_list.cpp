@@ -5,8 +5,8 @@
 #include "patient_editor.h"
 #include "patient_list_window.h"
 #include "portuguese_names.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -49,7 +50,7 @@ void typeKeys(QWidget *widget, const QString &text)
 class TestPatientList : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm8> m_form;
@@ -91,7 +92,7 @@ class TestPatientList : public QObject {
 private slots:
     void init()
     {
-        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         for (const char *row :
              {"(3, 'Ajonas Pereira', '9912-0000', 'Bradesco')", "(4, 'JOSÉ', NULL, NULL)",
@@ -109,9 +110,8 @@ private slots:
     {
         m_form.reset();
         m_dm.reset();
-        Dm2 = nullptr;
         m_folder.reset();
-        m_dialogs.reset();
+        m_globals.reset();
     }
 
     void showsEveryPatientOrderedByName()
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(titles, (QStringList{"inscricao", "nome", "tel", "plano"}));
         QCOMPARE(names(), AllByName);
         QCOMPARE(model()->index(rowOf("Carlos Souza"), 0).data().toString(), QString("120"));
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void searchNarrowsTheList_data()
@@ -302,7 +302,7 @@ private slots:
         m_form->DBGrid1->setCurrentIndex(model()->index(rowOf("João Silva"), 1));
         int openedFor = -1;
         QString shownName;
-        m_dialogs->onModal([&](QDialog *dialog) {
+        m_globals->dialogs().onModal([&](QDialog *dialog) {
             auto *editor = qobject_cast<TForm9 *>(dialog);
             openedFor = editor->PatientCode;
             shownName = editor->DBEdit3->text();
@@ -316,7 +316,7 @@ private slots:
 
         QCOMPARE(openedFor, 12);
         QCOMPARE(shownName, QString("João Silva"));
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(patientName(12), QString("Pedro Silva"));
         QVERIFY(m_form->findChildren<TForm9 *>().isEmpty());
         QCOMPARE(names(), (QStringList{"João Silva", "JOSÉ"}));
@@ -382,7 +382,7 @@ private slots:
     {
         QString caption;
         int code = -1;
-        m_dialogs->onModal([&](QDialog *dialog) {
+        m_globals->dialogs().onModal([&](QDialog *dialog) {
             auto *editor = qobject_cast<TForm9 *>(dialog);
             caption = editor->windowTitle();
             code = editor->PatientCode;
@@ -394,7 +394,7 @@ private slots:
 
         QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
 
-        QCOMPARE(m_dialogs->texts(Kind::Modal), QStringList{"clinora::TForm9"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Modal), QStringList{"clinora::TForm9"});
         QCOMPARE(caption, QString("Adicionar Novo Paciente"));
         QCOMPARE(code, 0);
         QCOMPARE(m_folder->scalar("SELECT COUNT(*) FROM Pacientes WHERE nome = 'Beatriz Nunes'"),
@@ -410,8 +410,9 @@ private slots:
         m_form->DBGrid1->dblClick();
         m_form->BitBtn2->click();
 
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList(2, "'' is not a valid integer value"));
-        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList(2, "'' is not a valid integer value"));
+        QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 
     void anEditorThatCannotReadThePatientDoesNotOpen()
@@ -420,25 +421,25 @@ private slots:
 
         m_form->DBGrid1->dblClick();
 
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
-        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("Pacientes"));
-        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("Pacientes"));
+        QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 
     void ctrlDeleteRemovesTheRowAfterConfirming()
     {
         const int maria = rowOf("Maria Lima");
         m_form->DBGrid1->setCurrentIndex(model()->index(maria, 1));
-        m_dialogs->answerConfirmDelete(false);
-        m_dialogs->answerConfirmDelete(true);
+        m_globals->dialogs().answerConfirmDelete(false);
+        m_globals->dialogs().answerConfirmDelete(true);
 
         QTest::keyClick(m_form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(patientName(7), QString("Maria Lima"));
         QCOMPARE(names(), AllByName);
 
         QTest::keyClick(m_form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(m_dialogs->shown().size(), 2);
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(m_globals->dialogs().shown().size(), 2);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 2);
         QCOMPARE(m_folder->scalar("SELECT COUNT(*) FROM Pacientes WHERE inscricao = 7"),
                  QString("0"));
         QVERIFY(!names().contains("Maria Lima"));
@@ -455,7 +456,7 @@ private slots:
 
         QCOMPARE(m_folder->scalar("SELECT tel FROM Pacientes WHERE inscricao = 7"),
                  QString("2222-3333"));
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void aDatabaseErrorOnShowingStillOpensTheWindow()
@@ -466,7 +467,7 @@ private slots:
         m_form->show();
 
         QVERIFY(m_form->isVisible());
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
         // The list was not reopened after the shared query failed.
         QCOMPARE(names(), AllByName);
     }

@@ -4,10 +4,10 @@
 #include "dataset.h"
 #include "db_grid.h"
 #include "patient_picker.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QImage>
 #include <QLabel>
@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -26,6 +27,7 @@ class TestPatientPicker : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         addPatient(12, "Zélia Prado", "3333-0000", "Unimed");
         addPatient(3, "João Silva", "1234-5678", "");
@@ -42,7 +44,7 @@ private slots:
         m_picker.reset();
         m_dm.reset();
         m_folder.reset();
-        m_dialogs.clear();
+        m_globals.reset();
     }
 
     void windowAndControls()
@@ -147,7 +149,7 @@ private slots:
         int patientCode = -1;
         QString patientName;
         QWidget *owner = nullptr;
-        m_dialogs.onModal([&](QDialog *window) {
+        m_globals->dialogs().onModal([&](QDialog *window) {
             auto *consultation = qobject_cast<TForm11 *>(window);
             patientCode = consultation->patientCode();
             patientName = consultation->Edit1->text();
@@ -158,7 +160,8 @@ private slots:
 
         m_picker->DBGrid1->dblClick();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm11"});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TForm11"});
         QCOMPARE(patientCode, 40);
         QCOMPARE(patientName, QString("JOSÉ Santos"));
         QCOMPARE(owner, m_picker.get());
@@ -175,9 +178,9 @@ private slots:
 
         m_picker->DBGrid1->dblClick();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Error),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error),
                  QStringList{"'' is not a valid integer value"});
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
         QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
     }
 
@@ -227,7 +230,7 @@ private:
         return red;
     }
 
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm10> m_picker;

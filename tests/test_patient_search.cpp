@@ -3,11 +3,13 @@
 #include "db_grid.h"
 #include "patient_search.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -90,7 +92,11 @@ bool sameColumns(const QImage &a, const QImage &b, int width)
 class TestPatientSearch : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void upperCasesOnlyTheLettersAToZ()
     {
         QCOMPARE(upperAsciiLetters("joão çá ÁB z9-"), QString("JOãO çá ÁB Z9-"));

@@ -10,8 +10,8 @@
 #include "report_fonts.h"
 #include "report_layout.h"
 #include "report_template.h"
-#include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -62,6 +63,7 @@ class TestPrescriptionReport : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         setClock([] { return QDateTime(QDate(2016, 2, 13), QTime(14, 5)); });
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO clinica (nome, endereco, cidade, telefone, complemento) "
@@ -79,8 +81,7 @@ private slots:
         m_owner.reset();
         m_dm.reset();
         m_folder.reset();
-        m_dialogs.clear();
-        setClock({});
+        m_globals.reset();
     }
 
     void printsThePageThroughThePreview()
@@ -89,7 +90,7 @@ private slots:
 
         printPrescription(m_owner.get(), number);
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
         QCOMPARE(m_owner->findChildren<TForm18 *>().size(), 1);
         QCOMPARE(Dm2->ADORelatConsulta->sql().lines(),
@@ -417,7 +418,7 @@ private slots:
         QCOMPARE(itemOf(page, "QRDBText2").text(), QString());
         QVERIFY(nearMm(bandOf(page, "DetailBand1").rect.height(), 30.4));
         QCOMPARE(itemOf(page, "QRDBText12").text(), QString("Campinas - SP"));
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).size(), 1);
     }
 
     void unknownConsultationPrintsAnEmptyPage()
@@ -427,7 +428,7 @@ private slots:
         printPrescription(m_owner.get(), 999);
 
         QCOMPARE(Dm2->ADORelatConsulta->recordCount(), 0);
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).size(), 1);
         const ReportDocument document = layout();
         QCOMPARE(document.pages.size(), 1);
         const ReportPage &page = document.pages.first();
@@ -479,10 +480,10 @@ private slots:
         // As the consultation window's guarded handler runs it.
         QVERIFY(!runGuarded([&] { printPrescription(m_owner.get(), number); }));
 
-        const QStringList errors = m_dialogs.texts(ScriptedDialogs::Kind::Error);
+        const QStringList errors = m_globals->dialogs().texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(message), qPrintable(errors.first()));
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
     }
 
     void rendersThePrescriptionPage()
@@ -565,7 +566,7 @@ private:
 
     ReportDocument layout() const { return layoutReport(*report()->QuickRep1); }
 
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<QWidget> m_owner;

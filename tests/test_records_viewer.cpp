@@ -8,9 +8,9 @@
 #include "db_navigator.h"
 #include "exam_window.h"
 #include "records_viewer.h"
-#include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QImage>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -28,6 +29,7 @@ class TestRecordsViewer : public QObject {
 private slots:
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('ana', 1, "
                        "'Dra. Ana Souza')"); // 2
@@ -54,8 +56,7 @@ private slots:
         m_viewer.reset();
         m_dm.reset();
         m_folder.reset();
-        m_dialogs.clear();
-        m_dialogs.onModal({}); // a handler must not outlive the test that set it
+        m_globals.reset();
     }
 
     void opensOnTheOldestAndNavigates()
@@ -90,7 +91,7 @@ private slots:
         press(NavigateButton::First);
         QCOMPARE(shown().first(), QString("5"));
         QCOMPARE(exams(), (QStringList{"hemograma.pdf", "raio-x.png"}));
-        QVERIFY(m_dialogs.shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void showingWhileVisibleReloadsOnlyForAnotherPatient_data()
@@ -162,13 +163,13 @@ private slots:
 
         showSingleWindow(SingleWindow::RecordsViewer);
 
-        const QStringList messages = m_dialogs.texts(ScriptedDialogs::Kind::Message);
+        const QStringList messages = m_globals->dialogs().texts(ScriptedDialogs::Kind::Message);
         QCOMPARE(messages.size(), message ? 1 : 0);
         if (message)
             QVERIFY2(messages.first().startsWith("Erro durante a execução da pesquisa: ") &&
                          messages.first().size() > 38,
                      qPrintable(messages.first()));
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error).isEmpty());
         QCOMPARE(m_viewer->NomeMedico->text(), QString());
         QCOMPARE(exams(), (QStringList{"hemograma.pdf", "raio-x.png"}));
         press(NavigateButton::Next);
@@ -204,7 +205,7 @@ private slots:
         edit.setText("antes");
         m_viewer->CarregaEdit(&edit, "SELECT medico FROM Ninguem");
         QCOMPARE(edit.text(), QString());
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Message),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
                  QStringList{"Erro durante a execução da pesquisa: no such table: Ninguem"});
         QVERIFY(!m_viewer->PesquisaSQL("SELECT"));
     }
@@ -229,7 +230,7 @@ private slots:
         QTest::keyClick(m_viewer->DBGridAbrePronts, Qt::Key_Delete, Qt::ControlModifier);
 
         QCOMPARE(Dm2->ADOVerConsultas->state(), DatasetState::Browse);
-        QVERIFY(m_dialogs.shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Exames"), QString("4"));
         QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas WHERE Numero = 5"),
                  QString("Receita de 5"));
@@ -260,7 +261,7 @@ private slots:
                            .arg(m_folder->file("ex/2.png")));
         showSingleWindow(SingleWindow::RecordsViewer);
         QString shownName;
-        m_dialogs.onModal([&](QDialog *shown) {
+        m_globals->dialogs().onModal([&](QDialog *shown) {
             if (auto *exam = qobject_cast<TForm14 *>(shown)) {
                 shownName = Dm2->ADOQueryExame->fieldByName("nome").asString();
                 exam->BitBtn4->click(); // deleted in the exam window
@@ -273,7 +274,8 @@ private slots:
 
         m_viewer->DBGridAbrePronts->dblClick();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Modal), QStringList{"clinora::TForm14"});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TForm14"});
         QCOMPARE(shownName, QString("raio-x.png"));
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Exames WHERE nome = 'raio-x.png'"),
                  QString("0"));
@@ -283,10 +285,10 @@ private slots:
         QCOMPARE(exams(), QStringList{"hemograma.pdf"});
 
         // An exam whose file cannot be shown is reported, and no exam window stays open.
-        m_dialogs.clear();
+        m_globals->dialogs().clear();
         m_viewer->DBGridAbrePronts->dblClick();
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
-        const QStringList messages = m_dialogs.texts(ScriptedDialogs::Kind::Message);
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        const QStringList messages = m_globals->dialogs().texts(ScriptedDialogs::Kind::Message);
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith("Nenhum para selecionar. Erro: "), qPrintable(messages[0]));
         QVERIFY(m_viewer->findChildren<TForm14 *>().isEmpty());
@@ -299,10 +301,10 @@ private slots:
 
         m_viewer->DBGridAbrePronts->dblClick();
 
-        QCOMPARE(m_dialogs.texts(ScriptedDialogs::Kind::Error),
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error),
                  QStringList{"'' is not a valid integer value"});
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Message).isEmpty());
-        QVERIFY(m_dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
     }
 
 private:
@@ -353,7 +355,7 @@ private:
         return names;
     }
 
-    ScriptedDialogs m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TestDataFolder> m_folder;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm13> m_viewer;

@@ -5,11 +5,13 @@
 #include "report_layout.h"
 #include "report_mask.h"
 #include "report_template.h"
+#include "test_globals.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -199,8 +201,11 @@ QString numberedLines(int count)
 class TestReportLayout : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
-    void cleanup() { setClock({}); }
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
 
     void printOrder_data()
     {

@@ -7,7 +7,7 @@
 #include "report_painter.h"
 #include "report_preview_dialog.h"
 #include "report_template.h"
-#include "scripted_dialogs.h"
+#include "test_globals.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 
@@ -162,6 +163,7 @@ class TestReportPdf : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_settings;
+    std::optional<TestGlobals> m_globals;
 
 private slots:
     void initTestCase()
@@ -170,10 +172,11 @@ private slots:
     }
     void init()
     {
+        m_globals.emplace();
         setClock([] { return QDateTime(QDate(2015, 8, 31), QTime(18, 0)); });
         QSettings(QSettings::UserScope, "Tarvexsoft", "Clinora").clear();
     }
-    void cleanup() { setClock({}); }
+    void cleanup() { m_globals.reset(); }
 
     void writesAnA4PdfThatReadsBack()
     {

@@ -1,19 +1,24 @@
 // A report shows how far its layout has got, one step a record, and then reads its rows as before.
 #include "memory_report_data.h"
 #include "report_template.h"
-#include "scripted_dialogs.h"
+#include "test_globals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 
 using namespace clinora;
 
 class TestReportProgress : public QObject {
     Q_OBJECT
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void layoutCountsTheRecords_data()
     {
         QTest::addColumn<int>("records");

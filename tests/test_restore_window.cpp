@@ -1,9 +1,9 @@
 #include "data_folder_setup.h"
 #include "folders.h"
 #include "restore_window.h"
-#include "scripted_dialogs.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "zip_fixtures.h"
 
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -117,7 +118,7 @@ private:
 
     QString archive(const QString &name, const QList<ZipFixtureEntry> &content)
     {
-        const QString path = m_archives.filePath(name);
+        QString path = m_archives.filePath(name);
         writeZip(path, content);
         return path;
     }
@@ -147,7 +148,11 @@ private:
         QCOMPARE(marker(folder.file("med.mdb")), QString("atual"));
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void windowAsDesigned()
     {
         TestDataFolder folder;

@@ -2,11 +2,13 @@
 #include "snapshot.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace clinora;
 
@@ -20,7 +22,11 @@ private:
             folder.exec(QString("INSERT INTO Pacientes (nome) VALUES ('Paciente %1')").arg(i));
     }
 
+    std::optional<TestGlobals> m_globals;
+
 private slots:
+    void init() { m_globals.emplace(); }
+    void cleanup() { m_globals.reset(); }
     void snapshotHoldsTheDatabaseUnderItsOwnName()
     {
         TestDataFolder folder;

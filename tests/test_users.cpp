@@ -1,3 +1,4 @@
+#include "closing_checks.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "db_edit.h"
@@ -5,9 +6,9 @@
 #include "db_navigator.h"
 #include "db_radio_group.h"
 #include "password.h"
-#include "scripted_dialogs.h"
 #include "session.h"
 #include "test_data_folder.h"
+#include "test_globals.h"
 #include "user_editor.h"
 #include "user_list_window.h"
 
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace clinora;
 using Kind = ScriptedDialogs::Kind;
@@ -32,7 +34,7 @@ class TestUsers : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDataFolder> m_folder;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::optional<TestGlobals> m_globals;
     std::unique_ptr<TDm2> m_dm;
     std::unique_ptr<TForm4> m_list;
     /// The editor the program creates at start-up, never shown; its controls are bound too.
@@ -51,7 +53,7 @@ class TestUsers : public QObject {
     void withEditor(const std::function<void()> &command, const std::function<void(TForm5 &)> &act)
     {
         bool opened = false;
-        m_dialogs->onModal([&](QDialog *window) {
+        m_globals->dialogs().onModal([&](QDialog *window) {
             auto *editor = qobject_cast<TForm5 *>(window);
             if (!editor)
                 qFatal("the list opened something other than the user editor");
@@ -61,7 +63,7 @@ class TestUsers : public QObject {
             return 0;
         });
         command();
-        m_dialogs->onModal({});
+        m_globals->dialogs().onModal({});
         QVERIFY(opened);
     }
     void addUser(const std::function<void(TForm5 &)> &act)
@@ -95,13 +97,13 @@ private slots:
     void initTestCase() { m_anaPassword = makeStoredPassword("abc"); }
     void init()
     {
+        m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         QSqlQuery seed(m_folder->database());
         seed.prepare("INSERT INTO Usuarios (nome, senha, nivel, medico, crm) "
                      "VALUES ('ana', ?, 0, 'Ana Lima', 'CRM 123')");
         seed.addBindValue(m_anaPassword);
         QVERIFY(seed.exec());
-        m_dialogs = std::make_unique<ScriptedDialogs>();
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
         m_startUpEditor = std::make_unique<TForm5>(nullptr);
@@ -112,8 +114,8 @@ private slots:
         m_list.reset();
         m_startUpEditor.reset();
         m_dm.reset();
-        m_dialogs.reset();
         m_folder.reset();
+        m_globals.reset();
     }
 
     void listAsDesigned()
@@ -144,10 +146,10 @@ private slots:
         // Enter in the grid presses no button.
         list.DBGrid1->setFocus();
         QTest::keyClick(list.DBGrid1, Qt::Key_Return);
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         list.BitBtn1->click();
         QVERIFY(!list.isVisible());
-        QVERIFY(m_dialogs->shown().isEmpty());
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
     }
 
     void gridEditsInPlaceAndDeletesAfterConfirmation()
@@ -162,13 +164,13 @@ private slots:
         QCOMPARE(column("aninha", "senha"), m_anaPassword);
 
         grid->setCurrentIndex(model->index(1, 1));
-        m_dialogs->answerConfirmDelete(false);
+        m_globals->dialogs().answerConfirmDelete(false);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(userCount(), 2);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(userCount(), 1);
         QCOMPARE(column("admin", "count(*)"), QString("1"));
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 2);
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 2);
     }
 
     void editorOpensTheChosenUserWithAnEmptyPassword()
@@ -200,9 +202,9 @@ private slots:
                 QCOMPARE(editor.DBEdit3->echoMode(), QLineEdit::Password);
             });
         }
-        QCOMPARE(m_dialogs->texts(Kind::Modal),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Modal),
                  (QStringList{"clinora::TForm5", "clinora::TForm5"}));
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void editorAsDesigned()
@@ -256,14 +258,14 @@ private slots:
             QCOMPARE(editor.windowTitle(), QString("Adicionar novo usuário"));
             // Enter in a field presses no button: nothing is shown but the editor itself.
             QTest::keyClick(editor.DBEdit2, Qt::Key_Return);
-            QCOMPARE(m_dialogs->shown().size(), 1);
+            QCOMPARE(m_globals->dialogs().shown().size(), 1);
             QVERIFY(editor.Btndel->isHidden());
             QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
             QCOMPARE(editor.DBRadioGroup1->itemIndex(), -1);
             QTest::keyClicks(editor.DBEdit2, "carla");
             QTest::keyClicks(editor.DBEdit3, "s3nh@");
             editor.BitBtn1->click();
-            QCOMPARE(m_dialogs->texts(Kind::Message),
+            QCOMPARE(m_globals->dialogs().texts(Kind::Message),
                      QStringList{"Selecione um nível para o usuário!"});
             QCOMPARE(userCount(), 2);
             QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
@@ -271,7 +273,7 @@ private slots:
 
             editor.DBRadioGroup1->setItemIndex(1);
             editor.BitBtn1->click();
-            QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+            QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
             QVERIFY(editor.isVisible());
             QCOMPARE(editor.DBEdit1->text(), column("carla", "cod"));
         });
@@ -281,7 +283,7 @@ private slots:
         QVERIFY(!stored.contains("s3nh@"));
         QVERIFY(checkPassword("s3nh@", stored).matches);
         QVERIFY(!checkPassword("", stored).matches);
-        QCOMPARE(m_dialogs->texts(Kind::Message).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message).size(), 1);
     }
 
     // Typing into the window after the first save used to change the user just saved while the
@@ -303,7 +305,7 @@ private slots:
             QTest::keyClicks(editor.DBEdit2, "carla.m");
             QTest::mouseClick(editor.BitBtn1, Qt::LeftButton);
         });
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(userCount(), 3);
         QCOMPARE(column("carla", "cod"), QString());
         QVERIFY(checkPassword("s3nh@", column("carla.m", "senha")).matches);
@@ -349,7 +351,7 @@ private slots:
         const QString stored = column("ana", "senha");
         QCOMPARE(stored, m_anaPassword);
         QVERIFY(checkPassword("abc", stored).matches);
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void aTypedPasswordReplacesTheStoredOne()
@@ -366,7 +368,7 @@ private slots:
         QVERIFY(checkPassword("nova", stored).matches);
         QVERIFY(!checkPassword("abc", stored).matches);
         QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void savingWithNothingChangedFails()
@@ -375,7 +377,7 @@ private slots:
             editor.BitBtn1->click();
             QVERIFY(editor.isVisible());
         });
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{NotEditing});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{NotEditing});
         QCOMPARE(column("ana", "senha"), m_anaPassword);
     }
 
@@ -388,14 +390,14 @@ private slots:
     void removeReportsAndCloses()
     {
         QFETCH(bool, confirm);
-        m_dialogs->answerConfirmDelete(confirm);
+        m_globals->dialogs().answerConfirmDelete(confirm);
         editUser("ana", [&](TForm5 &editor) {
             QTest::keyClicks(editor.DBEdit4, "X");
             editor.Btndel->click();
             QVERIFY(!editor.isVisible());
         });
-        QCOMPARE(m_dialogs->texts(Kind::ConfirmDelete).size(), 1);
-        QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Operação concluída!"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 1);
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{"Operação concluída!"});
         QCOMPARE(column("ana", "count(*)"), QString(confirm ? "0" : "1"));
         if (!confirm)
             QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
@@ -410,8 +412,8 @@ private slots:
             editor.Btndel->click();
             QVERIFY(editor.isVisible());
         });
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"usuario protegido"});
-        QVERIFY(m_dialogs->texts(Kind::Message).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{"usuario protegido"});
+        QVERIFY(m_globals->dialogs().texts(Kind::Message).isEmpty());
         QCOMPARE(column("ana", "count(*)"), QString("1"));
     }
 
@@ -439,7 +441,7 @@ private slots:
         QCOMPARE(userCount(), 3);
         QCOMPARE(column("fantasma", "count(*)"), QString("0"));
         QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void closingWithUnsavedTypingAsksFirst_data()
@@ -476,7 +478,7 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(bool, closed);
         QFETCH(QString, stored);
-        m_dialogs->answerAskToSave(SaveAnswer(answer));
+        m_globals->dialogs().answerAskToSave(SaveAnswer(answer));
         editUser("ana", [&](TForm5 &editor) {
             if (typing == "name")
                 QTest::keyClicks(editor.DBEdit4, " Souza");
@@ -489,21 +491,15 @@ private slots:
                                   QPoint(8, administrator->height() / 2));
             }
 
-            if (closing == "Esc")
-                QTest::keyClick(editor.DBEdit4, Qt::Key_Escape);
-            else if (closing == "Fechar")
-                QTest::mouseClick(editor.Button1, Qt::LeftButton);
-            else
-                editor.close();
+            closeAsTheUser(closing, &editor, editor.Button1, editor.DBEdit4);
 
             QCOMPARE(editor.isVisible(), !closed);
         });
-        QCOMPARE(m_dialogs->texts(Kind::AskToSave),
-                 asked ? QStringList{"Deseja salvar as alterações?"} : QStringList());
+        QCOMPARE(m_globals->dialogs().texts(Kind::AskToSave), askedToSave(asked));
         QCOMPARE(column("ana", "medico"), stored);
         QCOMPARE(column("ana", "nivel"), QString("0"));
         QCOMPARE(column("ana", "senha"), m_anaPassword);
-        QVERIFY(m_dialogs->texts(Kind::Error).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
     void removalThatWouldLockTheClinicOutIsRefused_data()
@@ -529,15 +525,14 @@ private slots:
             QTest::mouseClick(editor.Btndel, Qt::LeftButton);
             QCOMPARE(editor.isVisible(), !refusal.isEmpty());
         });
-        Session() = {};
         if (refusal.isEmpty()) {
-            QCOMPARE(m_dialogs->texts(Kind::Message), QStringList{"Operação concluída!"});
+            QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{"Operação concluída!"});
             QCOMPARE(column(user, "count(*)"), QString("0"));
             return;
         }
-        QCOMPARE(m_dialogs->texts(Kind::Warning), QStringList{refusal});
-        QVERIFY(m_dialogs->texts(Kind::ConfirmDelete).isEmpty());
-        QVERIFY(m_dialogs->texts(Kind::Message).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning), QStringList{refusal});
+        QVERIFY(m_globals->dialogs().texts(Kind::ConfirmDelete).isEmpty());
+        QVERIFY(m_globals->dialogs().texts(Kind::Message).isEmpty());
         QCOMPARE(column(user, "count(*)"), QString("1"));
     }
 
@@ -557,11 +552,11 @@ private slots:
             QTest::mouseClick(editor.BitBtn1, Qt::LeftButton);
         });
         if (anotherAdministrator) {
-            QVERIFY(m_dialogs->texts(Kind::Warning).isEmpty());
+            QVERIFY(m_globals->dialogs().texts(Kind::Warning).isEmpty());
             QCOMPARE(column("admin", "nivel"), QString("0"));
             return;
         }
-        QCOMPARE(m_dialogs->texts(Kind::Warning),
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
                  QStringList{"Não é possível tirar o nível de administrador do último "
                              "administrador do sistema."});
         QCOMPARE(column("admin", "nivel"), QString("1"));
@@ -580,7 +575,7 @@ private slots:
             QCOMPARE(editor.DBEdit2->text(), QString("hugo"));
             QCOMPARE(editor.DBRadioGroup1->itemIndex(), 0);
         });
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"login recusado"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{"login recusado"});
         QCOMPARE(userCount(), 2);
     }
 
@@ -589,9 +584,9 @@ private slots:
         m_folder->exec("ALTER TABLE Usuarios RENAME TO Antigos");
         selectInList("ana");
         m_list->Button2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error).size(), 1);
-        QVERIFY(m_dialogs->texts(Kind::Error).first().contains("Usuarios"));
-        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("Usuarios"));
+        QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 
     void editingOnAnEmptyListReportsTheMissingCode()
@@ -599,8 +594,9 @@ private slots:
         m_folder->exec("DELETE FROM Usuarios");
         m_list->Button3->click();
         m_list->Button2->click();
-        QCOMPARE(m_dialogs->texts(Kind::Error), QStringList{"'' is not a valid integer value"});
-        QVERIFY(m_dialogs->texts(Kind::Modal).isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"'' is not a valid integer value"});
+        QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 
     void startUpInstanceLeavesTheSharedQueryAlone()

@@ -79,8 +79,8 @@ int main(int argc, char *argv[])
                             << Qt::endl;
         return 2;
     }
-    const QString output = args[1];
-    const QString programFolder = args[2];
+    const QString &output = args[1];
+    const QString &programFolder = args[2];
     QDir().mkpath(output);
     setUpApplication(app, QStringLiteral("Clinora"));
     QTemporaryDir dataFolder;

@@ -119,7 +119,7 @@ SaveAnswer QtDialogs::askToSave()
 QString QtDialogs::openFile(QWidget *parent, const QString &filter)
 {
     const QString kind = fileDialogKind(QStringLiteral("abrir"), filter);
-    const QString picked =
+    QString picked =
         QFileDialog::getOpenFileName(parent, QString(), fileDialogFolder(kind), filter);
     rememberFileDialogFolder(kind, picked);
     return picked;
@@ -132,7 +132,7 @@ QString QtDialogs::openPicture(QWidget *parent)
                        "JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;Ícones (*.ico);;PNG (*.png);;"
                        "Metarquivos (*.emf *.wmf)");
     const QString kind = QStringLiteral("abrir-imagem");
-    const QString picked =
+    QString picked =
         QFileDialog::getOpenFileName(parent, QString(), fileDialogFolder(kind), filter);
     rememberFileDialogFolder(kind, picked);
     return picked;
@@ -141,7 +141,7 @@ QString QtDialogs::openPicture(QWidget *parent)
 QString QtDialogs::saveFile(QWidget *parent, const QString &filter)
 {
     const QString kind = fileDialogKind(QStringLiteral("salvar"), filter);
-    const QString picked =
+    QString picked =
         QFileDialog::getSaveFileName(parent, QString(), fileDialogFolder(kind), filter);
     rememberFileDialogFolder(kind, picked);
     return picked;

@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
         if (hold) {
             out << "locked" << Qt::endl;
             QThread::msleep(args[3].toULong());
+            // Said before the lock goes, so that whoever waited for it has read this by then.
+            out << "committing" << Qt::endl;
             if (!query.exec("COMMIT"))
                 return 5;
         }

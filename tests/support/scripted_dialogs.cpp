@@ -4,14 +4,14 @@
 
 namespace clinora {
 
-ScriptedDialogs::ScriptedDialogs()
+ScriptedDialogs::ScriptedDialogs() : m_previous(&dialogs())
 {
     setDialogs(this);
 }
 
 ScriptedDialogs::~ScriptedDialogs()
 {
-    setDialogs(nullptr);
+    setDialogs(m_previous);
 }
 
 QStringList ScriptedDialogs::texts(Kind kind) const

@@ -9,6 +9,7 @@
 namespace clinora {
 
 /// A dialog layer for tests: records what was shown and answers as the test says, never blocking.
+/// It is the layer in use while it lives; the one before it comes back when it goes.
 class ScriptedDialogs : public Dialogs {
 public:
     enum class Kind {
@@ -94,6 +95,7 @@ private:
     std::function<int(QDialog *)> m_modalHandler;
     bool m_openSucceeds = true;
     bool m_startSucceeds = true;
+    Dialogs *m_previous;
 };
 
 } // namespace clinora
