@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 ExamAttachment::ExamAttachment(Dataset *exams, const QString &dataFolder)
@@ -22,12 +20,13 @@ ExamAttachment::ExamAttachment(Dataset *exams, const QString &dataFolder)
 
 QString ExamAttachment::counterFile() const
 {
-    return joinPath(m_dataFolder, u"cont.cfg"_s);
+    return joinPath(m_dataFolder, QStringLiteral("cont.cfg"));
 }
 
 QString ExamAttachment::examFilePath(int number, const QString &extension) const
 {
-    return joinPath(joinPath(m_dataFolder, u"ex"_s), QString::number(number) + extension);
+    return joinPath(joinPath(m_dataFolder, QStringLiteral("ex")),
+                    QString::number(number) + extension);
 }
 
 int ExamAttachment::nextFreeNumber(const QString &extension) const
@@ -44,9 +43,9 @@ bool ExamAttachment::fileNameTaken(const QString &path) const
 {
     if (QFileInfo::exists(path))
         return true;
-    Dataset rows(m_exams->connection(), u"ExamFileNames"_s);
-    rows.sql() << u"select cod from Exames where arquivo = :arquivo"_s;
-    rows.paramByName(u"arquivo"_s).setValue(path);
+    Dataset rows(m_exams->connection(), QStringLiteral("ExamFileNames"));
+    rows.sql() << QStringLiteral("select cod from Exames where arquivo = :arquivo");
+    rows.paramByName(QStringLiteral("arquivo")).setValue(path);
     rows.open();
     return rows.recordCount() > 0;
 }
@@ -71,7 +70,7 @@ bool ExamAttachment::attach(const QString &source)
 
 void ExamAttachment::postNaming(const QString &copy)
 {
-    Field &file = m_exams->fieldByName(u"arquivo"_s);
+    Field &file = m_exams->fieldByName(QStringLiteral("arquivo"));
     const QVariant previous = file.value();
     file.setValue(copy);
     try {

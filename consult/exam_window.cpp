@@ -27,8 +27,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 namespace {
@@ -83,14 +81,14 @@ QString pdfErrorText(QPdfDocument::Error error)
 {
     switch (error) {
     case QPdfDocument::Error::FileNotFound:
-        return u"arquivo não encontrado"_s;
+        return QStringLiteral("arquivo não encontrado");
     case QPdfDocument::Error::InvalidFileFormat:
-        return u"o arquivo não é um documento PDF válido"_s;
+        return QStringLiteral("o arquivo não é um documento PDF válido");
     case QPdfDocument::Error::IncorrectPassword:
     case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return u"o documento é protegido por senha"_s;
+        return QStringLiteral("o documento é protegido por senha");
     default:
-        return u"erro desconhecido"_s;
+        return QStringLiteral("erro desconhecido");
     }
 }
 
@@ -98,7 +96,7 @@ QString pdfErrorText(QPdfDocument::Error error)
 /// as a file attached as laudo.PDF was shown when it was attached.
 bool isPdfExamFile(const QString &path)
 {
-    return fileExtension(path).compare(u".pdf"_s, Qt::CaseInsensitive) == 0;
+    return fileExtension(path).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
@@ -118,7 +116,7 @@ TForm14::TForm14(QWidget *owner, int consultationNumber, int examCode) : TForm14
 
 void TForm14::createControls()
 {
-    setWindowTitle(u"Exames"_s);
+    setWindowTitle(QStringLiteral("Exames"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -141,46 +139,46 @@ void TForm14::createControls()
 
 void TForm14::createActionControls()
 {
-    SpeedButton1 = addToolButton(
-        u"Adicionar arquivo de imagem JPEG"_s,
-        QIcon::fromTheme(u"image-x-generic"_s, style()->standardIcon(QStyle::SP_FileIcon)), this,
-        QRect(8, 8, 241, 44));
-    SpeedButton2 = addToolButton(
-        u"Adicionar arquivo em PDF"_s,
-        QIcon::fromTheme(u"application-pdf"_s, style()->standardIcon(QStyle::SP_FileIcon)), this,
-        QRect(8, 56, 241, 44));
+    SpeedButton1 = addToolButton(QStringLiteral("Adicionar arquivo de imagem JPEG"),
+                                 QIcon::fromTheme(QStringLiteral("image-x-generic"),
+                                                  style()->standardIcon(QStyle::SP_FileIcon)),
+                                 this, QRect(8, 8, 241, 44));
+    SpeedButton2 = addToolButton(QStringLiteral("Adicionar arquivo em PDF"),
+                                 QIcon::fromTheme(QStringLiteral("application-pdf"),
+                                                  style()->standardIcon(QStyle::SP_FileIcon)),
+                                 this, QRect(8, 56, 241, 44));
     for (QToolButton *button : {SpeedButton1, SpeedButton2}) {
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
 
-    GroupBox1 = new QGroupBox(u"Ações"_s, this);
+    GroupBox1 = new QGroupBox(QStringLiteral("Ações"), this);
     GroupBox1->setGeometry(8, 108, 241, 160);
-    BitBtn2 = addToolButton(
-        u"Salvar"_s,
-        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
-        GroupBox1, QRect(10, 22, 106, 76));
+    BitBtn2 = addToolButton(QStringLiteral("Salvar"),
+                            QIcon::fromTheme(QStringLiteral("document-save"),
+                                             style()->standardIcon(QStyle::SP_DialogSaveButton)),
+                            GroupBox1, QRect(10, 22, 106, 76));
     makeBold(BitBtn2);
     BitBtn2->setEnabled(false);
-    BitBtn3 = addToolButton(
-        u"Fechar"_s,
-        QIcon::fromTheme(u"window-close"_s, style()->standardIcon(QStyle::SP_DialogCloseButton)),
-        GroupBox1, QRect(124, 22, 106, 76));
+    BitBtn3 = addToolButton(QStringLiteral("Fechar"),
+                            QIcon::fromTheme(QStringLiteral("window-close"),
+                                             style()->standardIcon(QStyle::SP_DialogCloseButton)),
+                            GroupBox1, QRect(124, 22, 106, 76));
     for (QToolButton *button : {BitBtn2, BitBtn3})
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     BitBtn4 = new QPushButton(
-        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
-        u"Excluir"_s, GroupBox1);
+        QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)),
+        QStringLiteral("Excluir"), GroupBox1);
     BitBtn4->setGeometry(10, 108, 220, 40);
 
-    GroupBox2 = new QGroupBox(u"Ferramentas"_s, this);
+    GroupBox2 = new QGroupBox(QStringLiteral("Ferramentas"), this);
     GroupBox2->setGeometry(8, 276, 241, 62);
-    BitBtn1 = new QPushButton(u"LUPA"_s, GroupBox2);
+    BitBtn1 = new QPushButton(QStringLiteral("LUPA"), GroupBox2);
     BitBtn1->setGeometry(10, 22, 220, 30);
     for (QPushButton *button : {BitBtn4, BitBtn1})
         button->setAutoDefault(false);
 
-    Label7 = addLabel(u"Carregando.. Aguarde..."_s, this, QRect(8, 500, 241, 24));
+    Label7 = addLabel(QStringLiteral("Carregando.. Aguarde..."), this, QRect(8, 500, 241, 24));
     Label7->setFont(tahoma(12, true));
     QPalette red = Label7->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -190,32 +188,32 @@ void TForm14::createActionControls()
 
 void TForm14::createRecordControls()
 {
-    Label1 = addLabel(u"Cód. Exame:"_s, this, QRect(8, 350, 120, 16));
+    Label1 = addLabel(QStringLiteral("Cód. Exame:"), this, QRect(8, 350, 120, 16));
     DBEdit1 = addEdit(this, QRect(8, 366, 120, 21), false);
-    Label2 = addLabel(u"Cod. Prontuário:"_s, this, QRect(8, 394, 120, 16));
+    Label2 = addLabel(QStringLiteral("Cod. Prontuário:"), this, QRect(8, 394, 120, 16));
     DBEdit4 = addEdit(this, QRect(8, 410, 120, 21), false);
-    Label3 = addLabel(u"Cod. Paciente:"_s, this, QRect(8, 438, 120, 16));
+    Label3 = addLabel(QStringLiteral("Cod. Paciente:"), this, QRect(8, 438, 120, 16));
     DBEdit2 = addEdit(this, QRect(8, 454, 120, 21), false);
 
-    Label6 = addLabel(u"Titulo do exame:"_s, this, QRect(8, 603, 100, 16));
+    Label6 = addLabel(QStringLiteral("Titulo do exame:"), this, QRect(8, 603, 100, 16));
     DBEdit5 = addEdit(this, QRect(110, 600, 900, 21), true);
-    Label5 = addLabel(u"Descrição:"_s, this, QRect(8, 630, 100, 16));
+    Label5 = addLabel(QStringLiteral("Descrição:"), this, QRect(8, 630, 100, 16));
     DBMemo1 = new DBMemo(this);
     DBMemo1->setGeometry(110, 627, 900, 74);
     DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Label4 = addLabel(u"Arquivo:"_s, this, QRect(8, 711, 100, 16));
+    Label4 = addLabel(QStringLiteral("Arquivo:"), this, QRect(8, 711, 100, 16));
     DBEdit3 = addEdit(this, QRect(110, 708, 900, 21), false);
 
     Edit1 = new QLineEdit(this);
     Edit1->hide();
 
     DataSource *exam = Dm2->DataSource5;
-    DBEdit1->bind(exam, u"cod"_s);
-    DBEdit4->bind(exam, u"cod_pront"_s);
-    DBEdit2->bind(exam, u"cod_paciente"_s);
-    DBEdit5->bind(exam, u"nome"_s);
-    DBMemo1->bind(exam, u"descricao"_s);
-    DBEdit3->bind(exam, u"arquivo"_s);
+    DBEdit1->bind(exam, QStringLiteral("cod"));
+    DBEdit4->bind(exam, QStringLiteral("cod_pront"));
+    DBEdit2->bind(exam, QStringLiteral("cod_paciente"));
+    DBEdit5->bind(exam, QStringLiteral("nome"));
+    DBMemo1->bind(exam, QStringLiteral("descricao"));
+    DBEdit3->bind(exam, QStringLiteral("arquivo"));
     DBNavigator1 = new DBNavigator(exam, {}, this);
     DBNavigator1->setConfirmDelete(false);
     DBNavigator1->hide();
@@ -246,14 +244,16 @@ void TForm14::showExam(int examCode)
 {
     Dataset *exams = Dm2->ADOQueryExame;
     exams->sql().clear();
-    exams->sql() << u"SELECT * from Exames"_s << u"where cod =%1;"_s.arg(examCode);
+    exams->sql() << QStringLiteral("SELECT * from Exames")
+                 << QStringLiteral("where cod =%1;").arg(examCode);
     exams->open();
     if (exams->recordCount() == 0)
-        throw Error(u"o exame não existe mais (foi excluído); atualize a lista de exames."_s);
+        throw Error(
+            QStringLiteral("o exame não existe mais (foi excluído); atualize a lista de exames."));
     showAsExisting();
-    const QString path = exams->fieldByName(u"arquivo"_s).asString();
+    const QString path = exams->fieldByName(QStringLiteral("arquivo")).asString();
     if (path.trimmed().isEmpty())
-        throw Error(u"o exame não tem arquivo anexado."_s);
+        throw Error(QStringLiteral("o exame não tem arquivo anexado."));
     if (isPdfExamFile(path)) {
         loadPdfFile(path);
         showPdfViewer();
@@ -288,11 +288,15 @@ void TForm14::showPdfViewer()
 void TForm14::loadPictureFile(const QString &path)
 {
     if (isPdfExamFile(path))
-        throw Error(u"O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
-                    u"\"Adicionar arquivo em PDF\"."_s.arg(path));
+        throw Error(QStringLiteral(
+                        "O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
+                        "\"Adicionar arquivo em PDF\".")
+                        .arg(path));
     if (!isPictureFile(path))
-        throw Error(u"O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
-                    u"JPEG, bitmap, ícone, PNG, EMF ou WMF."_s.arg(path));
+        throw Error(QStringLiteral(
+                        "O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
+                        "JPEG, bitmap, ícone, PNG, EMF ou WMF.")
+                        .arg(path));
     Image1->setPixmap(
         QPixmap::fromImage(loadPicture(path, Image1->size() * Image1->devicePixelRatioF())));
 }
@@ -304,7 +308,8 @@ void TForm14::loadPdfFile(const QString &path)
     const QPdfDocument::Error error = document->load(path);
     if (error != QPdfDocument::Error::None) {
         delete document;
-        throw Error(u"Não foi possível abrir o PDF \"%1\": %2."_s.arg(path, pdfErrorText(error)));
+        throw Error(QStringLiteral("Não foi possível abrir o PDF \"%1\": %2.")
+                        .arg(path, pdfErrorText(error)));
     }
     AcroPDF1->setDocument(document);
     delete m_document;
@@ -324,7 +329,7 @@ void TForm14::SpeedButton1Click()
 
 void TForm14::SpeedButton2Click()
 {
-    const QString path = dialogs().openFile(this, u"Documentos PDF (*.pdf)"_s);
+    const QString path = dialogs().openFile(this, QStringLiteral("Documentos PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     loadPdfFile(path);
@@ -337,7 +342,7 @@ void TForm14::BitBtn2Click()
     const BusyLabel busy(Label7);
     ExamAttachment attachment(Dm2->ADOQueryExame, DataFolder());
     if (!attachment.attach(Edit1->text())) {
-        dialogs().message(u"Erro ao copiar arquivo para o destino!"_s);
+        dialogs().message(QStringLiteral("Erro ao copiar arquivo para o destino!"));
         return;
     }
     showAsExisting();
@@ -375,7 +380,7 @@ void TForm14::BitBtn4Click()
 {
     if (!deleteExam())
         return;
-    dialogs().message(u"O exame foi apagado!"_s);
+    dialogs().message(QStringLiteral("O exame foi apagado!"));
     close();
 }
 
@@ -383,7 +388,7 @@ bool TForm14::deleteExam()
 {
     const BusyLabel busy(Label7);
     const QString path = DBEdit3->text();
-    if (!dialogs().question(u"Você deseja excluir o registro?"_s))
+    if (!dialogs().question(QStringLiteral("Você deseja excluir o registro?")))
         return false;
     // A new exam never saved is dropped; it has no file yet.
     DBNavigator1->btnClick(NavigateButton::Delete);

@@ -18,8 +18,6 @@
 
 namespace clinora {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 QByteArray formatForExtension(const QString &lower)
 {
@@ -36,31 +34,31 @@ QByteArray formatForExtension(const QString &lower)
 
 [[noreturn]] void raiseCannotOpen(const QString &path, const QString &reason)
 {
-    throw PictureError(u"Cannot open file \"%1\". %2"_s.arg(path, reason));
+    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
 /// Why a picture file cannot be read, or "" when it can be opened and holds something.
 QString unreadableReason(QFile &file)
 {
     if (!file.exists())
-        return u"O arquivo não existe."_s;
+        return QStringLiteral("O arquivo não existe.");
     if (QFileInfo(file).isDir())
-        return u"O nome se refere a uma pasta, e não a um arquivo."_s;
+        return QStringLiteral("O nome se refere a uma pasta, e não a um arquivo.");
     if (!file.open(QIODevice::ReadOnly))
-        return u"Não é permitido ler o arquivo."_s;
+        return QStringLiteral("Não é permitido ler o arquivo.");
     if (file.size() == 0)
-        return u"O arquivo está vazio."_s;
+        return QStringLiteral("O arquivo está vazio.");
     return {};
 }
 
 QString formatName(const QByteArray &format)
 {
     if (format == "jpeg")
-        return u"JPEG"_s;
+        return QStringLiteral("JPEG");
     if (format == "bmp")
-        return u"bitmap"_s;
+        return QStringLiteral("bitmap");
     if (format == "ico")
-        return u"ícone"_s;
+        return QStringLiteral("ícone");
     return QString::fromLatin1(format.toUpper());
 }
 
@@ -76,9 +74,9 @@ QImage loadRaster(const QString &path, const QByteArray &format, const QSize &sh
         reader.setScaledSize(shownSize);
     QImage image = reader.read();
     if (image.isNull())
-        raiseCannotOpen(path,
-                        u"O arquivo não contém uma imagem %1 válida ou está danificado."_s.arg(
-                            formatName(format)));
+        raiseCannotOpen(
+            path, QStringLiteral("O arquivo não contém uma imagem %1 válida ou está danificado.")
+                      .arg(formatName(format)));
     return image;
 }
 
@@ -106,8 +104,8 @@ void appendWords(QByteArray &bytes, std::initializer_list<quint16> words)
 /// A placeable metafile is meant to be played as Windows plays one: with its header's box mapped
 /// onto the picture, unless the metafile sets a window of its own. libwmf would instead stretch
 /// whatever was drawn over the whole picture, so these bytes set that mapping first. The
-/// mapping sends the window onto libwmf's device square, kPlaceableSquare wide.
-constexpr double kPlaceableSquare = 1024;
+/// mapping sends the window onto libwmf's device square, PlaceableSquare wide.
+constexpr double PlaceableSquare = 1024;
 bool setPlaceableMapping(QByteArray &contents)
 {
     constexpr qsizetype placeableSize = 22;
@@ -157,7 +155,7 @@ QByteArray svgFromWmf(QByteArray contents)
     if (wmf_display_size(api, &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0)
         return {};
     if (placeable)
-        box = {{0, 0}, {kPlaceableSquare, kPlaceableSquare}};
+        box = {{0, 0}, {PlaceableSquare, PlaceableSquare}};
     wmf_svg_t *device = WMF_SVG_GetData(api);
     device->bbox = box;
     device->width = width;
@@ -182,16 +180,16 @@ QImage loadMetafile(const QString &path, QByteArray (*toSvg)(QByteArray), const 
     const QByteArray svg = toSvg(file.readAll());
     QSvgRenderer renderer;
     if (svg.isEmpty() || !renderer.load(svg) || renderer.defaultSize().isEmpty())
-        raiseCannotOpen(path, u"O metarquivo está danificado."_s);
+        raiseCannotOpen(path, QStringLiteral("O metarquivo está danificado."));
     const QSize size = shownSize.isEmpty() ? renderer.defaultSize() : shownSize;
     // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     const int limitInMegabytes = QImageReader::allocationLimit();
     if (limitInMegabytes > 0 && bytes > qint64(limitInMegabytes) * 1024 * 1024)
-        raiseCannotOpen(path, u"A imagem é grande demais para ser aberta."_s);
+        raiseCannotOpen(path, QStringLiteral("A imagem é grande demais para ser aberta."));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        raiseCannotOpen(path, u"A imagem é grande demais para ser aberta."_s);
+        raiseCannotOpen(path, QStringLiteral("A imagem é grande demais para ser aberta."));
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
@@ -227,7 +225,8 @@ QImage loadPicture(const QString &path, const QSize &shownSize)
         return loadMetafile(path, svgFromWmf, shownSize);
     const QByteArray format = formatForExtension(lower);
     if (format.isEmpty())
-        throw PictureError(u"Unknown picture file extension (.%1)"_s.arg(extension.mid(1)));
+        throw PictureError(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(extension.mid(1)));
     return loadRaster(path, format, shownSize);
 }
 

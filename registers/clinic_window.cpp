@@ -20,27 +20,25 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 namespace {
 QString logoConfigPath()
 {
-    return joinPath(DataFolder(), u"logo.cfg"_s);
+    return joinPath(DataFolder(), QStringLiteral("logo.cfg"));
 }
 } // namespace
 
 TForm16::TForm16(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(u"Clínica"_s);
+    setWindowTitle(QStringLiteral("Clínica"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(tahoma(8));
     setFixedSize(598, 476);
 
-    Label10 = new QLabel(u"Insira os dados do estabelecimento:"_s, this);
+    Label10 = new QLabel(QStringLiteral("Insira os dados do estabelecimento:"), this);
     makeBold(Label10);
 
     auto *fields = new QGridLayout;
@@ -52,33 +50,34 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
         fields->addWidget(label, row, at);
         fields->addWidget(edit, row, at + 1, 1, span);
     };
-    addField(Label1, u"Clínica:"_s, DBEdit2, u"nome"_s, 0, 0, 3);
-    addField(Label2, u"Endereço:"_s, DBEdit9, u"endereco"_s, 1, 0, 3);
-    addField(Label3, u"Complemento:"_s, DBEdit5, u"complemento"_s, 2, 0, 3);
-    addField(Label4, u"Bairro:"_s, DBEdit7, u"bairro"_s, 3, 0, 1);
-    addField(Label5, u"Cidade:"_s, DBEdit8, u"cidade"_s, 3, 2, 1);
-    addField(Label6, u"CEP:"_s, DBEdit4, u"cep"_s, 4, 0, 1);
-    addField(Label7, u"Telefone:"_s, DBEdit3, u"telefone"_s, 4, 2, 1);
-    addField(Label8, u"CPF / CNPJ:"_s, DBEdit6, u"documento"_s, 5, 0, 3);
+    addField(Label1, QStringLiteral("Clínica:"), DBEdit2, QStringLiteral("nome"), 0, 0, 3);
+    addField(Label2, QStringLiteral("Endereço:"), DBEdit9, QStringLiteral("endereco"), 1, 0, 3);
+    addField(Label3, QStringLiteral("Complemento:"), DBEdit5, QStringLiteral("complemento"), 2, 0,
+             3);
+    addField(Label4, QStringLiteral("Bairro:"), DBEdit7, QStringLiteral("bairro"), 3, 0, 1);
+    addField(Label5, QStringLiteral("Cidade:"), DBEdit8, QStringLiteral("cidade"), 3, 2, 1);
+    addField(Label6, QStringLiteral("CEP:"), DBEdit4, QStringLiteral("cep"), 4, 0, 1);
+    addField(Label7, QStringLiteral("Telefone:"), DBEdit3, QStringLiteral("telefone"), 4, 2, 1);
+    addField(Label8, QStringLiteral("CPF / CNPJ:"), DBEdit6, QStringLiteral("documento"), 5, 0, 3);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
-    Label9 = new QLabel(u"Logotipo:"_s, this);
+    Label9 = new QLabel(QStringLiteral("Logotipo:"), this);
     Image1 = new QLabel(this);
     Image1->setFixedSize(153, 122);
     Image1->setScaledContents(true);
-    BitBtn3 = new QPushButton(
-        QIcon::fromTheme(u"folder-open"_s, style()->standardIcon(QStyle::SP_DirOpenIcon)),
-        QString(), this);
-    BitBtn3->setToolTip(u"Clique para selecionar o logotipo"_s);
-    Edit1 = new QLineEdit(u"Edit1"_s, this);
+    BitBtn3 = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-open"),
+                                               style()->standardIcon(QStyle::SP_DirOpenIcon)),
+                              QString(), this);
+    BitBtn3->setToolTip(QStringLiteral("Clique para selecionar o logotipo"));
+    Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
     auto *logoRow = new QHBoxLayout;
     logoRow->addWidget(Image1);
     logoRow->addWidget(BitBtn3, 0, Qt::AlignBottom);
     logoRow->addStretch();
 
-    BitBtn1 = new QPushButton(u"&Salvar"_s, this);
-    BitBtn2 = new QPushButton(u"&Fechar"_s, this);
+    BitBtn1 = new QPushButton(QStringLiteral("&Salvar"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("&Fechar"), this);
     DBNavigator1 =
         new DBNavigator(Dm2->DataSource13, {NavigateButton::Edit, NavigateButton::Post}, this);
     DBNavigator1->hide();

@@ -18,13 +18,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 TForm9::TForm9(QWidget *owner) : QDialog(owner)
 {
-    setWindowTitle(u"Pacientes"_s);
+    setWindowTitle(QStringLiteral("Pacientes"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -61,33 +59,34 @@ void TForm9::createControls()
         edit = new DBEdit(Dm2->DataSource7, column, this);
         fields->addRow(label, edit);
     };
-    addField(Label1, DBEdit1, u"Codigo:"_s, u"inscricao"_s);
+    addField(Label1, DBEdit1, QStringLiteral("Codigo:"), QStringLiteral("inscricao"));
     DBEdit1->setEnabled(false);
-    addField(Label2, DBEdit2, u"Plano de saúde:"_s, u"plano"_s);
-    addField(Label3, DBEdit3, u"Nome:"_s, u"nome"_s);
+    addField(Label2, DBEdit2, QStringLiteral("Plano de saúde:"), QStringLiteral("plano"));
+    addField(Label3, DBEdit3, QStringLiteral("Nome:"), QStringLiteral("nome"));
     Label3->setFont(tahoma(10, true));
     DBEdit3->setFont(tahoma(10, true));
-    addField(Label4, DBEdit4, u"Rua:"_s, u"rua"_s);
-    addField(Label5, DBEdit5, u"Bairro:"_s, u"bairro"_s);
-    addField(Label6, DBEdit6, u"Cidade:"_s, u"cidade"_s);
-    addField(Label7, DBEdit7, u"CEP:"_s, u"cep"_s);
-    addField(Label8, DBEdit8, u"Tel:"_s, u"tel"_s);
-    addField(Label9, DBEdit9, u"CPF:"_s, u"cpf"_s);
-    addField(Label10, DBEdit10, u"RG:"_s, u"identidade"_s);
-    addField(Label11, DBEdit11, u"Mãe:"_s, u"mae"_s);
-    addField(Label12, DBEdit12, u"Pai:"_s, u"pai"_s);
-    addField(Label13, DBEdit13, u"Data de Nascimento (dd/mm/aaaa):"_s, u"nascimento"_s);
+    addField(Label4, DBEdit4, QStringLiteral("Rua:"), QStringLiteral("rua"));
+    addField(Label5, DBEdit5, QStringLiteral("Bairro:"), QStringLiteral("bairro"));
+    addField(Label6, DBEdit6, QStringLiteral("Cidade:"), QStringLiteral("cidade"));
+    addField(Label7, DBEdit7, QStringLiteral("CEP:"), QStringLiteral("cep"));
+    addField(Label8, DBEdit8, QStringLiteral("Tel:"), QStringLiteral("tel"));
+    addField(Label9, DBEdit9, QStringLiteral("CPF:"), QStringLiteral("cpf"));
+    addField(Label10, DBEdit10, QStringLiteral("RG:"), QStringLiteral("identidade"));
+    addField(Label11, DBEdit11, QStringLiteral("Mãe:"), QStringLiteral("mae"));
+    addField(Label12, DBEdit12, QStringLiteral("Pai:"), QStringLiteral("pai"));
+    addField(Label13, DBEdit13, QStringLiteral("Data de Nascimento (dd/mm/aaaa):"),
+             QStringLiteral("nascimento"));
 
-    BitBtn1 = new QPushButton(
-        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
-        u"&SALVAR ALTERAÇÕES"_s, this);
-    BitBtn3 = new QPushButton(
-        QIcon::fromTheme(u"folder-documents"_s, style()->standardIcon(QStyle::SP_DirIcon)),
-        u"Prontuários"_s, this);
+    BitBtn1 = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save"),
+                                               style()->standardIcon(QStyle::SP_DialogSaveButton)),
+                              QStringLiteral("&SALVAR ALTERAÇÕES"), this);
+    BitBtn3 = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-documents"),
+                                               style()->standardIcon(QStyle::SP_DirIcon)),
+                              QStringLiteral("Prontuários"), this);
     BitBtn2 = new QPushButton(
-        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
-        u"Remover"_s, this);
-    Button1 = new QPushButton(u"Fechar"_s, this);
+        QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)),
+        QStringLiteral("Remover"), this);
+    Button1 = new QPushButton(QStringLiteral("Fechar"), this);
     const int large = 2 * fontMetrics().height() + 16;
     for (QPushButton *button : {BitBtn1, BitBtn3}) {
         button->setMinimumHeight(large);
@@ -117,7 +116,8 @@ void TForm9::openPatient(int patientCode)
 {
     Dataset *patients = Dm2->ADOEditPacientes;
     patients->sql().clear();
-    patients->sql() << u"SELECT * from Pacientes"_s << u"where inscricao =%1;"_s.arg(patientCode);
+    patients->sql() << QStringLiteral("SELECT * from Pacientes")
+                    << QStringLiteral("where inscricao =%1;").arg(patientCode);
     patients->open();
 }
 
@@ -125,18 +125,18 @@ void TForm9::startNewPatient()
 {
     DBNavigator1->btnClick(NavigateButton::Insert);
     BitBtn2->hide();
-    setWindowTitle(u"Adicionar Novo Paciente"_s);
+    setWindowTitle(QStringLiteral("Adicionar Novo Paciente"));
 }
 
 void TForm9::BitBtn1Click()
 {
     if (DBEdit3->text().trimmed().isEmpty()) {
-        dialogs().warning(u"Informe o nome do paciente antes de salvar."_s);
+        dialogs().warning(QStringLiteral("Informe o nome do paciente antes de salvar."));
         return;
     }
     DBNavigator1->btnClick(NavigateButton::Post);
     if (PatientCode == 0)
-        becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(u"inscricao"_s).asInteger());
+        becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(QStringLiteral("inscricao")).asInteger());
 }
 
 void TForm9::becomeEditorOf(int patientCode)
@@ -146,7 +146,7 @@ void TForm9::becomeEditorOf(int patientCode)
     PatientCode = patientCode;
     openPatient(patientCode);
     BitBtn2->show();
-    setWindowTitle(u"Pacientes"_s);
+    setWindowTitle(QStringLiteral("Pacientes"));
 }
 
 void TForm9::BitBtn2Click()
@@ -172,7 +172,8 @@ void TForm9::BitBtn3Click()
 {
     Dm2->openPatientConsultations(PatientCode);
     if (Dm2->ADOQueryPronts->recordCount() == 0) {
-        dialogs().message(u"Não há nenhum prontuário deste paciente cadastrado no sistema."_s);
+        dialogs().message(
+            QStringLiteral("Não há nenhum prontuário deste paciente cadastrado no sistema."));
         return;
     }
     CurrentPatient().CurrentPatientCode = PatientCode;

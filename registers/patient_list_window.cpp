@@ -20,22 +20,20 @@
 #include <QVBoxLayout>
 #include <memory>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 TForm8::TForm8(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(u"Pacientes"_s);
+    setWindowTitle(QStringLiteral("Pacientes"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(tahoma(8, false));
     setFixedSize(799, 427);
 
-    ADODataSet1 = new Dataset(Dm2->ADOConnection1, u"ADODataSet1"_s, this);
-    ADODataSet1->sql() << u"select inscricao, nome, tel, plano from Pacientes"_s
-                       << u" order by nome_ordem, nome, inscricao"_s;
+    ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
+    ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes")
+                       << QStringLiteral(" order by nome_ordem, nome, inscricao");
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);
@@ -45,8 +43,9 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
 
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
-    DBGrid1->setMayDeleteRow(
-        [this] { return mayRemovePatient(ADODataSet1->fieldByName(u"inscricao"_s).asInteger()); });
+    DBGrid1->setMayDeleteRow([this] {
+        return mayRemovePatient(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asInteger());
+    });
     connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -56,19 +55,20 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
 
 void TForm8::createControls()
 {
-    Label2 = new QLabel(u"Selecione um paciente para edição dos dados com um duplo clique no "
-                        u"registro que deseja modificar."_s,
-                        this);
+    Label2 = new QLabel(
+        QStringLiteral("Selecione um paciente para edição dos dados com um duplo clique no "
+                       "registro que deseja modificar."),
+        this);
     DBGrid1 = new DBGrid(DataSource1, this);
-    Label1 = new QLabel(u"PESQUISA:"_s, this);
+    Label1 = new QLabel(QStringLiteral("PESQUISA:"), this);
     Label1->setFont(tahoma(8, true));
     Edit1 = new QLineEdit(this);
     Edit1->setFont(tahoma(8, true));
-    BitBtn1 = new QPushButton(u"&Adicionar paciente"_s, this);
-    BitBtn2 = new QPushButton(u"&Editar dados do paciente"_s, this);
+    BitBtn1 = new QPushButton(QStringLiteral("&Adicionar paciente"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("&Editar dados do paciente"), this);
     BitBtn2->hide();
-    Button2 = new QPushButton(u"Atualizar"_s, this);
-    Button1 = new QPushButton(u"&Fechar"_s, this);
+    Button2 = new QPushButton(QStringLiteral("Atualizar"), this);
+    Button1 = new QPushButton(QStringLiteral("&Fechar"), this);
     for (QPushButton *button : {BitBtn1, BitBtn2, Button2, Button1})
         button->setAutoDefault(false);
 
@@ -136,7 +136,7 @@ void TForm8::DBGrid1DrawColumnCell(const GridCell &cell) const
 void TForm8::DBGrid1DblClick()
 {
     // On an empty list the code is empty text, which is refused before any editor opens.
-    openEditor(toInteger(ADODataSet1->fieldByName(u"inscricao"_s).asString()));
+    openEditor(toInteger(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asString()));
 }
 
 void TForm8::BitBtn1Click()

@@ -5,17 +5,15 @@
 #include "dialogs.h"
 #include "session.h"
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 namespace {
 /// How many rows of a table refer to a patient through a column.
 int rowsOfPatient(const QString &table, const QString &column, int patientCode)
 {
-    Dataset rows(Dm2->ADOConnection1, u"PatientRows"_s);
-    rows.sql() << u"select count(*) from %1 where %2 = :patient"_s.arg(table, column);
-    rows.paramByName(u"patient"_s).setValue(patientCode);
+    Dataset rows(Dm2->ADOConnection1, QStringLiteral("PatientRows"));
+    rows.sql() << QStringLiteral("select count(*) from %1 where %2 = :patient").arg(table, column);
+    rows.paramByName(QStringLiteral("patient")).setValue(patientCode);
     rows.open();
     return rows.field(0).asInteger();
 }
@@ -24,21 +22,25 @@ int rowsOfPatient(const QString &table, const QString &column, int patientCode)
 /// left pointing at no patient. Empty when the patient may be removed.
 QString patientRemovalRefusal(int patientCode)
 {
-    const int consultations = rowsOfPatient(u"Consultas"_s, u"Cod_pac"_s, patientCode);
-    const int exams = rowsOfPatient(u"Exames"_s, u"cod_paciente"_s, patientCode);
+    const int consultations =
+        rowsOfPatient(QStringLiteral("Consultas"), QStringLiteral("Cod_pac"), patientCode);
+    const int exams =
+        rowsOfPatient(QStringLiteral("Exames"), QStringLiteral("cod_paciente"), patientCode);
     if (consultations == 0 && exams == 0)
         return {};
-    return u"Este paciente não pode ser removido: há %1 consulta(s) e %2 exame(s) registrados "
-           u"para ele."_s.arg(consultations)
-               .arg(exams);
+    return QStringLiteral(
+               "Este paciente não pode ser removido: há %1 consulta(s) e %2 exame(s) registrados "
+               "para ele.")
+        .arg(consultations)
+        .arg(exams);
 }
 
 /// The first column of the first row of a statement about one user.
 int userCount(const QString &statement, int userCode)
 {
-    Dataset rows(Dm2->ADOConnection1, u"UserCount"_s);
+    Dataset rows(Dm2->ADOConnection1, QStringLiteral("UserCount"));
     rows.sql() << statement;
-    rows.paramByName(u"cod"_s).setValue(userCode);
+    rows.paramByName(QStringLiteral("cod")).setValue(userCode);
     rows.open();
     return rows.field(0).asInteger();
 }
@@ -46,10 +48,12 @@ int userCount(const QString &statement, int userCode)
 bool isLastAdministrator(int userCode)
 {
     const bool administrator =
-        userCount(u"select count(*) from Usuarios where cod = :cod and nivel = 1"_s, userCode) > 0;
+        userCount(QStringLiteral("select count(*) from Usuarios where cod = :cod and nivel = 1"),
+                  userCode) > 0;
     return administrator &&
-           userCount(u"select count(*) from Usuarios where cod <> :cod and nivel = 1"_s,
-                     userCode) == 0;
+           userCount(
+               QStringLiteral("select count(*) from Usuarios where cod <> :cod and nivel = 1"),
+               userCode) == 0;
 }
 
 /// Why a user cannot be removed: removing the one logged in, or the last administrator, would
@@ -57,9 +61,9 @@ bool isLastAdministrator(int userCode)
 QString userRemovalRefusal(int userCode)
 {
     if (userCode == Session().CurrentUserCode)
-        return u"Não é possível remover o usuário que está conectado ao sistema."_s;
+        return QStringLiteral("Não é possível remover o usuário que está conectado ao sistema.");
     if (isLastAdministrator(userCode))
-        return u"Não é possível remover o último administrador do sistema."_s;
+        return QStringLiteral("Não é possível remover o último administrador do sistema.");
     return {};
 }
 
@@ -83,10 +87,11 @@ bool mayRemoveUser(int userCode)
 
 bool mayLeaveAdministration(int userCode)
 {
-    return refuseWith(isLastAdministrator(userCode)
-                          ? u"Não é possível tirar o nível de administrador do último "
-                            u"administrador do sistema."_s
-                          : QString());
+    return refuseWith(
+        isLastAdministrator(userCode)
+            ? QStringLiteral("Não é possível tirar o nível de administrador do último "
+                             "administrador do sistema.")
+            : QString());
 }
 
 } // namespace clinora

@@ -19,8 +19,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 TForm5::TForm5(QWidget *owner) : QDialog(owner)
@@ -39,7 +37,7 @@ TForm5::TForm5(QWidget *owner, int userCode) : QDialog(owner), UserCode(userCode
 
 void TForm5::createControls()
 {
-    setWindowTitle(u"Edição de Usuários"_s);
+    setWindowTitle(QStringLiteral("Edição de Usuários"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -55,54 +53,55 @@ void TForm5::createControls()
         fields->addWidget(edit, row, column + 1, 1, span);
     };
 
-    DBEdit1 = new DBEdit(Dm2->DataSource3, u"cod"_s, this);
+    DBEdit1 = new DBEdit(Dm2->DataSource3, QStringLiteral("cod"), this);
     DBEdit1->setEnabled(false);
-    addField(Label1, u"Código:"_s, DBEdit1, 0, 0, 1);
-    DBEdit2 = new DBEdit(Dm2->DataSource3, u"nome"_s, this);
-    addField(Label2, u"Login:"_s, DBEdit2, 1, 0, 1);
+    addField(Label1, QStringLiteral("Código:"), DBEdit1, 0, 0, 1);
+    DBEdit2 = new DBEdit(Dm2->DataSource3, QStringLiteral("nome"), this);
+    addField(Label2, QStringLiteral("Login:"), DBEdit2, 1, 0, 1);
     DBEdit3 = new QLineEdit(this);
     hidePassword(DBEdit3);
-    addField(Label3, u"Senha:"_s, DBEdit3, 1, 2, 1);
+    addField(Label3, QStringLiteral("Senha:"), DBEdit3, 1, 2, 1);
     for (QWidget *bold : QList<QWidget *>{Label2, DBEdit2, Label3, DBEdit3})
         makeBold(bold);
 
     DBRadioGroup1 =
-        new DBRadioGroup(u"Nível de acesso:"_s, {u"Usuario comum"_s, u"Administrador"_s}, this);
-    DBRadioGroup1->bind(Dm2->DataSource3, u"nivel"_s);
+        new DBRadioGroup(QStringLiteral("Nível de acesso:"),
+                         {QStringLiteral("Usuario comum"), QStringLiteral("Administrador")}, this);
+    DBRadioGroup1->bind(Dm2->DataSource3, QStringLiteral("nivel"));
     fields->addWidget(DBRadioGroup1, 2, 0, 1, 4);
 
-    DBEdit4 = new DBEdit(Dm2->DataSource3, u"medico"_s, this);
-    addField(Label4, u"NOME:"_s, DBEdit4, 3, 0, 3);
+    DBEdit4 = new DBEdit(Dm2->DataSource3, QStringLiteral("medico"), this);
+    addField(Label4, QStringLiteral("NOME:"), DBEdit4, 3, 0, 3);
     makeBold(Label4);
     makeBold(DBEdit4);
-    DBEdit5 = new DBEdit(Dm2->DataSource3, u"crm"_s, this);
-    addField(Label5, u"N. Conselho (CRM):"_s, DBEdit5, 4, 0, 1);
-    DBEdit6 = new DBEdit(Dm2->DataSource3, u"endereco"_s, this);
-    addField(Label6, u"Endereço:"_s, DBEdit6, 5, 0, 3);
-    DBEdit7 = new DBEdit(Dm2->DataSource3, u"bairro"_s, this);
-    addField(Label7, u"Bairro:"_s, DBEdit7, 6, 0, 1);
-    DBEdit8 = new DBEdit(Dm2->DataSource3, u"cidade"_s, this);
-    addField(Label8, u"Cidade:"_s, DBEdit8, 6, 2, 1);
-    DBEdit9 = new DBEdit(Dm2->DataSource3, u"cep"_s, this);
-    addField(Label9, u"CEP:"_s, DBEdit9, 7, 0, 1);
-    DBEdit10 = new DBEdit(Dm2->DataSource3, u"telefone"_s, this);
-    addField(Label10, u"Telefone:"_s, DBEdit10, 7, 2, 1);
-    DBEdit11 = new DBEdit(Dm2->DataSource3, u"email"_s, this);
-    addField(Label11, u"Email:"_s, DBEdit11, 8, 0, 3);
-    DBEdit12 = new DBEdit(Dm2->DataSource3, u"cpf"_s, this);
-    addField(Label12, u"CPF:"_s, DBEdit12, 9, 0, 1);
-    DBEdit14 = new DBEdit(Dm2->DataSource3, u"rg"_s, this);
-    addField(Label14, u"RG:"_s, DBEdit14, 9, 2, 1);
+    DBEdit5 = new DBEdit(Dm2->DataSource3, QStringLiteral("crm"), this);
+    addField(Label5, QStringLiteral("N. Conselho (CRM):"), DBEdit5, 4, 0, 1);
+    DBEdit6 = new DBEdit(Dm2->DataSource3, QStringLiteral("endereco"), this);
+    addField(Label6, QStringLiteral("Endereço:"), DBEdit6, 5, 0, 3);
+    DBEdit7 = new DBEdit(Dm2->DataSource3, QStringLiteral("bairro"), this);
+    addField(Label7, QStringLiteral("Bairro:"), DBEdit7, 6, 0, 1);
+    DBEdit8 = new DBEdit(Dm2->DataSource3, QStringLiteral("cidade"), this);
+    addField(Label8, QStringLiteral("Cidade:"), DBEdit8, 6, 2, 1);
+    DBEdit9 = new DBEdit(Dm2->DataSource3, QStringLiteral("cep"), this);
+    addField(Label9, QStringLiteral("CEP:"), DBEdit9, 7, 0, 1);
+    DBEdit10 = new DBEdit(Dm2->DataSource3, QStringLiteral("telefone"), this);
+    addField(Label10, QStringLiteral("Telefone:"), DBEdit10, 7, 2, 1);
+    DBEdit11 = new DBEdit(Dm2->DataSource3, QStringLiteral("email"), this);
+    addField(Label11, QStringLiteral("Email:"), DBEdit11, 8, 0, 3);
+    DBEdit12 = new DBEdit(Dm2->DataSource3, QStringLiteral("cpf"), this);
+    addField(Label12, QStringLiteral("CPF:"), DBEdit12, 9, 0, 1);
+    DBEdit14 = new DBEdit(Dm2->DataSource3, QStringLiteral("rg"), this);
+    addField(Label14, QStringLiteral("RG:"), DBEdit14, 9, 2, 1);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
-    BitBtn1 = new QPushButton(
-        QIcon::fromTheme(u"document-save"_s, style()->standardIcon(QStyle::SP_DialogSaveButton)),
-        u"SALVAR ALTERAÇÕES"_s, this);
+    BitBtn1 = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save"),
+                                               style()->standardIcon(QStyle::SP_DialogSaveButton)),
+                              QStringLiteral("SALVAR ALTERAÇÕES"), this);
     Btndel = new QPushButton(
-        QIcon::fromTheme(u"user-trash"_s, style()->standardIcon(QStyle::SP_TrashIcon)),
-        u"Remover"_s, this);
-    Button1 = new QPushButton(u"Fechar"_s, this);
+        QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)),
+        QStringLiteral("Remover"), this);
+    Button1 = new QPushButton(QStringLiteral("Fechar"), this);
     DBNavigator1 =
         new DBNavigator(Dm2->DataSource3,
                         {NavigateButton::Insert, NavigateButton::Delete, NavigateButton::Edit,
@@ -137,7 +136,8 @@ void TForm5::openUser()
 {
     Dataset *users = Dm2->ADOEditUsuarios;
     users->sql().clear();
-    users->sql() << u"SELECT * from Usuarios"_s << u"where cod =%1;"_s.arg(UserCode);
+    users->sql() << QStringLiteral("SELECT * from Usuarios")
+                 << QStringLiteral("where cod =%1;").arg(UserCode);
     users->open();
 }
 
@@ -145,13 +145,13 @@ void TForm5::startNewUser()
 {
     DBNavigator1->btnClick(NavigateButton::Insert);
     Btndel->hide();
-    setWindowTitle(u"Adicionar novo usuário"_s);
+    setWindowTitle(QStringLiteral("Adicionar novo usuário"));
 }
 
 void TForm5::BitBtn1Click()
 {
     if (DBRadioGroup1->itemIndex() < 0) {
-        dialogs().message(u"Selecione um nível para o usuário!"_s);
+        dialogs().message(QStringLiteral("Selecione um nível para o usuário!"));
         return;
     }
     // Nobody could reach the user window to give the level back.
@@ -160,12 +160,13 @@ void TForm5::BitBtn1Click()
     const QString password = DBEdit3->text();
     if (UserCode == 0 || !password.isEmpty()) {
         DBNavigator1->btnClick(NavigateButton::Edit);
-        Dm2->ADOEditUsuarios->fieldByName(u"senha"_s).setValue(makeStoredPassword(password));
+        Dm2->ADOEditUsuarios->fieldByName(QStringLiteral("senha"))
+            .setValue(makeStoredPassword(password));
     }
     DBNavigator1->btnClick(NavigateButton::Post);
     m_passwordTyped = false;
     if (UserCode == 0)
-        becomeEditorOf(Dm2->ADOEditUsuarios->fieldByName(u"cod"_s).asInteger());
+        becomeEditorOf(Dm2->ADOEditUsuarios->fieldByName(QStringLiteral("cod")).asInteger());
 }
 
 void TForm5::becomeEditorOf(int userCode)
@@ -177,7 +178,7 @@ void TForm5::becomeEditorOf(int userCode)
     openUser();
     DBEdit3->clear();
     Btndel->show();
-    setWindowTitle(u"Edição de Usuários"_s);
+    setWindowTitle(QStringLiteral("Edição de Usuários"));
 }
 
 void TForm5::BtndelClick()
@@ -186,7 +187,7 @@ void TForm5::BtndelClick()
         return;
     DBNavigator1->btnClick(NavigateButton::Delete);
     m_passwordTyped = false;
-    dialogs().message(u"Operação concluída!"_s);
+    dialogs().message(QStringLiteral("Operação concluída!"));
     close();
 }
 

@@ -19,20 +19,18 @@
 #include <QVBoxLayout>
 #include <memory>
 
-using namespace Qt::StringLiterals;
-
 namespace clinora {
 
 TForm4::TForm4(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(u"Usuários"_s);
+    setWindowTitle(QStringLiteral("Usuários"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(tahoma(8));
     setFixedSize(683, 421);
 
-    Label1 = new QLabel(u"Selecione o usuário que deseja gerenciar:"_s, this);
+    Label1 = new QLabel(QStringLiteral("Selecione o usuário que deseja gerenciar:"), this);
     DBGrid1 = new DBGrid(Dm2->DataSource2, this);
     DBGrid1->setFont(tahoma(11));
     DBGrid1->horizontalHeader()->setFont(tahoma(8));
@@ -41,13 +39,14 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
         return mayRemoveUser(Dm2->ADOQuery2->fieldByName(QStringLiteral("cod")).asInteger());
     });
 
-    Button1 = new QPushButton(u"&Adicionar Novo Usuário"_s, this);
-    Button3 = new QPushButton(u"Atualizar"_s, this);
-    Button2 = new QPushButton(u"&Editar Usuário"_s, this);
-    Label2 = new QLabel(u"Nível 0 = Usuário Comum / Nível 1 = Administrador do sistema"_s, this);
-    BitBtn1 = new QPushButton(
-        QIcon::fromTheme(u"window-close"_s, style()->standardIcon(QStyle::SP_DialogCloseButton)),
-        u"&Sair"_s, this);
+    Button1 = new QPushButton(QStringLiteral("&Adicionar Novo Usuário"), this);
+    Button3 = new QPushButton(QStringLiteral("Atualizar"), this);
+    Button2 = new QPushButton(QStringLiteral("&Editar Usuário"), this);
+    Label2 = new QLabel(
+        QStringLiteral("Nível 0 = Usuário Comum / Nível 1 = Administrador do sistema"), this);
+    BitBtn1 = new QPushButton(QIcon::fromTheme(QStringLiteral("window-close"),
+                                               style()->standardIcon(QStyle::SP_DialogCloseButton)),
+                              QStringLiteral("&Sair"), this);
 
     auto *commands = new QHBoxLayout;
     commands->addWidget(Button1);

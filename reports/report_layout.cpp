@@ -15,14 +15,14 @@ namespace clinora {
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
-constexpr double kMillimetresPerPixel = 25.4 / kLayoutDpi;
+constexpr double Epsilon = 1e-6;
+constexpr double MillimetresPerPixel = 25.4 / LayoutDpi;
 
 const QImage &measuringDevice()
 {
     static const QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMetre = qRound(kLayoutDpi / 0.0254);
+        const int dotsPerMetre = qRound(LayoutDpi / 0.0254);
         image.setDotsPerMeterX(dotsPerMetre);
         image.setDotsPerMeterY(dotsPerMetre);
         return image;
@@ -40,16 +40,16 @@ public:
     {
         auto found = m_widths.constFind(line);
         if (found == m_widths.constEnd())
-            found = m_widths.insert(line, m_metrics.horizontalAdvance(line) * kMillimetresPerPixel);
+            found = m_widths.insert(line, m_metrics.horizontalAdvance(line) * MillimetresPerPixel);
         return found.value();
     }
-    double lineHeight() const { return m_metrics.lineSpacing() * kMillimetresPerPixel; }
-    double ascent() const { return m_metrics.ascent() * kMillimetresPerPixel; }
+    double lineHeight() const { return m_metrics.lineSpacing() * MillimetresPerPixel; }
+    double ascent() const { return m_metrics.ascent() * MillimetresPerPixel; }
 
     /// The line cut to fit width, ending in "…" when cut.
     QString elided(const QString &line, double width) const
     {
-        return m_metrics.elidedText(line, Qt::ElideRight, width / kMillimetresPerPixel);
+        return m_metrics.elidedText(line, Qt::ElideRight, width / MillimetresPerPixel);
     }
 
     /// Breaks a paragraph into lines no wider than width, at word boundaries where it can.
@@ -64,7 +64,7 @@ public:
         QStringList lines;
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width / kMillimetresPerPixel);
+            line.setLineWidth(width / MillimetresPerPixel);
             QString text = paragraph.mid(line.textStart(), line.textLength());
             while (!text.isEmpty() && text.back().isSpace())
                 text.chop(1);
@@ -103,7 +103,7 @@ double leftEdge(const TQRElement &element, double width, double bandWidth)
 }
 
 // Room kept between a cut text and the item after it.
-constexpr double kCutGap = 1.0;
+constexpr double CutGap = 1.0;
 
 /// Where a left-aligned text item must end: the start of the next item on its line (less a
 /// small gap), or the band's right edge, the end of the printable area.
@@ -116,8 +116,8 @@ double rightLimit(const ReportItem &item, const QList<ReportItem> &items, double
         const double overlap = std::min(item.rect.bottom(), other.rect.bottom()) -
                                std::max(item.rect.top(), other.rect.top());
         const bool sameLine = overlap > std::min(item.rect.height(), other.rect.height()) / 2.0;
-        if (sameLine && other.rect.left() > item.rect.left() + kEpsilon)
-            limit = std::min(limit, other.rect.left() - kCutGap);
+        if (sameLine && other.rect.left() > item.rect.left() + Epsilon)
+            limit = std::min(limit, other.rect.left() - CutGap);
     }
     return limit;
 }
@@ -146,12 +146,12 @@ BandSplit splitRun(const BandRun &run, double room, bool force)
     split.rest.band = run.band;
     for (ReportItem item : run.items) {
         const double top = item.rect.top();
-        if (item.rect.bottom() <= room + kEpsilon || (force && top < room)) {
+        if (item.rect.bottom() <= room + Epsilon || (force && top < room)) {
             split.placed.append(item);
             continue;
         }
         if (item.kind == ReportItem::Text && item.lineHeight > 0.0 && top < room) {
-            const auto fit = qsizetype((room - top + kEpsilon) / item.lineHeight);
+            const auto fit = qsizetype((room - top + Epsilon) / item.lineHeight);
             if (fit >= item.lines.size()) {
                 item.rect.setHeight(room - top);
                 split.placed.append(item);
@@ -422,7 +422,7 @@ private:
             const double left = inColumn ? columnLeft() : m_report.Margins.left();
             const double room = m_bottom - m_y;
             const bool empty = inColumn ? !m_columnHasContent : !m_pageHasContent;
-            if (run.height <= room + kEpsilon || (empty && room <= kEpsilon)) {
+            if (run.height <= room + Epsilon || (empty && room <= Epsilon)) {
                 place(std::move(run.items), band, QRectF(left, m_y, band.width(), run.height));
                 m_y += run.height;
                 markContent();
@@ -432,7 +432,7 @@ private:
                 if (run.hollow)
                     run = evaluate(band, true);
                 BandSplit split = splitRun(run, room, false);
-                if (split.placed.isEmpty() && split.cut < kEpsilon)
+                if (split.placed.isEmpty() && split.cut < Epsilon)
                     split = splitRun(run, room, true);
                 place(std::move(split.placed), band, QRectF(left, m_y, band.width(), room));
                 m_y += room;
@@ -521,7 +521,7 @@ private:
             if (item.kind != ReportItem::Text || item.clip || item.alignment != Qt::AlignLeft)
                 continue;
             const double room = rightLimit(item, items, bandWidth) - item.rect.left();
-            if (item.rect.width() <= room + kEpsilon)
+            if (item.rect.width() <= room + Epsilon)
                 continue;
             TextMeasure &measure = *measures[size_t(i)];
             double width = 0.0;
@@ -549,8 +549,7 @@ private:
         if (element.AutoStretch) {
             height = std::max(height, lines.size() * lineHeight);
         } else {
-            const auto fitting =
-                std::max<qsizetype>(1, qsizetype((height + kEpsilon) / lineHeight));
+            const auto fitting = std::max<qsizetype>(1, qsizetype((height + Epsilon) / lineHeight));
             if (lines.size() > fitting)
                 lines.resize(fitting);
         }
@@ -661,7 +660,7 @@ ReportPage ReportPages::page(int number)
     // Expressions print the page count as a whole layout would (0 in reports without any).
     ReportRunner(m_report, m_usesExpressions ? count() : 0, keep)
         .runPage(m_starts.at(size_t(number - 1)));
-    if (m_recent.size() == kRecentPages)
+    if (m_recent.size() == RecentPages)
         m_recent.removeFirst();
     m_recent.append(laidOut);
     return laidOut;

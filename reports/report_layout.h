@@ -9,7 +9,7 @@
 namespace clinora {
 
 /// Resolution at which text is measured, so that a report lays out the same on every device.
-constexpr double kLayoutDpi = 1200.0;
+constexpr double LayoutDpi = 1200.0;
 
 /// Runs a report from its dataset's first record and lays it out into pages.
 ///
@@ -61,7 +61,7 @@ public:
     ReportPage page(int number);
 
 private:
-    static constexpr qsizetype kRecentPages = 8;
+    static constexpr qsizetype RecentPages = 8;
 
     const TQuickRep &m_report;
     bool m_usesExpressions;

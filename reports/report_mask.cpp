@@ -7,7 +7,7 @@ namespace clinora {
 namespace {
 
 // The date a time-only value stands on, as the database engines of old counted days.
-const QDate kZeroDate(1899, 12, 30);
+const QDate ZeroDate(1899, 12, 30);
 
 int runLength(const QString &mask, qsizetype at)
 {
@@ -62,7 +62,7 @@ QDateTime parseIso(const QString &text)
     const QString trimmed = text.trimmed();
     const QTime time = QTime::fromString(trimmed, Qt::ISODateWithMs);
     if (time.isValid())
-        return QDateTime(kZeroDate, time);
+        return QDateTime(ZeroDate, time);
     if (trimmed.size() == 10)
         return QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
     QString dateTimeText = trimmed;
@@ -79,7 +79,7 @@ QDateTime toDateTime(const QVariant &value)
     case QMetaType::QDate:
         return QDateTime(value.toDate(), QTime(0, 0));
     case QMetaType::QTime:
-        return QDateTime(kZeroDate, value.toTime());
+        return QDateTime(ZeroDate, value.toTime());
     case QMetaType::QString:
         return parseIso(value.toString());
     default:

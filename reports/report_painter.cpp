@@ -17,7 +17,7 @@ namespace clinora {
 namespace {
 
 // Pictures print at their size on a screen of this resolution.
-constexpr double kPictureDpi = 96.0;
+constexpr double PictureDpi = 96.0;
 
 class PagePainter {
 public:
@@ -82,8 +82,8 @@ private:
             m_painter.drawImage(box, item.image);
             return;
         }
-        const QSizeF natural(item.image.width() * 25.4 / kPictureDpi,
-                             item.image.height() * 25.4 / kPictureDpi);
+        const QSizeF natural(item.image.width() * 25.4 / PictureDpi,
+                             item.image.height() * 25.4 / PictureDpi);
         m_painter.save();
         m_painter.setClipRect(box);
         m_painter.drawImage(toDevice(QRectF(item.rect.topLeft(), natural)), item.image);

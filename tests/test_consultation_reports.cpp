@@ -396,7 +396,7 @@ private slots:
         const ReportPage page = layoutReport(*reports.first()).pages.first();
         const ReportItem name = itemOf(page, item == 0 ? "QRDBText3" : "QRDBText2");
         QVERIFY(name.text().endsWith(QChar(0x2026)));
-        QVERIFY(name.rect.right() <= 200.0 + kMmTolerance);
+        QVERIFY(name.rect.right() <= 200.0 + MmTolerance);
         QVERIFY(name.rect.right() > 190.0);
     }
 

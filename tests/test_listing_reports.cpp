@@ -252,7 +252,7 @@ private slots:
 
         const ReportItem item = itemOf(page, element);
         QVERIFY(item.text().endsWith(QChar(0x2026)));
-        QVERIFY2(item.rect.right() <= limit + kMmTolerance,
+        QVERIFY2(item.rect.right() <= limit + MmTolerance,
                  qPrintable(QString::number(item.rect.right())));
         QVERIFY(item.rect.right() > limit - 10.0);
         if (!next.isEmpty())
@@ -342,7 +342,7 @@ private slots:
                 QVERIFY(nearMm(band.rect.left(), 10.0 + column * 100.0));
                 QVERIFY(nearMm(band.rect.width(), 90.0));
                 QVERIFY(nearMm(band.rect.top(), top + row * 38.1));
-                QVERIFY(band.rect.bottom() <= 282.0 + kMmTolerance);
+                QVERIFY(band.rect.bottom() <= 282.0 + MmTolerance);
                 const Patient expected = numberedPatient(++label);
                 const QStringList lines{expected.nome, expected.rua, expected.bairro, expected.cep,
                                         expected.cidade};

@@ -51,8 +51,8 @@ QFont arial(double size, bool bold = false)
 double printedWidth(const QFont &font, const QString &line)
 {
     QImage device(1, 1, QImage::Format_ARGB32);
-    device.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
-    return QFontMetricsF(font, &device).horizontalAdvance(line) * 25.4 / kLayoutDpi;
+    device.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
+    return QFontMetricsF(font, &device).horizontalAdvance(line) * 25.4 / LayoutDpi;
 }
 
 } // namespace
@@ -243,7 +243,7 @@ private slots:
         const ReportItem text = itemOf(first, "QRDBText2");
         const PlacedBand detail = bandOf(first, "DetailBand1");
         QVERIFY(detail.rect.height() > 30.4 + 10 * text.lineHeight);
-        QVERIFY(text.rect.bottom() <= detail.rect.bottom() + kMmTolerance);
+        QVERIFY(text.rect.bottom() <= detail.rect.bottom() + MmTolerance);
         if (pages == 1) {
             QVERIFY(nearMm(text.rect.height(), lines * text.lineHeight));
             // The band keeps its room under the text.
@@ -257,7 +257,7 @@ private slots:
             QCOMPARE(itemOf(page, "QRLabel4").text(), QString(91, '_'));
             for (const PlacedBand &band : page.bands)
                 QVERIFY(band.type == TQRBand::rbPageFooter ||
-                        band.rect.bottom() <= footer.rect.top() + kMmTolerance);
+                        band.rect.bottom() <= footer.rect.top() + MmTolerance);
         }
     }
 
@@ -348,9 +348,9 @@ private slots:
         QVERIFY(text.lines.size() - wordLines > 1);
         QCOMPARE(text.lines.sliced(wordLines).join(QString()), longWord);
         QVERIFY(nearMm(text.rect.left(), 16.3));
-        QVERIFY(text.rect.right() <= 200.0 + kMmTolerance);
+        QVERIFY(text.rect.right() <= 200.0 + MmTolerance);
         for (const QString &line : text.lines)
-            QVERIFY2(printedWidth(bookman(12), line) <= 183.7 + kMmTolerance, qPrintable(line));
+            QVERIFY2(printedWidth(bookman(12), line) <= 183.7 + MmTolerance, qPrintable(line));
         QVERIFY(nearMm(text.rect.height(), text.lines.size() * text.lineHeight));
         QVERIFY(bandOf(page, "DetailBand1").rect.bottom() >= text.rect.bottom());
 
@@ -359,9 +359,9 @@ private slots:
         const ReportItem logo = itemOf(page, "QRImage1");
         QVERIFY(name.lines.size() > 1);
         QCOMPARE(name.lines.join(' '), clinicName);
-        QVERIFY(name.rect.right() <= logo.rect.left() - 2.0 + kMmTolerance);
+        QVERIFY(name.rect.right() <= logo.rect.left() - 2.0 + MmTolerance);
         for (const QString &line : name.lines)
-            QVERIFY2(printedWidth(bookman(26, true), line) <= 146.2 + kMmTolerance,
+            QVERIFY2(printedWidth(bookman(26, true), line) <= 146.2 + MmTolerance,
                      qPrintable(line));
         QVERIFY(bandOf(page, "PageHeaderBand1").rect.bottom() >= name.rect.bottom());
         QVERIFY(nearMm(bandOf(page, "TitleBand1").rect.top(),
@@ -382,7 +382,7 @@ private slots:
         QVERIFY(name.text().endsWith(QChar(0x2026)));
         QVERIFY(longName.startsWith(name.text().chopped(1)));
         QVERIFY(nearMm(name.rect.left(), 10.0 + 27.3));
-        QVERIFY(name.rect.right() <= 200.0 + kMmTolerance);
+        QVERIFY(name.rect.right() <= 200.0 + MmTolerance);
     }
 
     void wrappedPrescriptionReadsWholeOnThePdf()

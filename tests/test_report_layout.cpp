@@ -17,9 +17,9 @@ using namespace clinora;
 
 namespace {
 
-constexpr double kTolerance = 0.001;
+constexpr double Tolerance = 0.001;
 
-bool near(double a, double b, double tolerance = kTolerance)
+bool near(double a, double b, double tolerance = Tolerance)
 {
     return std::abs(a - b) <= tolerance;
 }
@@ -65,9 +65,9 @@ PlacedBand bandOf(const ReportPage &page, const QString &name)
 double measuredWidth(const QFont &font, const QString &text)
 {
     QImage device(1, 1, QImage::Format_ARGB32);
-    device.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
-    device.setDotsPerMeterY(qRound(kLayoutDpi / 0.0254));
-    return QFontMetricsF(font, &device).horizontalAdvance(text) * 25.4 / kLayoutDpi;
+    device.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
+    device.setDotsPerMeterY(qRound(LayoutDpi / 0.0254));
+    return QFontMetricsF(font, &device).horizontalAdvance(text) * 25.4 / LayoutDpi;
 }
 
 std::unique_ptr<MemoryReportData> people(int count)
@@ -282,7 +282,7 @@ private slots:
             QVERIFY(near(bandOf(page, "PageFooterBand1").rect.bottom(), 287.0));
             for (const PlacedBand &band : page.bands)
                 QVERIFY(band.type == TQRBand::rbPageFooter ||
-                        band.rect.bottom() <= 276.4 + kTolerance);
+                        band.rect.bottom() <= 276.4 + Tolerance);
         }
     }
 
@@ -447,7 +447,7 @@ private slots:
             for (const ReportItem &item : itemsOf(page, "QRDBText2")) {
                 lines += item.lines;
                 QVERIFY(item.rect.top() + item.lines.size() * item.lineHeight <=
-                        287.0 - 18.3 + kTolerance);
+                        287.0 - 18.3 + Tolerance);
             }
             QVERIFY(near(bandOf(page, "PageFooterBand1").rect.top(), 287.0 - 18.3));
         }
@@ -493,8 +493,8 @@ private slots:
         QCOMPARE(text.lines.first(), QString("curta"));
         QVERIFY(text.lines.last().endsWith(QChar(0x2026)));
         QVERIFY(longLine.startsWith(text.lines.last().chopped(1)));
-        QVERIFY(text.rect.right() <= 200.0 + kTolerance);
-        QVERIFY(measuredWidth(bookmanFont(12), text.lines.last()) <= 190.0 - 6.3 + kTolerance);
+        QVERIFY(text.rect.right() <= 200.0 + Tolerance);
+        QVERIFY(measuredWidth(bookmanFont(12), text.lines.last()) <= 190.0 - 6.3 + Tolerance);
         const ReportItem name = itemsOf(document.pages.first(), "QRDBText1").first();
         QVERIFY(near(name.rect.width(), measuredWidth(bookmanFont(12, true), "Maria"), 0.01));
         QVERIFY(near(name.rect.left(), 10.0 + 27.3));
@@ -531,7 +531,7 @@ private slots:
         } else {
             QVERIFY(item.text().endsWith(QChar(0x2026)));
             QVERIFY(text.startsWith(item.text().chopped(1)));
-            QVERIFY(item.rect.right() <= 10.0 + limit + kTolerance);
+            QVERIFY(item.rect.right() <= 10.0 + limit + Tolerance);
             QVERIFY(item.rect.right() > 10.0 + limit - 5.0);
             QVERIFY(near(item.rect.width(), measuredWidth(report.Font, item.text())));
         }
@@ -553,7 +553,7 @@ private slots:
         QVERIFY(item.lines.size() > 1);
         QCOMPARE(item.lines.join(' '), label->Caption);
         for (const QString &line : item.lines)
-            QVERIFY(measuredWidth(report.Font, line) <= 25.0 + kTolerance);
+            QVERIFY(measuredWidth(report.Font, line) <= 25.0 + Tolerance);
         QCOMPARE(item.rect.width(), 25.0);
         QVERIFY(item.clip);
 

@@ -11,9 +11,9 @@
 
 namespace clinora {
 
-constexpr double kMmTolerance = 0.01;
+constexpr double MmTolerance = 0.01;
 
-inline bool nearMm(double a, double b, double tolerance = kMmTolerance)
+inline bool nearMm(double a, double b, double tolerance = MmTolerance)
 {
     return std::abs(a - b) <= tolerance;
 }
