@@ -107,6 +107,7 @@ int main(int argc, char *argv[])
     };
     constexpr int Runs = 5;
     std::vector<Timing> runs;
+    runs.reserve(Runs);
     for (int i = 0; i < Runs; ++i)
         runs.push_back(timed(write));
     const Timing first = runs.front();

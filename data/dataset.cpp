@@ -756,7 +756,7 @@ void Dataset::updateRow()
         unchanged.append(u'"' + m_defs[i].name + QStringLiteral("\" IS ? COLLATE BINARY"));
         originals.append(original[size_t(i)]);
     }
-    const QVariant key = original[size_t(m_keyIndex)];
+    const QVariant &key = original[size_t(m_keyIndex)];
     if (!assignments.isEmpty()) {
         QSqlQuery query(m_connection->database());
         if (!query.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ? AND %4")
@@ -789,6 +789,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
     if (!query.exec() || !query.next())
         return;
     std::vector<QVariant> values;
+    values.reserve(size_t(m_defs.size()));
     for (int i = 0; i < m_defs.size(); ++i)
         values.push_back(query.value(i));
     m_rows.setRow(row, values.data());

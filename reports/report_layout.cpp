@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace clinora {
 
@@ -320,8 +321,8 @@ private:
             data->next();
         for (int row = fromRow; !data->eof() && !m_stopped; data->next(), ++row) {
             m_cursor.subRow = row;
-            flow(band, std::move(rest));
-            rest.reset();
+            // Only the first row resumes a band cut at a page's end.
+            flow(band, std::exchange(rest, std::nullopt));
         }
     }
 

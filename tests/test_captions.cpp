@@ -104,7 +104,7 @@ private slots:
     void noCaptionIsClipped_data()
     {
         QTest::addColumn<std::function<QWidget *(QWidget *)>>("make");
-        auto row = [](const char *name, std::function<QWidget *(QWidget *)> make) {
+        auto row = [](const char *name, const std::function<QWidget *(QWidget *)> &make) {
             QTest::newRow(name) << make;
         };
         row("patient list", [](QWidget *) { return new TForm8; });

@@ -31,7 +31,7 @@ class TestExamAttachment : public QObject {
     int examRows() { return m_folder->scalar("select count(*) from Exames").toInt(); }
     QString source(const QString &name, const QByteArray &content = "exame")
     {
-        const QString path = m_sources.filePath(name);
+        QString path = m_sources.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
             qFatal("cannot write the source file");

@@ -312,7 +312,7 @@ private slots:
         QVERIFY(run("pdfinfo", {paged})
                     .contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))));
         const QString expected = pagesAndWords(whole);
-        QVERIFY(expected.count("<word") > 20 * pages);
+        QVERIFY(expected.count("<word") > 20LL * pages);
         QCOMPARE(pagesAndWords(paged), expected);
         const QString last = run("pdftotext", {"-f", QString::number(pages), "-l",
                                                QString::number(pages), "-layout", paged, "-"});
