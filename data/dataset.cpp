@@ -93,6 +93,18 @@ QString limited(const QString &sql, int rows)
     return QStringLiteral("SELECT * FROM (%1) LIMIT %2").arg(text).arg(rows);
 }
 
+/// The names of a table's own columns.
+QStringList columnsOfTable(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        throw queryError(info);
+    QStringList names;
+    while (info.next())
+        names.append(info.value(1).toString());
+    return names;
+}
+
 QVariant bindable(const QVariant &value)
 {
     // Dates given as text, as the clinic types them, reach the database as ISO dates.
@@ -778,20 +790,30 @@ void Dataset::updateRow()
 
 void Dataset::rereadRow(int row, const QVariant &key)
 {
-    // The stored row as the database now holds it: assigned keys and converted values.
+    // What was written stands, and a computed column keeps its value; the table's own columns
+    // then come back as the database now holds them: assigned keys and converted values.
+    std::vector<QVariant> values(m_buffer.begin(), m_buffer.end());
+    m_rows.setRow(row, values.data());
+    const QStringList own = columnsOfTable(m_connection->database(), m_table);
     QStringList columns;
-    for (const FieldDef &def : std::as_const(m_defs))
-        columns.append(u'"' + def.name + u'"');
+    std::vector<size_t> read;
+    for (int i = 0; i < m_defs.size(); ++i) {
+        if (own.contains(m_defs[i].name, Qt::CaseInsensitive)) {
+            columns.append(u'"' + m_defs[i].name + u'"');
+            read.push_back(size_t(i));
+        }
+    }
     QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?")
-                      .arg(columns.join(u','), m_table, m_defs[m_keyIndex].name));
+    if (!query.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?")
+                           .arg(columns.join(u','), m_table, m_defs[m_keyIndex].name)))
+        throw queryError(query);
     query.addBindValue(key);
-    if (!query.exec() || !query.next())
+    if (!query.exec())
+        throw queryError(query);
+    if (!query.next())
         return;
-    std::vector<QVariant> values;
-    values.reserve(size_t(m_defs.size()));
-    for (int i = 0; i < m_defs.size(); ++i)
-        values.push_back(query.value(i));
+    for (size_t i = 0; i < read.size(); ++i)
+        values[read[i]] = query.value(int(i));
     m_rows.setRow(row, values.data());
 }
 
@@ -810,8 +832,9 @@ void Dataset::remove()
     if (!canModify())
         throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
-                      .arg(m_table, m_defs[m_keyIndex].name));
+    if (!query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
+                           .arg(m_table, m_defs[m_keyIndex].name)))
+        throw queryError(query);
     query.addBindValue(m_rows.value(row, m_keyIndex));
     if (!query.exec())
         throw queryError(query);

@@ -228,6 +228,22 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT tel FROM Pacientes WHERE inscricao = 4"), QString("999"));
     }
 
+    void aSavedRowShowsWhatWasWrittenBesideComputedColumns()
+    {
+        auto patients =
+            query({"select inscricao, nome, 1 as um from Pacientes order by inscricao"});
+        patients->open();
+        patients->edit();
+        patients->fieldByName("nome").setAsString("Mariana");
+        patients->post();
+        QCOMPARE(m_folder->scalar("SELECT nome FROM Pacientes WHERE inscricao = 1"),
+                 QString("Mariana"));
+        patients->next();
+        patients->prior();
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Mariana"));
+        QCOMPARE(patients->fieldByName("um").asString(), QString("1"));
+    }
+
     void deleteRules()
     {
         auto patients = query({"select * from Pacientes order by inscricao"});
