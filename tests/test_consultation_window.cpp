@@ -292,28 +292,11 @@ private slots:
 
     void endingAfterASaveAsksToSaveLaterTyping_data()
     {
-        QTest::addColumn<QString>("closing");
-        QTest::addColumn<QString>("typing");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
-        QTest::addColumn<bool>("closed");
-        QTest::addColumn<QString>("stored");
-        const int yes = int(SaveAnswer::Yes);
-        const int no = int(SaveAnswer::No);
-        const int cancel = int(SaveAnswer::Cancel);
-        for (const char *closing : {"end button", "close box"}) {
-            QTest::addRow("%s, Sim", closing)
-                << closing << "note" << yes << true << true << "Dipirona|Nota tardia";
-            QTest::addRow("%s, Não", closing)
-                << closing << "note" << no << true << true << "Dipirona|";
-            QTest::addRow("%s, Cancelar", closing)
-                << closing << "note" << cancel << true << false << "Dipirona|";
-            QTest::addRow("%s, nothing typed", closing)
-                << closing << "" << yes << false << true << "Dipirona|";
-        }
-        QTest::newRow("a heading inserted")
-            << "end button"
-            << "heading" << yes << true << true << "Dipirona\r\nUso INT:\r\n\r\n |";
+        addAskToSaveRows({"end button", "close box"}, QStringLiteral("note"),
+                         QStringLiteral("Dipirona|Nota tardia"), QStringLiteral("Dipirona|"));
+        QTest::newRow("a heading inserted") << "end button"
+                                            << "heading" << int(SaveAnswer::Yes) << true << true
+                                            << "Dipirona\r\nUso INT:\r\n\r\n |";
     }
     void endingAfterASaveAsksToSaveLaterTyping()
     {

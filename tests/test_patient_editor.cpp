@@ -368,41 +368,25 @@ private slots:
 
     void closingWithUnsavedTypingAsksFirst_data()
     {
-        QTest::addColumn<QString>("closing");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
-        QTest::addColumn<bool>("closed");
-        QTest::addColumn<QString>("stored");
-        const int yes = int(SaveAnswer::Yes);
-        const int no = int(SaveAnswer::No);
-        const int cancel = int(SaveAnswer::Cancel);
-        for (const char *closing : {"Esc", "Fechar", "title bar"}) {
-            QTest::addRow("%s, Sim", closing)
-                << closing << "Joao Lima" << yes << true << true << "Joao Lima";
-            QTest::addRow("%s, Não", closing)
-                << closing << "Joao Lima" << no << true << true << "João Silva";
-            QTest::addRow("%s, Cancelar", closing)
-                << closing << "Joao Lima" << cancel << true << false << "João Silva";
-            QTest::addRow("%s, nothing typed", closing)
-                << closing << QString() << yes << false << true << "João Silva";
-        }
-        QTest::newRow("Sim, refused save") << "Fechar"
-                                           << "" << yes << true << false << "João Silva";
+        addAskToSaveRows({"Esc", "Fechar", "title bar"}, QStringLiteral("Joao Lima"),
+                         QStringLiteral("Joao Lima"), QStringLiteral("João Silva"));
+        QTest::newRow("Sim, refused save")
+            << "Fechar"
+            << "" << int(SaveAnswer::Yes) << true << false << "João Silva";
     }
     void closingWithUnsavedTypingAsksFirst()
     {
         QFETCH(QString, closing);
-        QFETCH(QString, typed);
+        QFETCH(QString, typing);
         QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(bool, closed);
         QFETCH(QString, stored);
         const auto editor = open(12);
-        if (!typed.isNull()) {
+        if (!typing.isNull()) {
             editor->DBEdit3->selectAll();
             QTest::keyClick(editor->DBEdit3, Qt::Key_Backspace);
-            typeKeys(editor->DBEdit3, typed);
+            typeKeys(editor->DBEdit3, typing);
         }
         m_globals->dialogs().answerAskToSave(SaveAnswer(answer));
 
@@ -413,7 +397,7 @@ private slots:
         QCOMPARE(scalar("SELECT nome FROM Pacientes WHERE inscricao = 12"), stored);
         QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         if (!closed)
-            QCOMPARE(editor->DBEdit3->text(), typed);
+            QCOMPARE(editor->DBEdit3->text(), typing);
         else
             QCOMPARE(Dm2->ADOEditPacientes->state(), DatasetState::Browse);
     }

@@ -446,29 +446,14 @@ private slots:
 
     void closingWithUnsavedTypingAsksFirst_data()
     {
-        QTest::addColumn<QString>("closing");
-        QTest::addColumn<QString>("typing");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
-        QTest::addColumn<bool>("closed");
-        QTest::addColumn<QString>("stored");
-        const int yes = int(SaveAnswer::Yes);
-        const int no = int(SaveAnswer::No);
-        const int cancel = int(SaveAnswer::Cancel);
-        for (const char *closing : {"Esc", "Fechar", "title bar"}) {
-            QTest::addRow("%s, Sim", closing)
-                << closing << "name" << yes << true << true << "Ana Lima Souza";
-            QTest::addRow("%s, Não", closing)
-                << closing << "name" << no << true << true << "Ana Lima";
-            QTest::addRow("%s, Cancelar", closing)
-                << closing << "name" << cancel << true << false << "Ana Lima";
-            QTest::addRow("%s, nothing typed", closing)
-                << closing << "" << yes << false << true << "Ana Lima";
-        }
-        QTest::newRow("a password typed") << "Fechar"
-                                          << "password" << no << true << true << "Ana Lima";
-        QTest::newRow("a level chosen") << "Fechar"
-                                        << "level" << no << true << true << "Ana Lima";
+        addAskToSaveRows({"Esc", "Fechar", "title bar"}, QStringLiteral("name"),
+                         QStringLiteral("Ana Lima Souza"), QStringLiteral("Ana Lima"));
+        QTest::newRow("a password typed")
+            << "Fechar"
+            << "password" << int(SaveAnswer::No) << true << true << "Ana Lima";
+        QTest::newRow("a level chosen")
+            << "Fechar"
+            << "level" << int(SaveAnswer::No) << true << true << "Ana Lima";
     }
     void closingWithUnsavedTypingAsksFirst()
     {
