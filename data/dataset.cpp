@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "data_source.h"
 #include "errors.h"
+#include "sqlite_rows.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -192,10 +193,12 @@ void Dataset::open()
 {
     if (active())
         return;
-    QSqlQuery query = execute(m_sql.text());
-    const QStringList columns = columnNames(query);
-    readDefinitions(columns);
-    readRows(query, columns);
+    if (!readRowsDirectly(true)) {
+        QSqlQuery query = execute(m_sql.text());
+        const QStringList columns = columnNames(query);
+        readDefinitions(columns);
+        readRows(query, columns);
+    }
     locateTable();
     m_state = DatasetState::Browse;
     m_modified = false;
@@ -240,7 +243,7 @@ void Dataset::fetchRows()
     const bool firstRead = m_position == -1 || !m_visible.empty();
     const std::vector<QVariant> shown =
         m_rows.rowCount() == 0 ? std::vector<QVariant>() : m_rows.row(0);
-    if (!firstRead || !shown.empty()) {
+    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false)) {
         QSqlQuery query = execute(m_sql.text());
         readRows(query, columnNames(query));
     }
@@ -290,7 +293,7 @@ QStringList Dataset::columnNames(const QSqlQuery &query)
     return columns;
 }
 
-void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
+std::vector<int> Dataset::sourceColumns(const QStringList &columns) const
 {
     std::vector<int> source;
     for (const FieldDef &def : std::as_const(m_defs)) {
@@ -301,6 +304,29 @@ void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
             throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_name, def.name));
         source.push_back(int(column - columns.cbegin()));
     }
+    return source;
+}
+
+bool Dataset::readRowsDirectly(bool withDefinitions)
+{
+    SqliteRows query(m_connection->database(), m_sql.text());
+    if (!query.ready())
+        return false;
+    for (const Parameter &param : std::as_const(m_params)) {
+        if (!query.bind(param.name, bindable(param.value)))
+            return false;
+    }
+    const QStringList columns = query.columnNames();
+    if (withDefinitions)
+        readDefinitions(columns);
+    const std::vector<int> source = sourceColumns(columns);
+    m_rows.reset(int(source.size()));
+    return query.readInto(m_rows, source);
+}
+
+void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
+{
+    const std::vector<int> source = sourceColumns(columns);
     m_rows.reset(int(source.size()));
     std::vector<QVariant> row(source.size());
     while (query.next()) {

@@ -161,6 +161,10 @@ private:
     QSqlQuery execute(const QString &text);
     static QStringList columnNames(const QSqlQuery &query);
     void readDefinitions(const QStringList &columns);
+    std::vector<int> sourceColumns(const QStringList &columns) const;
+    /// Reads the rows straight from SQLite when it can (the definitions first, when asked);
+    /// false leaves the reading, and reporting any error, to QSqlQuery.
+    bool readRowsDirectly(bool withDefinitions);
     void readRows(QSqlQuery &query, const QStringList &columns);
     void fetchPending() const;
     void fetchRows();

@@ -132,6 +132,71 @@ void RowStore::removeRow(int row)
     changed();
 }
 
+void RowStore::push(int column, std::uint8_t tag, std::uint64_t payload)
+{
+    Column &stored = m_columns[std::size_t(column)];
+    stored.tags.push_back(tag);
+    stored.payloads.push_back(payload);
+}
+
+void RowStore::appendNull(int column, int type)
+{
+    push(column, NullTag, std::uint64_t(type));
+}
+
+void RowStore::appendInteger(int column, qlonglong value)
+{
+    push(column, IntegerTag, std::uint64_t(value));
+}
+
+void RowStore::appendReal(int column, double value)
+{
+    push(column, RealTag, std::bit_cast<std::uint64_t>(value));
+}
+
+bool RowStore::appendLatin1FromUtf8(int column, const char *text, qsizetype bytes)
+{
+    std::vector<char> &buffer = m_columns[std::size_t(column)].latin1;
+    const std::size_t offset = buffer.size();
+    // Characters up to U+00FF are one byte below 0x80, or 0xC2/0xC3 and one continuation byte.
+    for (qsizetype i = 0; i < bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            buffer.push_back(char(byte));
+            continue;
+        }
+        const auto next = i + 1 < bytes ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte != 0xC2 && byte != 0xC3) || (next & 0xC0) != 0x80) {
+            buffer.resize(offset);
+            return false;
+        }
+        buffer.push_back(char(((byte & 0x03) << 6) | (next & 0x3F)));
+        ++i;
+    }
+    const qsizetype length = qsizetype(buffer.size() - offset);
+    if (std::uint64_t(length) > MaxLength) {
+        buffer.resize(offset);
+        return false;
+    }
+    push(column, Latin1Tag, place(offset, length));
+    return true;
+}
+
+void RowStore::appendValue(int column, const QVariant &value)
+{
+    Column &stored = m_columns[std::size_t(column)];
+    std::uint8_t tag = NullTag;
+    std::uint64_t payload = 0;
+    encode(stored, value, tag, payload);
+    push(column, tag, payload);
+}
+
+void RowStore::endRow()
+{
+    ++m_rows;
+    changed();
+}
+
 StoredCell RowStore::cell(int row, int column) const
 {
     const Column &stored = m_columns[std::size_t(column)];

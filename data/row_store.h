@@ -58,6 +58,16 @@ public:
     /// Puts a row of columnCount() values before the row at this position.
     void insert(int at, const QVariant *values);
 
+    /// Adds a row at the end a value at a time, every column once and in order, then endRow():
+    /// for readers that take values straight from the database, without a QVariant each.
+    void appendNull(int column, int type);
+    void appendInteger(int column, qlonglong value);
+    void appendReal(int column, double value);
+    /// Takes UTF-8 text when every character fits in one byte; false (nothing added) otherwise.
+    bool appendLatin1FromUtf8(int column, const char *text, qsizetype bytes);
+    void appendValue(int column, const QVariant &value);
+    void endRow();
+
     QVariant value(int row, int column) const;
     std::vector<QVariant> row(int row) const;
     StoredCell cell(int row, int column) const;
@@ -76,6 +86,7 @@ private:
     };
 
     void encode(Column &column, const QVariant &value, std::uint8_t &tag, std::uint64_t &payload);
+    void push(int column, std::uint8_t tag, std::uint64_t payload);
     void changed();
 
     std::vector<Column> m_columns;

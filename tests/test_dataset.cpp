@@ -510,7 +510,11 @@ private slots:
         QTest::newRow("text") << "'Amil'";
         QTest::newRow("text with accents") << "'São João'";
         QTest::newRow("text beyond one byte a letter") << "'Ŝão Paulo ☎'";
+        QTest::newRow("first and last letters of one byte") << "char(128, 255)";
+        QTest::newRow("first letter beyond one byte") << "char(255, 256)";
+        QTest::newRow("text with a zero inside") << "char(65, 0, 66)";
         QTest::newRow("empty text") << "''";
+        QTest::newRow("empty bytes") << "x''";
         QTest::newRow("null") << "NULL";
         QTest::newRow("whole number") << "42";
         QTest::newRow("large negative number") << "-9007199254740993";
