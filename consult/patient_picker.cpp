@@ -28,7 +28,10 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     setFixedSize(831, 376);
 
     ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
-    ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes");
+    // In the order the patients were registered, explicitly: without an order of its own the
+    // query would read the patient lists' index, which holds these columns in name order.
+    ADODataSet1->sql() << QStringLiteral(
+        "select inscricao, nome, tel, plano from Pacientes order by inscricao");
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);

@@ -26,6 +26,7 @@ constexpr const char16_t *FoldedLetters[][2] = {
 
 const QString NameOrderOnInsert = QStringLiteral("Pacientes_nome_ordem_insert");
 const QString NameOrderOnUpdate = QStringLiteral("Pacientes_nome_ordem_update");
+const QString PatientListIndex = QStringLiteral("Pacientes_lista");
 
 void run(QSqlQuery &query, const QString &statement)
 {
@@ -63,7 +64,8 @@ bool nameOrderComplete(QSqlDatabase &db)
 {
     const QStringList triggers = namesOf(db, QStringLiteral("trigger"));
     return hasNameOrderColumn(db) && triggers.contains(NameOrderOnInsert) &&
-           triggers.contains(NameOrderOnUpdate);
+           triggers.contains(NameOrderOnUpdate) &&
+           namesOf(db, QStringLiteral("index")).contains(PatientListIndex);
 }
 } // namespace
 
@@ -98,6 +100,9 @@ QStringList nameOrderStatements()
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF nome ON Pacientes BEGIN "
                        "%2; END")
             .arg(NameOrderOnUpdate, body),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pacientes "
+                       "(nome_ordem, nome, inscricao, tel, plano)")
+            .arg(PatientListIndex),
     };
 }
 

@@ -15,22 +15,24 @@ QStringList schemaTables();
 /// small letters with its accents taken off, kept by triggers written in plain SQL, so that any
 /// writer (the stock sqlite3 tool included) keeps it right. Lists order by
 /// "nome_ordem, nome, inscricao": accents and case aside first, then the name, then the code.
-/// There is no index on it: reading the whole list through one, a table visit per row, measured
-/// twice as slow as sorting the key, and an index holding the list's columns would become the
-/// table's own order for the patient picker, which lists patients as they are stored.
+/// The index Pacientes_lista holds that order and the other columns the lists show (tel, plano),
+/// so a list reads the index alone, in order, and nothing is sorted: on a register of a million
+/// patients, sorting took two thirds of opening the list. Having those columns, it is also what
+/// SQLite reads for a query of them with no order of its own, so the patient picker, which
+/// lists patients in the order they were registered, asks for that order.
 ///
 /// The statements that fill nome_ordem from nome, in order, each ending with where (a WHERE
 /// clause, or empty for every row).
 QStringList nameOrderUpdates(const QString &where);
 
-/// The triggers that keep Pacientes.nome_ordem.
+/// The triggers that keep Pacientes.nome_ordem, and the index the lists read in its order.
 QStringList nameOrderStatements();
 
 /// Whether opening a database adds this column when an earlier version's database lacks it.
 bool addedByUpgrade(const QString &table, const QString &column);
 
-/// Brings a database written by an earlier version up to date (the name order column and its
-/// triggers); does nothing on a current one. Raises DatabaseError.
+/// Brings a database written by an earlier version up to date (the name order column, its
+/// triggers and its index); does nothing on a current one. Raises DatabaseError.
 void upgradeSchema(QSqlDatabase &db);
 
 } // namespace clinora

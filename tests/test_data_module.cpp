@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <optional>
 
@@ -24,6 +26,19 @@ class TestDataModule : public QObject {
         return sqliteScalar(database, "SELECT group_concat(nome, '|') FROM (SELECT nome FROM "
                                       "Pacientes ORDER BY nome_ordem, nome, inscricao)")
             .split('|');
+    }
+
+    /// How SQLite reads the patient list's rows: its plan, one step a line.
+    static QStringList patientListPlan(const TDm2 &dm)
+    {
+        QSqlQuery plan(dm.ADOConnection1->database());
+        if (!plan.exec("EXPLAIN QUERY PLAN select inscricao, nome, tel, plano from Pacientes "
+                       "order by nome_ordem, nome, inscricao"))
+            return {plan.lastError().text()};
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        return steps;
     }
 
     static QStringList openQueries(const TDm2 &dm)
@@ -150,12 +165,21 @@ private slots:
         QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("2"));
     }
 
+    void patientListsReadAnIndexInOrderWithNothingToSort()
+    {
+        TestDataFolder folder;
+        TDm2 dm;
+        QCOMPARE(patientListPlan(dm),
+                 QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_lista"});
+    }
+
     void olderDatabaseIsUpgradedToNameOrderWhenOpened()
     {
         TestDataFolder folder;
         const QString database = folder.file("med.mdb");
-        // A database as the earlier version wrote it: no name order column or triggers.
-        sqliteExec(database, "DROP TRIGGER Pacientes_nome_ordem_insert;"
+        // A database as the earlier version wrote it: no name order column, triggers or index.
+        sqliteExec(database, "DROP INDEX Pacientes_lista;"
+                             "DROP TRIGGER Pacientes_nome_ordem_insert;"
                              "DROP TRIGGER Pacientes_nome_ordem_update;"
                              "ALTER TABLE Pacientes DROP COLUMN nome_ordem;");
         sqliteExec(database, storeNamesInPortugueseOrder().join(';'));
@@ -164,6 +188,8 @@ private slots:
         QCOMPARE(dialogs.shown().size(), 0);
         QCOMPARE(openQueries(dm).size(), 18);
         QCOMPARE(namesInListOrder(database), expectedNameOrder());
+        QCOMPARE(patientListPlan(dm),
+                 QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_lista"});
         // Opened again, a current database is left as it is.
         const QString schema =
             sqliteScalar(database, "SELECT group_concat(sql) FROM sqlite_master");

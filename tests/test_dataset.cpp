@@ -254,8 +254,10 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("3"));
         patients->next();
         patients->remove();
-        QCOMPARE(m_folder->scalar("SELECT group_concat(nome) FROM Pacientes"),
-                 QString("Maria,ana"));
+        QCOMPARE(
+            m_folder->scalar(
+                "SELECT group_concat(nome) FROM (SELECT nome FROM Pacientes ORDER BY inscricao)"),
+            QString("Maria,ana"));
         QCOMPARE(patients->recordCount(), 2);
         QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
         patients->remove();

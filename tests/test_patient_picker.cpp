@@ -62,8 +62,9 @@ private slots:
         QCOMPARE(m_picker->Edit1->font().pointSize(), 12);
         QCOMPARE(m_picker->BitBtn1->text(), QString("Atualizar listagem"));
         QCOMPARE(m_picker->Button1->text(), QString("Cancelar"));
-        QCOMPARE(m_picker->ADODataSet1->sql().lines(),
-                 QStringList{"select inscricao, nome, tel, plano from Pacientes"});
+        QCOMPARE(
+            m_picker->ADODataSet1->sql().lines(),
+            QStringList{"select inscricao, nome, tel, plano from Pacientes order by inscricao"});
     }
 
     void namesReadWholeInTheGrid()

@@ -132,6 +132,7 @@ private slots:
         else if (kind == "column")
             sqliteExec(path, "ALTER TABLE Consultas DROP COLUMN Cod_med");
         else if (kind == "earlier") {
+            sqliteExec(path, "DROP INDEX Pacientes_lista");
             sqliteExec(path, "DROP TRIGGER Pacientes_nome_ordem_insert");
             sqliteExec(path, "DROP TRIGGER Pacientes_nome_ordem_update");
             sqliteExec(path, "ALTER TABLE Pacientes DROP COLUMN nome_ordem");
