@@ -1,26 +1,23 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
 
 namespace clinora {
 
-class DatasetReportData;
+class ReportData;
 class TQuickRep;
 
-/// The consultations held by one professional, in date order, with their total. Reads the
-/// shared query that the consultation report window prepares.
+/// The consultations held by one professional, in date order, with their total.
 class TForm22 : public QObject {
     Q_OBJECT
 
 public:
-    explicit TForm22(QObject *owner = nullptr);
+    /// On rows of the caller's, which must outlive the report: the fields Data, Hora, medico
+    /// and nome.
+    explicit TForm22(ReportData &consultations, QObject *owner = nullptr);
     ~TForm22() override;
 
     TQuickRep *QuickRep1;
-
-private:
-    std::unique_ptr<DatasetReportData> m_consultations;
 };
 
 } // namespace clinora

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
 
 namespace clinora {
 
-class Dataset;
-class DatasetReportData;
+class ReportData;
 class TQuickRep;
 
 /// The mailing labels ("Mala Direta"): each patient's postal address on a label, in name order,
@@ -15,16 +13,12 @@ class TForm19 : public QObject {
     Q_OBJECT
 
 public:
-    /// Opens the template's own dataset, so that the labels show the register as it is now;
-    /// raises the dataset's error when the database cannot be read.
-    explicit TForm19(QObject *owner = nullptr);
+    /// On rows of the caller's, in the order printed, which must outlive the report: the
+    /// fields nome, rua, bairro, cep and cidade.
+    explicit TForm19(ReportData &patients, QObject *owner = nullptr);
     ~TForm19() override;
 
-    Dataset *ADODataSet1;
     TQuickRep *QuickRep1;
-
-private:
-    std::unique_ptr<DatasetReportData> m_patients;
 };
 
 } // namespace clinora

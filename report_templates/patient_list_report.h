@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
 
 namespace clinora {
 
-class Dataset;
-class DatasetReportData;
+class ReportData;
 class TQuickRep;
 
 /// The patient list report: every patient with code, name and telephone, ordered by name.
@@ -14,16 +12,12 @@ class TForm17 : public QObject {
     Q_OBJECT
 
 public:
-    /// Opens the template's own dataset, so that the report shows the register as it is now;
-    /// raises the dataset's error when the database cannot be read.
-    explicit TForm17(QObject *owner = nullptr);
+    /// On rows of the caller's, in the order printed, which must outlive the report: the
+    /// fields inscricao, nome and tel.
+    explicit TForm17(ReportData &patients, QObject *owner = nullptr);
     ~TForm17() override;
 
-    Dataset *ADODataSet1;
     TQuickRep *QuickRep1;
-
-private:
-    std::unique_ptr<DatasetReportData> m_patients;
 };
 
 } // namespace clinora

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
 
 namespace clinora {
 
-class DatasetReportData;
+class ReportData;
 class TQuickRep;
 
 /// The user list report: code, full name, login, telephone and e-mail of every user. It never
@@ -14,15 +13,12 @@ class TForm20 : public QObject {
     Q_OBJECT
 
 public:
-    /// Reads the users anew from the shared user report query, so that users added or changed
-    /// during the run are listed; raises the query's error when it cannot be opened.
-    explicit TForm20(QObject *owner = nullptr);
+    /// On rows of the caller's, in the order printed, which must outlive the report: the
+    /// fields cod, medico (the full name), nome (the login), telefone and email.
+    explicit TForm20(ReportData &users, QObject *owner = nullptr);
     ~TForm20() override;
 
     TQuickRep *QuickRep1;
-
-private:
-    std::unique_ptr<DatasetReportData> m_users;
 };
 
 } // namespace clinora
