@@ -1,6 +1,7 @@
 #include "clock.h"
 #include "data_module.h"
 #include "data_module_reports.h"
+#include "dataset.h"
 #include "errors.h"
 #include "guarded.h"
 #include "mailing_labels_report.h"
@@ -15,6 +16,7 @@
 #include "test_globals.h"
 #include "user_list_report.h"
 
+#include <QPointer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -396,6 +398,26 @@ private slots:
 
         QCOMPARE(textsOf(layoutReport(*report->QuickRep1), "QRDBText2"),
                  (QStringList{"Administrador", "Dr. Bruno Reis"}));
+    }
+
+    void ownDatasetGoesWithTheReport_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("patient list") << "patients";
+        QTest::newRow("labels") << "labels";
+    }
+    void ownDatasetGoesWithTheReport()
+    {
+        QFETCH(QString, report);
+        addPatient(numberedPatient(1));
+        TQuickRep *made = templateNamed(report);
+        const QPointer<Dataset> rows = made->parent()->findChild<Dataset *>();
+        QVERIFY(rows);
+        QVERIFY(rows->active());
+
+        delete made->parent();
+
+        QVERIFY(rows.isNull());
     }
 
     void unreadableDatabaseRaisesFromTheCreation_data()
