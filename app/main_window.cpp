@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "config_file.h"
+#include "data_module_reports.h"
 #include "dialogs.h"
 #include "folders.h"
 #include "guarded.h"
@@ -8,6 +9,7 @@
 #include "login_window.h"
 #include "mailing_labels_report.h"
 #include "patient_list_report.h"
+#include "report_output.h"
 #include "report_template.h"
 #include "single_windows.h"
 #include "user_list_report.h"
@@ -250,11 +252,11 @@ namespace {
 // Each report command previews a new instance, so that it shows the register as it is now; the
 // instance and its rows go when the preview closes, and the memory they took goes back to the
 // system rather than staying with the program.
-template <typename Report> void previewNewInstance(TForm1 *owner)
+template <typename Report> void previewNewInstance(TForm1 *owner, Report *(*newReport)(QObject *))
 {
     {
-        const auto report = std::make_unique<Report>(owner);
-        report->QuickRep1->Preview();
+        const std::unique_ptr<Report> report(newReport(owner));
+        previewReport(*report->QuickRep1, owner);
     }
     handBackFreedHeap();
 }
@@ -262,17 +264,17 @@ template <typename Report> void previewNewInstance(TForm1 *owner)
 
 void TForm1::Clientes1Click()
 {
-    previewNewInstance<TForm17>(this);
+    previewNewInstance(this, newPatientListReport);
 }
 
 void TForm1::Usurios1Click()
 {
-    previewNewInstance<TForm20>(this);
+    previewNewInstance(this, newUserListReport);
 }
 
 void TForm1::MalaDireta1Click()
 {
-    previewNewInstance<TForm19>(this);
+    previewNewInstance(this, newMailingLabelsReport);
 }
 
 void TForm1::Consultas2Click()

@@ -12,6 +12,7 @@
 #include "data_folder_lock.h"
 #include "data_folder_restore.h"
 #include "data_module.h"
+#include "data_module_reports.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "exam_window.h"
@@ -44,6 +45,12 @@ template <typename Window> std::unique_ptr<QObject> create(TForm1 *mainWindow)
     return std::make_unique<Window>(mainWindow);
 }
 
+/// A report template made on the data module's queries (data_module_reports.h).
+template <auto newReport> std::unique_ptr<QObject> createReport(TForm1 *mainWindow)
+{
+    return std::unique_ptr<QObject>(newReport(mainWindow));
+}
+
 struct StartupWindow {
     /// The name other windows show it by; none for a window kept only for its start-up work.
     std::optional<SingleWindow> name;
@@ -65,13 +72,13 @@ const StartupWindow StartupWindows[] = {
     {SingleWindow::Magnifier, create<TForm15>},
     {SingleWindow::Clinic, create<TForm16>},
     // Opens its own dataset: a database that cannot be read ends the program here.
-    {std::nullopt, create<TForm17>},
-    {std::nullopt, create<TForm18>},
-    {std::nullopt, create<TForm19>},
-    {std::nullopt, create<TForm20>},
+    {std::nullopt, createReport<newPatientListReport>},
+    {std::nullopt, createReport<newPrescriptionReport>},
+    {std::nullopt, createReport<newMailingLabelsReport>},
+    {std::nullopt, createReport<newUserListReport>},
     {SingleWindow::ConsultationReports, create<TForm21>},
-    {std::nullopt, create<TForm22>},
-    {std::nullopt, create<TForm23>},
+    {std::nullopt, createReport<newConsultationsByProfessionalReport>},
+    {std::nullopt, createReport<newConsultationsByDateReport>},
     {SingleWindow::About, create<TForm24>},
     {SingleWindow::Backup, create<TForm25>},
     {SingleWindow::FirstRun, create<TForm26>},

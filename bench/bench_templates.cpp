@@ -18,6 +18,7 @@
 #include "consultations_by_date_report.h"
 #include "data_folder_setup.h"
 #include "data_module.h"
+#include "data_module_reports.h"
 #include "dataset.h"
 #include "date_field.h"
 #include "folders.h"
@@ -27,6 +28,7 @@
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_layout.h"
+#include "report_output.h"
 #include "report_page_view.h"
 #include "report_painter.h"
 #include "report_template.h"
@@ -188,7 +190,7 @@ void labels(const QString &folder)
     Dm2 = &dm;
     QObject owner;
     TForm19 *report = nullptr;
-    line("creation (dataset opened)", elapsedMs([&] { report = new TForm19(&owner); }));
+    line("creation (dataset opened)", elapsedMs([&] { report = newMailingLabelsReport(&owner); }));
     writeAndReport(*report->QuickRep1, joinPath(folder, "etiquetas.pdf"));
     peak();
 }
@@ -245,7 +247,7 @@ void prescription(const QString &folder, ScriptedDialogs &dialogs)
     });
     line("... with the page painted (median)",
          bench::medianMs(21, [&] { printPrescription(&owner, 500); }));
-    owner.findChildren<TForm18 *>().last()->QuickRep1->exportPdf(joinPath(folder, "receita.pdf"));
+    exportPdf(*owner.findChildren<TForm18 *>().last()->QuickRep1, joinPath(folder, "receita.pdf"));
     peak();
 }
 

@@ -7,6 +7,8 @@
 #include "errors.h"
 #include "folders.h"
 
+#include <QDate>
+
 namespace clinora {
 
 TDm2 *Dm2 = nullptr;
@@ -18,6 +20,8 @@ const QString ReportColumns =
 const QString ReportJoin =
     QStringLiteral("FROM Usuarios INNER JOIN (Pacientes INNER JOIN Consultas ON "
                    "Pacientes.inscricao=Consultas.Cod_pac) ON Usuarios.cod=Consultas.Cod_med");
+const QString ReportOrder = QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
+const QString ParameterDateFormat = QStringLiteral("dd/MM/yyyy");
 
 /// The nine fields that the consultation queries keep whatever their text returns.
 QList<FieldDef> consultationFields()
@@ -141,6 +145,29 @@ void TDm2::openExamList(Dataset *exams, const QVariant &consultation, const QVar
     exams->paramByName(QStringLiteral("pront")).setValue(consultation);
     exams->paramByName(QStringLiteral("pac")).setValue(patient);
     exams->open();
+}
+
+void TDm2::openConsultationsByDate(const QDate &from, const QDate &to)
+{
+    ADORelatData->sql().clear();
+    ADORelatData->sql() << ReportColumns << ReportJoin
+                        << QStringLiteral(
+                               "WHERE Consultas.Data Between :datainicial And :datafinal")
+                        << ReportOrder;
+    ADORelatData->paramByName(QStringLiteral("datainicial"))
+        .setValue(from.toString(ParameterDateFormat));
+    ADORelatData->paramByName(QStringLiteral("datafinal"))
+        .setValue(to.toString(ParameterDateFormat));
+    ADORelatData->open();
+}
+
+void TDm2::openConsultationsByProfessional(const QString &professional)
+{
+    ADORelatCProf->sql().clear();
+    ADORelatCProf->sql() << ReportColumns << ReportJoin
+                         << QStringLiteral("WHERE Consultas.Cod_med= :prof") << ReportOrder;
+    ADORelatCProf->paramByName(QStringLiteral("prof")).setValue(professional);
+    ADORelatCProf->open();
 }
 
 } // namespace clinora

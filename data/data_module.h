@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <memory>
 
+class QDate;
+
 namespace clinora {
 
 class Connection;
@@ -66,6 +68,12 @@ public:
 
     /// Opens ADOQueryPronts on the numbers of a patient's consultations.
     void openPatientConsultations(int patientCode);
+    /// Opens ADORelatData on the consultations held from one date to another, both included, in
+    /// date and time order, with their professional's and patient's names.
+    void openConsultationsByDate(const QDate &from, const QDate &to);
+    /// Opens ADORelatCProf on the consultations of one professional (a user's code), in date and
+    /// time order, with their professional's and patient's names.
+    void openConsultationsByProfessional(const QString &professional);
     /// Opens an exam list (ADOQueryListPronts or ADOListadeExames) on the exams of a consultation
     /// attached for a patient.
     static void openExamList(Dataset *exams, const QVariant &consultation, const QVariant &patient);

@@ -1,15 +1,9 @@
 #include "report_template.h"
 
-#include "dialogs.h"
-#include "progress_report_data.h"
 #include "report_fonts.h"
-#include "report_layout.h"
 #include "report_mask.h"
-#include "report_painter.h"
-#include "report_preview_dialog.h"
 
-#include <QPrinter>
-#include <QWidget>
+#include <algorithm>
 
 namespace clinora {
 
@@ -207,31 +201,6 @@ double TQuickRep::columnWidth() const
 {
     const int columns = std::max(1, Columns);
     return (printableWidth() - (columns - 1) * ColumnSpace) / columns;
-}
-
-QWidget *TQuickRep::parentWindow() const
-{
-    for (QObject *owner = parent(); owner; owner = owner->parent()) {
-        if (auto *widget = qobject_cast<QWidget *>(owner))
-            return widget->window();
-    }
-    return nullptr;
-}
-
-void TQuickRep::Preview()
-{
-    // Counting the pages reads every record: that is when the progress window shows. The
-    // preview then lays out only the pages it shows.
-    std::unique_ptr<ReportPages> pages;
-    showingProgress(*this, [&] { pages = std::make_unique<ReportPages>(*this); });
-    QPrinter printer(QPrinter::HighResolution);
-    ReportPreviewDialog dialog(*this, std::move(pages), &printer, parentWindow());
-    dialogs().showModal(&dialog);
-}
-
-void TQuickRep::exportPdf(const QString &path)
-{
-    showingProgress(*this, [&] { writePdf(*this, path); });
 }
 
 } // namespace clinora

@@ -14,8 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
-
 namespace clinora {
 
 class TQuickRep;
@@ -178,8 +176,8 @@ public:
 /// A banded report: page settings, an optional main dataset and its bands.
 ///
 /// Built in code (addBand(), then the band's element builders), then laid out into pages
-/// (layoutReport()), previewed (Preview()) or written as PDF (exportPdf()). Owned by the window
-/// that asked for it.
+/// (layoutReport()). The report windows preview it (previewReport()) or write it as PDF
+/// (exportPdf()). Owned by the window that asked for it.
 class TQuickRep : public QObject {
     Q_OBJECT
 
@@ -206,14 +204,6 @@ public:
     double printableWidth() const;
     double columnWidth() const;
 
-    /// Counts the report's pages from the dataset's first record and shows them in the preview
-    /// window (which lays out the pages it shows), from which the user prints or saves a PDF
-    /// file; returns when the window is closed.
-    void Preview();
-    /// Lays the report out and writes it to a PDF file, a page at a time; throws InOutError when
-    /// it cannot be written (an existing file is then left as it was).
-    void exportPdf(const QString &path);
-
     /// Page size in millimetres: A4 portrait.
     QSizeF PageSize{210.0, 297.0};
     QMarginsF Margins{10.0, 10.0, 10.0, 10.0};
@@ -229,8 +219,6 @@ public:
     bool LastPageFooter = true;
 
 private:
-    QWidget *parentWindow() const;
-
     std::vector<std::unique_ptr<TQRBand>> m_bands;
 };
 

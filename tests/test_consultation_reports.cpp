@@ -10,6 +10,7 @@
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
+#include "report_output.h"
 #include "report_template.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
@@ -622,7 +623,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("consultas.pdf");
 
-        m_form->findChildren<TForm23 *>().first()->QuickRep1->exportPdf(pdf);
+        exportPdf(*m_form->findChildren<TForm23 *>().first()->QuickRep1, pdf);
 
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains("Relatório de Consultas Realizadas - Por data"), qPrintable(text));

@@ -1,5 +1,7 @@
 #include "clock.h"
 #include "data_module.h"
+#include "data_module_reports.h"
+#include "dataset.h"
 #include "errors.h"
 #include "guarded.h"
 #include "mailing_labels_report.h"
@@ -8,11 +10,13 @@
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
+#include "report_output.h"
 #include "report_template.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
 #include "user_list_report.h"
 
+#include <QPointer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,7 +177,7 @@ private slots:
     {
         for (int i = 30; i >= 1; --i)
             addPatient(numberedPatient(i));
-        auto *report = new TForm17(m_owner.get());
+        auto *report = newPatientListReport(m_owner.get());
 
         const ReportDocument document = layoutReport(*report->QuickRep1);
 
@@ -295,12 +299,12 @@ private slots:
     {
         addPatient(numberedPatient(1));
         // The instances the start-up creates open their datasets then.
-        TForm17 atStartPatients(m_owner.get());
-        TForm19 atStartLabels(m_owner.get());
+        const std::unique_ptr<TForm17> atStartPatients(newPatientListReport(m_owner.get()));
+        const std::unique_ptr<TForm19> atStartLabels(newMailingLabelsReport(m_owner.get()));
         addPatient(numberedPatient(2));
 
-        auto *patients = new TForm17(m_owner.get());
-        auto *labels = new TForm19(m_owner.get());
+        auto *patients = newPatientListReport(m_owner.get());
+        auto *labels = newMailingLabelsReport(m_owner.get());
 
         const QStringList both{"Paciente 01", "Paciente 02"};
         QCOMPARE(textsOf(layoutReport(*patients->QuickRep1), "QRDBText2"), both);
@@ -322,7 +326,7 @@ private slots:
         QFETCH(QList<int>, perPage);
         for (int i = patients; i >= 1; --i)
             addPatient(numberedPatient(i));
-        auto *report = new TForm19(m_owner.get());
+        auto *report = newMailingLabelsReport(m_owner.get());
 
         const ReportDocument document = layoutReport(*report->QuickRep1);
 
@@ -363,7 +367,7 @@ private slots:
     void userListNeverPrintsAPassword()
     {
         addUser("dra.ana", "Dra. Ana Souza", "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
-        auto *report = new TForm20(m_owner.get());
+        auto *report = newUserListReport(m_owner.get());
 
         const ReportDocument document = layoutReport(*report->QuickRep1);
 
@@ -387,13 +391,33 @@ private slots:
 
     void userAddedDuringTheRunIsListed()
     {
-        TForm20 atStart(m_owner.get());
+        const std::unique_ptr<TForm20> atStart(newUserListReport(m_owner.get()));
         addUser("dr.bruno", "Dr. Bruno Reis", "x");
 
-        auto *report = new TForm20(m_owner.get());
+        auto *report = newUserListReport(m_owner.get());
 
         QCOMPARE(textsOf(layoutReport(*report->QuickRep1), "QRDBText2"),
                  (QStringList{"Administrador", "Dr. Bruno Reis"}));
+    }
+
+    void ownDatasetGoesWithTheReport_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("patient list") << "patients";
+        QTest::newRow("labels") << "labels";
+    }
+    void ownDatasetGoesWithTheReport()
+    {
+        QFETCH(QString, report);
+        addPatient(numberedPatient(1));
+        TQuickRep *made = templateNamed(report);
+        const QPointer<Dataset> rows = made->parent()->findChild<Dataset *>();
+        QVERIFY(rows);
+        QVERIFY(rows->active());
+
+        delete made->parent();
+
+        QVERIFY(rows.isNull());
     }
 
     void unreadableDatabaseRaisesFromTheCreation_data()
@@ -408,7 +432,7 @@ private slots:
         m_folder->exec("ALTER TABLE Pacientes RENAME TO Antigos");
 
         // As a menu command's guarded handler runs it.
-        QVERIFY(!runGuarded([&] { templateNamed(report)->Preview(); }));
+        QVERIFY(!runGuarded([&] { previewReport(*templateNamed(report), m_owner.get()); }));
 
         const QStringList errors = m_globals->dialogs().texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);
@@ -420,10 +444,10 @@ private slots:
     {
         addPatient(numberedPatient(1));
 
-        (new TForm17(m_owner.get()))->QuickRep1->Preview();
-        (new TForm17(m_owner.get()))->QuickRep1->Preview();
-        (new TForm19(m_owner.get()))->QuickRep1->Preview();
-        (new TForm20(m_owner.get()))->QuickRep1->Preview();
+        previewReport(*newPatientListReport(m_owner.get())->QuickRep1, m_owner.get());
+        previewReport(*newPatientListReport(m_owner.get())->QuickRep1, m_owner.get());
+        previewReport(*newMailingLabelsReport(m_owner.get())->QuickRep1, m_owner.get());
+        previewReport(*newUserListReport(m_owner.get())->QuickRep1, m_owner.get());
 
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
                  QStringList(4, "clinora::ReportPreviewDialog"));
@@ -439,7 +463,7 @@ private slots:
         QTemporaryDir dir;
 
         const QString patients = dir.filePath("pacientes.pdf");
-        (new TForm17(m_owner.get()))->QuickRep1->exportPdf(patients);
+        exportPdf(*newPatientListReport(m_owner.get())->QuickRep1, patients);
         const QString list = pdfText(patients);
         QVERIFY2(list.contains("Relatório de Pacientes Cadastrados"), qPrintable(list));
         QVERIFY(list.contains(QRegularExpression("Código\\s+Nome do Paciente\\s+Telefone")));
@@ -447,7 +471,7 @@ private slots:
         QVERIFY(list.contains(QRegularExpression("13/02/2016\\s+1\\s*$")));
 
         const QString labels = dir.filePath("etiquetas.pdf");
-        (new TForm19(m_owner.get()))->QuickRep1->exportPdf(labels);
+        exportPdf(*newMailingLabelsReport(m_owner.get())->QuickRep1, labels);
         QCOMPARE(runTool("pdfinfo", {labels}).contains(QRegularExpression("Pages:\\s+2\\n")), true);
         const QString first = runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", labels, "-"});
         // Label 1 and label 8 side by side, five lines each.
@@ -459,7 +483,7 @@ private slots:
         QVERIFY(!second.contains("Paciente 14"));
 
         const QString users = dir.filePath("usuarios.pdf");
-        (new TForm20(m_owner.get()))->QuickRep1->exportPdf(users);
+        exportPdf(*newUserListReport(m_owner.get())->QuickRep1, users);
         const QString userText = pdfText(users);
         QVERIFY(userText.contains("Relação de Usuários"));
         QVERIFY(
@@ -495,10 +519,10 @@ private:
     TQuickRep *templateNamed(const QString &name)
     {
         if (name == "patients")
-            return (new TForm17(m_owner.get()))->QuickRep1;
+            return newPatientListReport(m_owner.get())->QuickRep1;
         if (name == "labels")
-            return (new TForm19(m_owner.get()))->QuickRep1;
-        return (new TForm20(m_owner.get()))->QuickRep1;
+            return newMailingLabelsReport(m_owner.get())->QuickRep1;
+        return newUserListReport(m_owner.get())->QuickRep1;
     }
 
     std::optional<TestGlobals> m_globals;

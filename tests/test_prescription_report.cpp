@@ -9,6 +9,7 @@
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
+#include "report_output.h"
 #include "report_template.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
@@ -313,7 +314,7 @@ private slots:
         printPrescription(m_owner.get(), addConsultation(numberedLines(60)));
         QTemporaryDir dir;
         const QString pdf = dir.filePath("receita.pdf");
-        report()->QuickRep1->exportPdf(pdf);
+        exportPdf(*report()->QuickRep1, pdf);
 
         const QString text = pdfText(pdf);
 
@@ -391,7 +392,7 @@ private slots:
         printPrescription(m_owner.get(), addConsultation((dosage + ' ').repeated(3).trimmed()));
         QTemporaryDir dir;
         const QString pdf = dir.filePath("receita.pdf");
-        report()->QuickRep1->exportPdf(pdf);
+        exportPdf(*report()->QuickRep1, pdf);
 
         const QString text = pdfText(pdf).simplified();
 
@@ -491,7 +492,7 @@ private slots:
         printPrescription(m_owner.get(), addConsultation(Prescription));
         QTemporaryDir dir;
         const QString pdf = dir.filePath("receita.pdf");
-        report()->QuickRep1->exportPdf(pdf);
+        exportPdf(*report()->QuickRep1, pdf);
 
         QCOMPARE(
             runTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("page")}),

@@ -1,11 +1,11 @@
 #include "clock.h"
+#include "core_test_globals.h"
 #include "errors.h"
 #include "memory_report_data.h"
 #include "report_fonts.h"
 #include "report_layout.h"
 #include "report_mask.h"
 #include "report_template.h"
-#include "test_globals.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -201,7 +201,7 @@ QString numberedLines(int count)
 class TestReportLayout : public QObject {
     Q_OBJECT
 
-    std::optional<TestGlobals> m_globals;
+    std::optional<CoreTestGlobals> m_globals;
 
 private slots:
     void init() { m_globals.emplace(); }

@@ -3,6 +3,7 @@
 #include "memory_report_data.h"
 #include "report_fonts.h"
 #include "report_layout.h"
+#include "report_output.h"
 #include "report_page_view.h"
 #include "report_painter.h"
 #include "report_preview_dialog.h"
@@ -185,7 +186,7 @@ private slots:
         auto data = consultations(3);
         std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
 
-        report->exportPdf(pdf);
+        exportPdf(*report, pdf);
 
         const QString info = run("pdfinfo", {pdf});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
@@ -215,7 +216,7 @@ private slots:
         const QString pdf = dir.filePath("consultas.pdf");
         auto data = consultations(1);
         std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
-        report->exportPdf(pdf);
+        exportPdf(*report, pdf);
 
         const QMultiHash<QString, QPointF> boxes = wordBoxes(pdf);
 
@@ -237,7 +238,7 @@ private slots:
         const QString pdf = dir.filePath("consultas.pdf");
         auto data = consultations(2);
         std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
-        report->exportPdf(pdf);
+        exportPdf(*report, pdf);
 
         QCOMPARE(run("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, dir.filePath("page")}),
                  QString());
@@ -269,7 +270,7 @@ private slots:
         auto data = consultations(20);
         std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
 
-        report->exportPdf(pdf);
+        exportPdf(*report, pdf);
 
         QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
         const QString last = run("pdftotext", {"-f", "3", "-l", "3", "-layout", pdf, "-"});
@@ -365,7 +366,7 @@ private slots:
         std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
 
         try {
-            report->exportPdf(pdf);
+            exportPdf(*report, pdf);
             QFAIL("no error raised");
         } catch (const InOutError &error) {
             QCOMPARE(error.message(),
@@ -405,7 +406,7 @@ private slots:
             return 0;
         });
 
-        report->Preview();
+        previewReport(*report, &window);
 
         QVERIFY(checked);
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Modal),
@@ -466,7 +467,7 @@ private slots:
             return 0;
         });
 
-        report->Preview();
+        previewReport(*report, &window);
 
         QVERIFY(checked);
     }
@@ -498,7 +499,7 @@ private slots:
             return 0;
         });
 
-        consultationsReport(data.get(), &window)->Preview();
+        previewReport(*consultationsReport(data.get(), &window), &window);
 
         QCOMPARE(size, screen * 0.9);
         QCOMPARE(mode, ReportPageView::FitToWidth);
@@ -507,7 +508,7 @@ private slots:
             look(shown);
             return 0;
         });
-        consultationsReport(data.get(), &window)->Preview();
+        previewReport(*consultationsReport(data.get(), &window), &window);
 
         QCOMPARE(size, QSize(640, 480));
         QCOMPARE(mode, ReportPageView::CustomZoom);
@@ -540,7 +541,7 @@ private slots:
             return 0;
         });
 
-        report->Preview();
+        previewReport(*report, nullptr);
 
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::SaveFile),
                  QStringList{"Arquivos PDF (*.pdf)"});
@@ -585,7 +586,7 @@ private slots:
             return 0;
         });
 
-        report->Preview();
+        previewReport(*report, nullptr);
 
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Question),
                  asked ? QStringList{QString("O arquivo \"%1\" já existe. Deseja substituí-lo?")
@@ -611,7 +612,7 @@ private slots:
             return 0;
         });
 
-        report->Preview();
+        previewReport(*report, nullptr);
 
         const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);
@@ -627,7 +628,7 @@ private slots:
         std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
         report->element<TQRDBText>("QRDBText2")->DataField = "paciente";
 
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, report->Preview());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, previewReport(*report, nullptr));
         QVERIFY(dialogs.shown().isEmpty());
     }
 };

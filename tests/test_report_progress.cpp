@@ -1,5 +1,6 @@
 // A report shows how far its layout has got, one step a record, and then reads its rows as before.
 #include "memory_report_data.h"
+#include "report_output.h"
 #include "report_template.h"
 #include "test_globals.h"
 
@@ -37,7 +38,7 @@ private slots:
             ->addDBText("QRDBText1", &rows, "nome", 10.0, 2.0);
         ScriptedDialogs dialogs;
         QTemporaryDir dir;
-        report.exportPdf(dir.filePath("pacientes.pdf"));
+        exportPdf(report, dir.filePath("pacientes.pdf"));
 
         QCOMPARE(dialogs.progressShown().size(), 1);
         const ScriptedDialogs::ProgressShown &shown = dialogs.progressShown().first();

@@ -9,6 +9,7 @@
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
+#include "data_module_reports.h"
 #include "date_field.h"
 #include "db_lookup_combo_box.h"
 #include "mailing_labels_report.h"
@@ -18,6 +19,7 @@
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_checks.h"
+#include "report_output.h"
 #include "report_template.h"
 #include "sample_records.h"
 #include "scripted_dialogs.h"
@@ -48,7 +50,7 @@ void page(TQuickRep *report, const QString &file)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("page.pdf");
-    report->exportPdf(pdf);
+    exportPdf(*report, pdf);
     const QString base = QFileInfo(file).absoluteDir().filePath(QFileInfo(file).completeBaseName());
     runTool("pdftoppm", {"-r", "72", "-png", "-singlefile", "-f", "1", "-l", "1", pdf, base});
 }
@@ -94,9 +96,9 @@ int main(int argc, char *argv[])
     grab(picker, out.filePath("selecao-de-paciente.png"));
 
     QWidget owner;
-    page((new TForm17(&owner))->QuickRep1, out.filePath("relatorio-pacientes.png"));
-    page((new TForm19(&owner))->QuickRep1, out.filePath("relatorio-mala-direta.png"));
-    page((new TForm20(&owner))->QuickRep1, out.filePath("relatorio-usuarios.png"));
+    page(newPatientListReport(&owner)->QuickRep1, out.filePath("relatorio-pacientes.png"));
+    page(newMailingLabelsReport(&owner)->QuickRep1, out.filePath("relatorio-mala-direta.png"));
+    page(newUserListReport(&owner)->QuickRep1, out.filePath("relatorio-usuarios.png"));
 
     TForm21 consultations;
     consultations.show();

@@ -1,24 +1,21 @@
 #pragma once
 
-#include "current_patient.h"
-#include "scripted_dialogs.h"
-#include "session.h"
+#include "core_test_globals.h"
 
 #include <QList>
 #include <QPointer>
-#include <QString>
 #include <QWidget>
 
 namespace clinora {
 
 class TDm2;
 
-/// The program-wide state that a test changes: the clock, the data and program folders, the data
-/// module (`Dm2`), the session, the current patient, the dialog layer and the single windows.
-/// While it lives the test starts clean (system clock, no data module, nobody logged in, no
-/// patient, no single window, a scripted dialog layer of its own); when it goes, all of it is as
-/// it was before, whether the test passed or stopped at a failed check. Make it before the
-/// test's windows and let it go after them.
+/// The program-wide state that a test changes: that of CoreTestGlobals (the clock, the data and
+/// program folders, the session, the current patient, the dialog layer), the data module (`Dm2`)
+/// and the single windows. While it lives the test starts clean: as CoreTestGlobals leaves it,
+/// with no data module and no single window; when it goes, all of it is as it was before, whether
+/// the test passed or stopped at a failed check. Make it before the test's windows and let it go
+/// after them.
 class TestGlobals {
 public:
     TestGlobals();
@@ -27,16 +24,12 @@ public:
     TestGlobals &operator=(const TestGlobals &) = delete;
 
     /// The dialog layer in use during the test.
-    ScriptedDialogs &dialogs() { return m_dialogs; }
+    ScriptedDialogs &dialogs() { return m_core.dialogs(); }
 
 private:
-    QString m_dataFolder;
-    QString m_programFolder;
+    CoreTestGlobals m_core;
     TDm2 *m_dataModule;
-    SessionInfo m_session;
-    CurrentPatientInfo m_currentPatient;
     QList<QPointer<QWidget>> m_singleWindows;
-    ScriptedDialogs m_dialogs;
 };
 
 } // namespace clinora

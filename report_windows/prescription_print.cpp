@@ -2,10 +2,12 @@
 
 #include "config_file.h"
 #include "data_module.h"
+#include "data_module_reports.h"
 #include "dataset.h"
 #include "folders.h"
 #include "picture.h"
 #include "prescription_report.h"
+#include "report_output.h"
 #include "report_template.h"
 
 #include <QWidget>
@@ -24,10 +26,10 @@ void printPrescription(QWidget *owner, int consultationNumber)
         .setValue(QString::number(consultationNumber));
     consultation->open();
 
-    auto *report = new TForm18(owner);
+    auto *report = newPrescriptionReport(owner);
     const QString logo = readConfigLine(joinPath(DataFolder(), QStringLiteral("logo.cfg")));
     report->QRImage1->Picture = loadPicture(logo);
-    report->QuickRep1->Preview();
+    previewReport(*report->QuickRep1, owner);
 }
 
 } // namespace clinora

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
 
 namespace clinora {
 
-class DatasetReportData;
+class ReportData;
 class TQRImage;
 class TQuickRep;
 
@@ -13,21 +12,20 @@ class TQuickRep;
 /// patient's name, the prescription text as stored and the clinic's address at the foot.
 ///
 /// The report has no dataset of its own, so its detail prints once; its data elements read the
-/// current record of the consultation query that the print command prepared and of the clinic
-/// query. The logo is loaded into QRImage1 by the caller.
+/// current record of the consultation's rows and of the clinic's. The logo is loaded into
+/// QRImage1 by the caller.
 class TForm18 : public QObject {
     Q_OBJECT
 
 public:
-    explicit TForm18(QObject *owner = nullptr);
+    /// On rows of the caller's, which must outlive the report, read on their current record:
+    /// the consultation's fields nome (the patient's) and prontuario, the clinic's nome,
+    /// endereco, complemento, telefone and cidade.
+    TForm18(ReportData &consultation, ReportData &clinic, QObject *owner = nullptr);
     ~TForm18() override;
 
     TQuickRep *QuickRep1;
     TQRImage *QRImage1;
-
-private:
-    std::unique_ptr<DatasetReportData> m_consultation;
-    std::unique_ptr<DatasetReportData> m_clinic;
 };
 
 } // namespace clinora

@@ -4,11 +4,13 @@
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
+#include "data_module_reports.h"
 #include "dataset.h"
 #include "date_field.h"
 #include "db_lookup_combo_box.h"
 #include "dialogs.h"
 #include "guarded.h"
+#include "report_output.h"
 #include "report_template.h"
 
 #include <QButtonGroup>
@@ -21,14 +23,6 @@
 namespace clinora {
 
 namespace {
-const QString ReportColumns =
-    QStringLiteral("SELECT Consultas.Numero, Consultas.Data, Consultas.Cod_med, Consultas.Cod_pac, "
-                   "Consultas.Hora, Usuarios.medico, Pacientes.nome");
-const QString ReportJoin =
-    QStringLiteral("FROM Usuarios INNER JOIN (Pacientes INNER JOIN Consultas ON "
-                   "Pacientes.inscricao=Consultas.Cod_pac) ON Usuarios.cod=Consultas.Cod_med");
-const QString DateFormat = QStringLiteral("dd/MM/yyyy");
-
 DateField *dateEdit(QWidget *parent)
 {
     return new DateField(QDate(2015, 8, 31), parent);
@@ -157,15 +151,8 @@ void TForm21::previewByDate()
         dialogs().warning(QStringLiteral("A data inicial não pode ser superior a data final"));
         return;
     }
-    Dataset *query = Dm2->ADORelatData;
-    query->sql().clear();
-    query->sql() << ReportColumns << ReportJoin
-                 << QStringLiteral("WHERE Consultas.Data Between :datainicial And :datafinal")
-                 << QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
-    query->paramByName(QStringLiteral("datainicial")).setValue(Data1->date().toString(DateFormat));
-    query->paramByName(QStringLiteral("datafinal")).setValue(Data2->date().toString(DateFormat));
-    query->open();
-    (new TForm23(this))->QuickRep1->Preview();
+    Dm2->openConsultationsByDate(Data1->date(), Data2->date());
+    previewReport(*newConsultationsByDateReport(this)->QuickRep1, this);
 }
 
 void TForm21::previewByProfessional()
@@ -176,13 +163,8 @@ void TForm21::previewByProfessional()
         dialogs().warning(QStringLiteral("Selecione um profissional."));
         return;
     }
-    Dataset *query = Dm2->ADORelatCProf;
-    query->sql().clear();
-    query->sql() << ReportColumns << ReportJoin << QStringLiteral("WHERE Consultas.Cod_med= :prof")
-                 << QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
-    query->paramByName(QStringLiteral("prof")).setValue(professional);
-    query->open();
-    (new TForm22(this))->QuickRep1->Preview();
+    Dm2->openConsultationsByProfessional(professional);
+    previewReport(*newConsultationsByProfessionalReport(this)->QuickRep1, this);
 }
 
 } // namespace clinora

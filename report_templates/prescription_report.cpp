@@ -1,7 +1,5 @@
 #include "prescription_report.h"
 
-#include "data_module.h"
-#include "dataset_report_data.h"
 #include "report_fonts.h"
 #include "report_template.h"
 
@@ -28,13 +26,9 @@ template <typename Element> Element *wrapped(Element *element, double right, dou
 constexpr double LogoGap = 2.0;
 } // namespace
 
-TForm18::TForm18(QObject *owner)
-    : QObject(owner), QuickRep1(new TQuickRep(this)),
-      m_consultation(std::make_unique<DatasetReportData>(Dm2->ADORelatConsulta)),
-      m_clinic(std::make_unique<DatasetReportData>(Dm2->ADOClinica))
+TForm18::TForm18(ReportData &consultation, ReportData &clinic, QObject *owner)
+    : QObject(owner), QuickRep1(new TQuickRep(this))
 {
-    ReportData *consultation = m_consultation.get();
-    ReportData *clinic = m_clinic.get();
 
     auto *header =
         QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 38.9);
@@ -42,7 +36,7 @@ TForm18::TForm18(QObject *owner)
     QRImage1->Stretch = true;
     // A long clinic name wraps short of the logo, the header growing under it.
     auto *clinicName =
-        wrapped(header->addDBText(QStringLiteral("QRDBText3"), clinic, QStringLiteral("nome"), 6.3,
+        wrapped(header->addDBText(QStringLiteral("QRDBText3"), &clinic, QStringLiteral("nome"), 6.3,
                                   8.5, bookmanFont(26, true)),
                 QRImage1->Left - LogoGap, 15.1);
     clinicName->AutoStretch = true;
@@ -63,8 +57,8 @@ TForm18::TForm18(QObject *owner)
         6.3, 2.5, bookmanFont(12));
     columnHeader->addExpr(
         QStringLiteral("QRExprNome"),
-        [consultation](const ReportContext &page) {
-            return page.pageNumber > 1 ? consultation->displayText(QStringLiteral("nome"))
+        [&consultation](const ReportContext &page) {
+            return page.pageNumber > 1 ? consultation.displayText(QStringLiteral("nome"))
                                        : QString();
         },
         27.3, 2.5, bookmanFont(12, true));
@@ -83,12 +77,12 @@ TForm18::TForm18(QObject *owner)
     sized(detail->addLabel(QStringLiteral("QRLabel2"), QStringLiteral("Paciente:"), 6.3, 6.6,
                            bookmanFont(12)),
           19.3, 5.6);
-    sized(detail->addDBText(QStringLiteral("QRDBText1"), consultation, QStringLiteral("nome"), 27.3,
-                            6.6, bookmanFont(12, true)),
+    sized(detail->addDBText(QStringLiteral("QRDBText1"), &consultation, QStringLiteral("nome"),
+                            27.3, 6.6, bookmanFont(12, true)),
           12.4, 5.3);
     // Every word of a prescription reaches the paper: its lines wrap at the right margin and the
     // band grows downward to hold them.
-    wrapped(detail->addDBText(QStringLiteral("QRDBText2"), consultation,
+    wrapped(detail->addDBText(QStringLiteral("QRDBText2"), &consultation,
                               QStringLiteral("prontuario"), 6.3, 18.0, bookmanFont(12)),
             detail->width(), 10.8)
         ->AutoStretch = true;
@@ -98,20 +92,21 @@ TForm18::TForm18(QObject *owner)
     auto *footer =
         QuickRep1->addBand(TQRBand::rbPageFooter, QStringLiteral("PageFooterBand1"), 18.3);
     sized(footer->addLabel(QStringLiteral("QRLabel4"), QString(91, u'_'), 9.8, 0.3), 168.8, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText9"), clinic, QStringLiteral("nome"), 24.6, 6.3),
-          8.7, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText10"), clinic, QStringLiteral("endereco"), 78.8,
+    sized(
+        footer->addDBText(QStringLiteral("QRDBText9"), &clinic, QStringLiteral("nome"), 24.6, 6.3),
+        8.7, 4.5);
+    sized(footer->addDBText(QStringLiteral("QRDBText10"), &clinic, QStringLiteral("endereco"), 78.8,
                             6.3),
           14.3, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText4"), clinic, QStringLiteral("complemento"),
+    sized(footer->addDBText(QStringLiteral("QRDBText4"), &clinic, QStringLiteral("complemento"),
                             135.5, 6.3),
           20.9, 4.5);
     sized(footer->addLabel(QStringLiteral("QRLabel1"), QStringLiteral("Tel:"), 48.7, 10.6), 5.8,
           4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText11"), clinic, QStringLiteral("telefone"), 56.1,
+    sized(footer->addDBText(QStringLiteral("QRDBText11"), &clinic, QStringLiteral("telefone"), 56.1,
                             10.3),
           12.2, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText12"), clinic, QStringLiteral("cidade"), 102.9,
+    sized(footer->addDBText(QStringLiteral("QRDBText12"), &clinic, QStringLiteral("cidade"), 102.9,
                             10.3),
           10.3, 4.5);
 }

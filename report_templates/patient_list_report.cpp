@@ -1,23 +1,14 @@
 #include "patient_list_report.h"
 
-#include "data_module.h"
-#include "dataset.h"
-#include "dataset_report_data.h"
 #include "report_fonts.h"
 #include "report_template.h"
 
 namespace clinora {
 
-TForm17::TForm17(QObject *owner)
-    : QObject(owner),
-      ADODataSet1(new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this)),
-      QuickRep1(new TQuickRep(this)), m_patients(std::make_unique<DatasetReportData>(ADODataSet1))
+TForm17::TForm17(ReportData &patients, QObject *owner)
+    : QObject(owner), QuickRep1(new TQuickRep(this))
 {
-    ADODataSet1->sql() << QStringLiteral("select * from Pacientes")
-                       << QStringLiteral("order by nome_ordem, nome, inscricao");
-    ADODataSet1->openLazily();
-
-    QuickRep1->DataSet = m_patients.get();
+    QuickRep1->DataSet = &patients;
     QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 10.6)
         ->addLabel(QStringLiteral("QRLabel1"), QStringLiteral("Relatório de Pacientes Cadastrados"),
                    52.9, 2.9, arialFont(14, true), 6.1);
@@ -32,12 +23,10 @@ TForm17::TForm17(QObject *owner)
                            arialFont(10, true));
 
     auto *detail = QuickRep1->addBand(TQRBand::rbDetail, QStringLiteral("DetailBand1"), 11.4);
-    detail->addDBText(QStringLiteral("QRDBText1"), m_patients.get(), QStringLiteral("inscricao"),
-                      4.2, 4.5);
-    detail->addDBText(QStringLiteral("QRDBText2"), m_patients.get(), QStringLiteral("nome"), 29.6,
+    detail->addDBText(QStringLiteral("QRDBText1"), &patients, QStringLiteral("inscricao"), 4.2,
                       4.5);
-    detail->addDBText(QStringLiteral("QRDBText3"), m_patients.get(), QStringLiteral("tel"), 116.4,
-                      5.3);
+    detail->addDBText(QStringLiteral("QRDBText2"), &patients, QStringLiteral("nome"), 29.6, 4.5);
+    detail->addDBText(QStringLiteral("QRDBText3"), &patients, QStringLiteral("tel"), 116.4, 5.3);
 
     auto *footer =
         QuickRep1->addBand(TQRBand::rbPageFooter, QStringLiteral("PageFooterBand1"), 10.6);

@@ -1,27 +1,14 @@
 #include "consultations_by_date_report.h"
 
-#include "data_module.h"
-#include "dataset_report_data.h"
 #include "report_fonts.h"
 #include "report_template.h"
 
 namespace clinora {
 
-TForm23::TForm23(QObject *owner)
-    : QObject(owner), QuickRep1(new TQuickRep(this)),
-      m_consultations(std::make_unique<DatasetReportData>(Dm2->ADORelatData))
-{
-    addBands(m_consultations.get());
-}
-
 TForm23::TForm23(ReportData &consultations, QObject *owner)
     : QObject(owner), QuickRep1(new TQuickRep(this))
 {
-    addBands(&consultations);
-}
-
-void TForm23::addBands(ReportData *data)
-{
+    ReportData *data = &consultations;
     QuickRep1->DataSet = data;
     QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 10.6);
     QuickRep1->addBand(TQRBand::rbTitle, QStringLiteral("TitleBand1"), 10.6)

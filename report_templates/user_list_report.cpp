@@ -1,21 +1,13 @@
 #include "user_list_report.h"
 
-#include "data_module.h"
-#include "dataset.h"
-#include "dataset_report_data.h"
 #include "report_fonts.h"
 #include "report_template.h"
 
 namespace clinora {
 
-TForm20::TForm20(QObject *owner)
-    : QObject(owner), QuickRep1(new TQuickRep(this)),
-      m_users(std::make_unique<DatasetReportData>(Dm2->ADORelatUsers))
+TForm20::TForm20(ReportData &users, QObject *owner) : QObject(owner), QuickRep1(new TQuickRep(this))
 {
-    Dm2->ADORelatUsers->close();
-    Dm2->ADORelatUsers->open();
-
-    QuickRep1->DataSet = m_users.get();
+    QuickRep1->DataSet = &users;
     QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 10.6);
     QuickRep1->addBand(TQRBand::rbTitle, QStringLiteral("TitleBand1"), 10.6)
         ->addLabel(QStringLiteral("QRLabel1"), QStringLiteral("Relação de Usuários"), 61.4, 1.6,
@@ -41,8 +33,8 @@ TForm20::TForm20(QObject *owner)
     for (const auto &column : columns) {
         columnHeader->addLabel(QString::fromUtf16(column.label), QString::fromUtf16(column.caption),
                                column.left, 4.5);
-        detail->addDBText(QString::fromUtf16(column.text), m_users.get(),
-                          QString::fromUtf16(column.field), column.left, 4.2);
+        detail->addDBText(QString::fromUtf16(column.text), &users, QString::fromUtf16(column.field),
+                          column.left, 4.2);
     }
 }
 
