@@ -41,7 +41,12 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
     Label10 = new QLabel(QStringLiteral("Insira os dados do estabelecimento:"), this);
     makeBold(Label10);
 
+    // Each layout belongs to the window as soon as it is made: a bound field that cannot read its
+    // record throws, and a layout the window does not hold yet would never be deleted.
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label10);
     auto *fields = new QGridLayout;
+    layout->addLayout(fields);
     auto addField = [&](QLabel *&label, const QString &caption, DBEdit *&edit,
                         const QString &column, int row, int at, int span) {
         edit = new DBEdit(Dm2->DataSource13, column, this);
@@ -71,10 +76,14 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
                               QString(), this);
     BitBtn3->setToolTip(QStringLiteral("Clique para selecionar o logotipo"));
     Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
+    layout->addWidget(Label9);
     auto *logoRow = new QHBoxLayout;
+    layout->addLayout(logoRow);
     logoRow->addWidget(Image1);
     logoRow->addWidget(BitBtn3, 0, Qt::AlignBottom);
     logoRow->addStretch();
+    layout->addWidget(Edit1);
+    layout->addStretch();
 
     BitBtn1 = new QPushButton(QStringLiteral("&Salvar"), this);
     BitBtn2 = new QPushButton(QStringLiteral("&Fechar"), this);
@@ -82,19 +91,11 @@ TForm16::TForm16(QWidget *parent) : QDialog(parent)
         new DBNavigator(Dm2->DataSource13, {NavigateButton::Edit, NavigateButton::Post}, this);
     DBNavigator1->hide();
     auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
     buttons->addWidget(DBNavigator1);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label10);
-    layout->addLayout(fields);
-    layout->addWidget(Label9);
-    layout->addLayout(logoRow);
-    layout->addWidget(Edit1);
-    layout->addStretch();
-    layout->addLayout(buttons);
 
     centreOnScreen(this);
 

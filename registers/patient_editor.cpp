@@ -52,7 +52,14 @@ TForm9::TForm9(QWidget *owner, int patientCode) : TForm9(owner)
 
 void TForm9::createControls()
 {
+    // The layouts belong to the window before the first bound field: a field that cannot read
+    // its patient throws, and a layout the window does not hold yet would never be deleted.
+    auto *layout = new QHBoxLayout(this);
     auto *fields = new QFormLayout;
+    layout->addLayout(fields, 1);
+    layout->addSpacing(16);
+    auto *buttons = new QVBoxLayout;
+    layout->addLayout(buttons);
     auto addField = [&](QLabel *&label, DBEdit *&edit, const QString &caption,
                         const QString &column) {
         label = new QLabel(caption, this);
@@ -100,16 +107,11 @@ void TForm9::createControls()
                                    this);
     DBNavigator1->hide();
 
-    auto *buttons = new QVBoxLayout;
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn3);
     buttons->addWidget(BitBtn2);
     buttons->addStretch();
     buttons->addWidget(Button1);
-    auto *layout = new QHBoxLayout(this);
-    layout->addLayout(fields, 1);
-    layout->addSpacing(16);
-    layout->addLayout(buttons);
 }
 
 void TForm9::openPatient(int patientCode)

@@ -44,7 +44,12 @@ void TForm5::createControls()
     setFont(tahoma(8));
     setFixedSize(816, 493);
 
+    // Each layout belongs to the window as soon as it is made: a bound field that cannot read its
+    // user throws, and a layout the window does not hold yet would never be deleted.
+    auto *layout = new QVBoxLayout(this);
     auto *fields = new QGridLayout;
+    layout->addLayout(fields);
+    layout->addStretch();
     auto addField = [&](QLabel *&label, const QString &caption, QWidget *edit, int row, int column,
                         int span) {
         label = new QLabel(caption, this);
@@ -109,16 +114,12 @@ void TForm5::createControls()
                         this);
     DBNavigator1->hide();
     auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(Btndel);
     buttons->addStretch();
     buttons->addWidget(DBNavigator1);
     buttons->addWidget(Button1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addStretch();
-    layout->addLayout(buttons);
 
     centreOnScreen(this);
 

@@ -15,8 +15,8 @@ cmake -S "$ROOT" -B "$SANITIZE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_INSTALL_PREFIX="$SANITIZE_BUILD/stage"
 cmake --build "$SANITIZE_BUILD" -j2
 
-# Leaks inside system libraries (fontconfig, Qt's plugins) are theirs: lsan.supp names them.
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# Faults and leaks inside system libraries are theirs: asan.supp and lsan.supp name each one.
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$ROOT/scripts/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 cd "$SANITIZE_BUILD"
