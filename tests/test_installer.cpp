@@ -141,7 +141,7 @@ private slots:
             QCOMPARE(entry(folder.file(name)).group, *group);
             QCOMPARE(entry(folder.file(name)).mode, 02770);
         }
-        for (const QString &name : {"med.mdb", "setup.cfg", "cont.cfg"}) {
+        for (const char *name : {"med.mdb", "setup.cfg", "cont.cfg"}) {
             QCOMPARE(entry(folder.file(name)).group, *group);
             QCOMPARE(entry(folder.file(name)).mode, 0660);
         }
