@@ -162,12 +162,20 @@ void TForm13::DBNavigator1Click()
 
 void TForm13::loadProfessional()
 {
-    CarregaEdit(NomeMedico, professionalStatement(DBEdit3->text()));
+    CarregaEdit(NomeMedico,
+                professionalStatement(consultationField(QStringLiteral("Cod_med")).asString()));
+}
+
+Field &TForm13::consultationField(const QString &name) const
+{
+    // The record the bound edits show, read from the dataset rather than from their texts.
+    return Dm2->DataSource4->dataset()->fieldByName(name);
 }
 
 void TForm13::loadExams()
 {
-    TDm2::openExamList(Dm2->ADOListadeExames, DBEdit1->text(), DBEdit2->text());
+    TDm2::openExamList(Dm2->ADOListadeExames, consultationField(QStringLiteral("Numero")).value(),
+                       consultationField(QStringLiteral("Cod_pac")).value());
 }
 
 std::unique_ptr<Dataset> TForm13::PesquisaSQL(const QString &statement)
@@ -203,7 +211,7 @@ void TForm13::CarregaEdit(QLineEdit *edit, const QString &statement)
 void TForm13::DBGridAbreProntsDblClick()
 {
     const int examCode = toInteger(DBGridAbrePronts->columnField(1).asString());
-    const int consultationNumber = toInteger(DBEdit1->text());
+    const int consultationNumber = consultationField(QStringLiteral("Numero")).asInteger();
     try {
         openExamWindow(consultationNumber, examCode);
     } catch (const Error &error) {

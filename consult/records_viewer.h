@@ -14,6 +14,7 @@ class DBGrid;
 class DBMemo;
 class DBNavigator;
 class Dataset;
+class Field;
 
 /// The records viewer: the current patient's saved consultations, read-only, one at a time and
 /// oldest first, with the professional who attended and the exams attached. Created once and
@@ -69,6 +70,7 @@ private:
     void createMemos();
     void loadProfessional();
     void loadExams();
+    Field &consultationField(const QString &name) const;
     void openExamWindow(int consultationNumber, int examCode);
 
     /// The patient whose records were loaded last.
