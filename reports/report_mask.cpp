@@ -57,18 +57,30 @@ QString numberText(int value, int length)
     return length == 1 ? QString::number(value) : twoDigits(value);
 }
 
+/// Stored dates and times print as they were written: they are built without a time zone, so
+/// none is consulted (once per value, that was most of a long report's system calls) and an hour
+/// that a daylight-saving change skipped in the local zone is not moved.
+QDateTime unzoned(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QDateTime parseIso(const QString &text)
 {
     const QString trimmed = text.trimmed();
     const QTime time = QTime::fromString(trimmed, Qt::ISODateWithMs);
     if (time.isValid())
-        return QDateTime(ZeroDate, time);
+        return unzoned(ZeroDate, time);
+    const QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
     if (trimmed.size() == 10)
-        return QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0));
-    QString dateTimeText = trimmed;
-    if (dateTimeText.size() > 10 && dateTimeText.at(10) == QLatin1Char(' '))
-        dateTimeText[10] = QLatin1Char('T');
-    return QDateTime::fromString(dateTimeText, Qt::ISODateWithMs);
+        return unzoned(date, QTime(0, 0));
+    const QChar separator = trimmed.size() > 10 ? trimmed.at(10) : QChar();
+    if (date.isValid() && (separator == u' ' || separator == u'T')) {
+        const QTime timeOfDay = QTime::fromString(trimmed.mid(11), Qt::ISODateWithMs);
+        if (timeOfDay.isValid())
+            return unzoned(date, timeOfDay);
+    }
+    return QDateTime::fromString(trimmed, Qt::ISODateWithMs);
 }
 
 QDateTime toDateTime(const QVariant &value)
@@ -77,9 +89,9 @@ QDateTime toDateTime(const QVariant &value)
     case QMetaType::QDateTime:
         return value.toDateTime();
     case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0));
+        return unzoned(value.toDate(), QTime(0, 0));
     case QMetaType::QTime:
-        return QDateTime(ZeroDate, value.toTime());
+        return unzoned(ZeroDate, value.toTime());
     case QMetaType::QString:
         return parseIso(value.toString());
     default:

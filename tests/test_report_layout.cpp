@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -924,6 +925,24 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QString, expected);
         QCOMPARE(maskedText(value, mask, "display"), expected);
+    }
+
+    void storedTimesPrintAsWrittenWhateverTheLocalZone()
+    {
+        // 4 November 2018 began at 01:00 in São Paulo: the clock skipped from midnight.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        const QString printed =
+            maskedText(QVariant("2018-11-04 00:30"), "dd/mm/yyyy hh:nn", "display");
+        const QString printedDate = maskedText(QVariant("2018-11-04"), "dd/mm/yyyy", "display");
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(printed, QString("04/11/2018 00:30"));
+        QCOMPARE(printedDate, QString("04/11/2018"));
     }
 
     void dbTextPrintsThroughItsMask()
