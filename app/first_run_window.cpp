@@ -74,6 +74,7 @@ void TForm26::storeAdminPassword(const QString &password)
 {
     Dataset admin(Dm2->ADOConnection1, QStringLiteral("ADOAdmin"));
     admin.sql() << QStringLiteral("select cod, nome, senha from Usuarios where nome = :nome");
+    admin.setUpdateTable(QStringLiteral("Usuarios"), QStringLiteral("cod"));
     admin.paramByName(QStringLiteral("nome")).setValue(QStringLiteral("admin"));
     admin.open();
     if (admin.isEmpty()) {

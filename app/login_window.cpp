@@ -86,6 +86,7 @@ void TForm3::Fazlogin()
     users->close();
     users->sql().clear();
     users->sql() << QStringLiteral("select * from Usuarios where nome = :nome");
+    users->setUpdateTable(QStringLiteral("Usuarios"), QStringLiteral("cod"));
     users->paramByName(QStringLiteral("nome")).setValue(login);
     users->open();
     if (users->recordCount() == 0) {

@@ -32,6 +32,7 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     // query would read the patient lists' index, which holds these columns in name order.
     ADODataSet1->sql() << QStringLiteral(
         "select inscricao, nome, tel, plano from Pacientes order by inscricao");
+    ADODataSet1->setUpdateTable(QStringLiteral("Pacientes"), QStringLiteral("inscricao"));
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);

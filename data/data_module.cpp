@@ -21,7 +21,6 @@ const QString ReportJoin =
     QStringLiteral("FROM Usuarios INNER JOIN (Pacientes INNER JOIN Consultas ON "
                    "Pacientes.inscricao=Consultas.Cod_pac) ON Usuarios.cod=Consultas.Cod_med");
 const QString ReportOrder = QStringLiteral("ORDER BY Consultas.Data, Consultas.Hora;");
-const QString ParameterDateFormat = QStringLiteral("dd/MM/yyyy");
 
 /// The nine fields that the consultation queries keep whatever their text returns.
 QList<FieldDef> consultationFields()
@@ -93,6 +92,18 @@ TDm2::TDm2(QObject *parent)
                   QStringLiteral("WHERE Consultas.Data Between '2015-01-01' And '2015-06-01'"),
                   QStringLiteral("ORDER BY Consultas.Data;")},
                  DataSource17);
+    // The queries that the windows edit, or delete from, through their controls.
+    ADOQuery2->setUpdateTable(QStringLiteral("Usuarios"), QStringLiteral("cod"));
+    ADOEditUsuarios->setUpdateTable(QStringLiteral("Usuarios"), QStringLiteral("cod"));
+    ADOQuery4->setUpdateTable(QStringLiteral("Pacientes"), QStringLiteral("inscricao"));
+    ADOEditPacientes->setUpdateTable(QStringLiteral("Pacientes"), QStringLiteral("inscricao"));
+    ADOConsulta->setUpdateTable(QStringLiteral("Consultas"), QStringLiteral("Numero"));
+    ADOVerConsultas->setUpdateTable(QStringLiteral("Consultas"), QStringLiteral("Numero"));
+    ADOQueryExame->setUpdateTable(QStringLiteral("Exames"), QStringLiteral("cod"));
+    ADOQueryListPronts->setUpdateTable(QStringLiteral("Exames"), QStringLiteral("cod"));
+    ADOListaExames->setUpdateTable(QStringLiteral("Exames"), QStringLiteral("cod"));
+    ADOListadeExames->setUpdateTable(QStringLiteral("Exames"), QStringLiteral("cod"));
+    ADOClinica->setUpdateTable(QStringLiteral("clinica"), QStringLiteral("id"));
     ADOConsulta->setFixedFields(consultationFields());
     ADOVerConsultas->setFixedFields(consultationFields());
     DataModuleCreate();
@@ -154,10 +165,8 @@ void TDm2::openConsultationsByDate(const QDate &from, const QDate &to)
                         << QStringLiteral(
                                "WHERE Consultas.Data Between :datainicial And :datafinal")
                         << ReportOrder;
-    ADORelatData->paramByName(QStringLiteral("datainicial"))
-        .setValue(from.toString(ParameterDateFormat));
-    ADORelatData->paramByName(QStringLiteral("datafinal"))
-        .setValue(to.toString(ParameterDateFormat));
+    ADORelatData->paramByName(QStringLiteral("datainicial")).setValue(from);
+    ADORelatData->paramByName(QStringLiteral("datafinal")).setValue(to);
     ADORelatData->open();
 }
 

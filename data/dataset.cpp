@@ -6,10 +6,13 @@
 #include "sqlite_rows.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 
 namespace clinora {
 
@@ -21,6 +24,9 @@ const QString RowChanged = QStringLiteral(
     "para ver os dados atuais.");
 const QString RowGone =
     QStringLiteral("Este registro já foi excluído em outra estação. Nada foi excluído aqui.");
+const QString NotReadBack = QStringLiteral(
+    "O registro foi gravado, mas não pôde ser lido de volta do banco de dados; a tela mostra o "
+    "que foi digitado. Feche e abra a janela para ver o registro como ficou gravado.\n\n%1");
 
 DatabaseError queryError(const QSqlQuery &query)
 {
@@ -55,36 +61,6 @@ FieldDef columnDef(const QString &name, const QString &declared, bool primaryKey
     return def;
 }
 
-/// The tables a query reads, and whether it reads exactly one.
-struct FromClause {
-    QStringList tables;
-    bool single = false;
-};
-
-FromClause parseFrom(const QString &sql)
-{
-    static const QRegularExpression fromPart(
-        QStringLiteral("\\bfrom\\b(.*?)(\\bwhere\\b|\\border\\b|\\bgroup\\b|;|$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tableName(
-        QStringLiteral("(?:^|,|\\bjoin\\b|\\()\\s*\\(?\\s*([A-Za-z_][A-Za-z0-9_]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    FromClause from;
-    const QRegularExpressionMatch match = fromPart.match(sql);
-    if (!match.hasMatch())
-        return from;
-    const QString clause = match.captured(1).trimmed();
-    for (auto it = tableName.globalMatch(clause); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        if (name.compare(u"inner", Qt::CaseInsensitive) != 0 &&
-            name.compare(u"on", Qt::CaseInsensitive) != 0)
-            from.tables.append(name);
-    }
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    from.single = word.match(clause).hasMatch();
-    return from;
-}
-
 /// A query text limited to its first rows.
 QString limited(const QString &sql, int rows)
 {
@@ -94,31 +70,43 @@ QString limited(const QString &sql, int rows)
     return QStringLiteral("SELECT * FROM (%1) LIMIT %2").arg(text).arg(rows);
 }
 
-/// The names of a table's own columns.
-QStringList columnsOfTable(const QSqlDatabase &db, const QString &table)
+/// A table's own columns as the schema declares them. Read through a statement of its own, which
+/// sees a schema that another connection has just changed.
+QList<FieldDef> columnsOfTable(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery info(db);
     if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
         throw queryError(info);
-    QStringList names;
+    QList<FieldDef> columns;
     while (info.next())
-        names.append(info.value(1).toString());
-    return names;
+        columns.append(columnDef(info.value(1).toString(), info.value(2).toString(),
+                                 info.value(5).toInt() > 0));
+    return columns;
 }
 
+bool hasColumn(const QList<FieldDef> &columns, const QString &name)
+{
+    return std::any_of(columns.cbegin(), columns.cend(), [&](const FieldDef &def) {
+        return def.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+/// A parameter as the database holds its kind: dates and times as ISO text, whichever way the
+/// rows are read.
 QVariant bindable(const QVariant &value)
 {
-    // Dates given as text, as the clinic types them, reach the database as ISO dates.
-    if (value.metaType().id() == QMetaType::QString) {
-        static const QRegularExpression typedDate(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
-        const QString text = value.toString();
-        if (typedDate.match(text).hasMatch())
-            return convertText(FieldKind::Date, text);
-        return text;
-    }
-    if (value.metaType().id() == QMetaType::QDate)
+    if (value.isNull())
+        return value;
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return value;
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value;
+    }
 }
 } // namespace
 
@@ -184,6 +172,13 @@ QStringList Dataset::parameterNames() const
     return names;
 }
 
+void Dataset::setUpdateTable(const QString &table, const QString &key)
+{
+    close();
+    m_table = table;
+    m_key = key;
+}
+
 void Dataset::setFixedFields(const QList<FieldDef> &fields)
 {
     m_fixed = fields;
@@ -196,10 +191,10 @@ void Dataset::open()
     if (!readRowsDirectly(true)) {
         QSqlQuery query = execute(m_sql.text());
         const QStringList columns = columnNames(query);
-        readDefinitions(columns);
+        readDefinitions(columns, SqliteRows(m_connection->database(), m_sql.text()));
         readRows(query, columns);
     }
-    locateTable();
+    locateKey();
     m_state = DatasetState::Browse;
     m_modified = false;
     applyFilter();
@@ -212,8 +207,8 @@ void Dataset::openLazily()
         return;
     // The text runs at once, so that a missing table or field fails here, but reads no rows.
     QSqlQuery query = execute(limited(m_sql.text(), 0));
-    readDefinitions(columnNames(query));
-    locateTable();
+    readDefinitions(columnNames(query), SqliteRows(m_connection->database(), m_sql.text()));
+    locateKey();
     m_rows.reset(int(m_defs.size()));
     m_visible.clear();
     m_pending = true;
@@ -318,7 +313,7 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
     }
     const QStringList columns = query.columnNames();
     if (withDefinitions)
-        readDefinitions(columns);
+        readDefinitions(columns, query);
     const std::vector<int> source = sourceColumns(columns);
     m_rows.reset(int(source.size()));
     return query.readInto(m_rows, source);
@@ -336,35 +331,29 @@ void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
     }
 }
 
-void Dataset::readDefinitions(const QStringList &columns)
+void Dataset::readDefinitions(const QStringList &columns, const SqliteRows &statement)
 {
-    const FromClause from = parseFrom(m_sql.text());
-    QList<FieldDef> tableColumns;
-    QSqlDatabase db = m_connection->database();
-    for (const QString &table : from.tables) {
-        QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
-            continue;
-        while (info.next())
-            tableColumns.append(columnDef(info.value(1).toString(), info.value(2).toString(),
-                                          info.value(5).toInt() > 0));
-    }
-    auto definitionOf = [&](const QString &name) {
-        for (const FieldDef &def : std::as_const(tableColumns)) {
-            if (def.name.compare(name, Qt::CaseInsensitive) == 0) {
-                FieldDef found = def;
-                found.name = name;
-                return found;
+    // Each column's kind comes from the declared type of the table column behind it.
+    QHash<QString, QList<FieldDef>> tables;
+    auto definitionOf = [&](int column) {
+        FieldDef def;
+        const ColumnOrigin origin =
+            statement.ready() ? statement.columnOrigin(column) : ColumnOrigin();
+        if (!origin.table.isEmpty()) {
+            if (!tables.contains(origin.table))
+                tables.insert(origin.table, columnsOfTable(m_connection->database(), origin.table));
+            for (const FieldDef &declared : tables.value(origin.table)) {
+                if (declared.name.compare(origin.column, Qt::CaseInsensitive) == 0)
+                    def = declared;
             }
         }
-        FieldDef computed;
-        computed.name = name;
-        return computed;
+        def.name = columns[column];
+        return def;
     };
 
     m_defs.clear();
     if (m_fixed.isEmpty()) {
-        for (const QString &column : columns)
+        for (int column = 0; column < columns.size(); ++column)
             m_defs.append(definitionOf(column));
     } else {
         for (const FieldDef &fixed : std::as_const(m_fixed)) {
@@ -381,21 +370,20 @@ void Dataset::readDefinitions(const QStringList &columns)
     m_fields.clear();
     for (int i = 0; i < m_defs.size(); ++i)
         m_fields.push_back(std::make_unique<Field>(this, i));
-    m_table = from.single ? from.tables.value(0) : QString();
 }
 
-void Dataset::locateTable()
+void Dataset::locateKey()
 {
     m_keyIndex = -1;
     if (m_table.isEmpty())
         return;
-    QSqlQuery info(m_connection->database());
-    if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(m_table)))
-        return;
-    while (info.next()) {
-        if (info.value(5).toInt() > 0)
-            m_keyIndex = fieldIndex(info.value(1).toString());
-    }
+    if (!hasColumn(columnsOfTable(m_connection->database(), m_table), m_key))
+        throw DatabaseError(
+            QStringLiteral("%1: table '%2' has no key column '%3'").arg(m_name, m_table, m_key));
+    m_keyIndex = fieldIndex(m_key);
+    if (m_keyIndex < 0)
+        throw DatabaseError(QStringLiteral("%1: key field '%2' of table '%3' not in the result")
+                                .arg(m_name, m_key, m_table));
 }
 
 void Dataset::close()
@@ -727,15 +715,22 @@ void Dataset::post()
     updateRecordFromControls();
     if (!canModify())
         throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    if (m_state == DatasetState::Insert)
-        insertRow();
-    else
-        updateRow();
+    const QVariant key = m_state == DatasetState::Insert ? insertRow() : updateRow();
+    // The row is written: whatever the read-back does, the dataset leaves editing, so that
+    // posting again cannot write it twice.
+    QString readBackError;
+    try {
+        rereadRow(currentRow(), key);
+    } catch (const Error &error) {
+        readBackError = error.message();
+    }
     m_buffer.clear();
     m_modified = false;
     // Browse first: controls that reload on the signals read the stored row, not the buffer.
     setState(DatasetState::Browse);
     emit rowsChanged();
+    if (!readBackError.isNull())
+        throw DatabaseError(NotReadBack.arg(readBackError));
 }
 
 void Dataset::updateRecordFromControls()
@@ -744,7 +739,7 @@ void Dataset::updateRecordFromControls()
         source->updateRecord();
 }
 
-void Dataset::insertRow()
+QVariant Dataset::insertRow()
 {
     QStringList columns;
     QVariantList values;
@@ -772,10 +767,10 @@ void Dataset::insertRow()
     const int at = std::min(m_insertAt, int(m_visible.size()));
     m_visible.insert(m_visible.begin() + at, row);
     m_position = at;
-    rereadRow(row, key);
+    return key;
 }
 
-void Dataset::updateRow()
+QVariant Dataset::updateRow()
 {
     const int row = currentRow();
     const std::vector<QVariant> original = m_rows.row(row);
@@ -811,7 +806,7 @@ void Dataset::updateRow()
         if (query.numRowsAffected() == 0)
             throw DatabaseError(RowChanged);
     }
-    rereadRow(row, key);
+    return key;
 }
 
 void Dataset::rereadRow(int row, const QVariant &key)
@@ -820,11 +815,11 @@ void Dataset::rereadRow(int row, const QVariant &key)
     // then come back as the database now holds them: assigned keys and converted values.
     std::vector<QVariant> values(m_buffer.begin(), m_buffer.end());
     m_rows.setRow(row, values.data());
-    const QStringList own = columnsOfTable(m_connection->database(), m_table);
+    const QList<FieldDef> own = columnsOfTable(m_connection->database(), m_table);
     QStringList columns;
     std::vector<size_t> read;
     for (int i = 0; i < m_defs.size(); ++i) {
-        if (own.contains(m_defs[i].name, Qt::CaseInsensitive)) {
+        if (hasColumn(own, m_defs[i].name)) {
             columns.append(u'"' + m_defs[i].name + u'"');
             read.push_back(size_t(i));
         }
@@ -837,7 +832,8 @@ void Dataset::rereadRow(int row, const QVariant &key)
     if (!query.exec())
         throw queryError(query);
     if (!query.next())
-        return;
+        throw DatabaseError(QStringLiteral("Nenhuma linha de %1 tem %2 = %3.")
+                                .arg(m_table, m_defs[m_keyIndex].name, key.toString()));
     for (size_t i = 0; i < read.size(); ++i)
         values[read[i]] = query.value(int(i));
     m_rows.setRow(row, values.data());

@@ -17,6 +17,7 @@ namespace clinora {
 
 class Connection;
 class DataSource;
+class SqliteRows;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -47,8 +48,8 @@ struct Parameter {
 };
 
 /// A query on the program's connection with a client-side copy of its rows, a current row and
-/// the record commands insert, edit, post, cancel and delete. Changes are written to the one
-/// table of a single-table query, located by its key column.
+/// the record commands insert, edit, post, cancel and delete. Changes are written to the table
+/// its creator declares, each row located by the declared key column; without one it is read-only.
 class Dataset : public QObject {
     Q_OBJECT
 
@@ -65,6 +66,10 @@ public:
     Parameter &paramByName(const QString &name);
     QStringList parameterNames() const;
 
+    /// The table that posts and deletes write and its key column, which the result must hold;
+    /// kept when the text changes. Opening fails when the table lacks the key or the result does.
+    void setUpdateTable(const QString &table, const QString &key);
+
     /// Fields that the dataset keeps whatever its text returns; opening fails when the result
     /// lacks one of them.
     void setFixedFields(const QList<FieldDef> &fields);
@@ -78,7 +83,7 @@ public:
     void setActive(bool active);
     bool active() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
-    /// Whether a row changes the database: a single-table query with its key column.
+    /// Whether a row changes the database: a table to write was declared.
     bool canModify() const { return !m_table.isEmpty() && m_keyIndex >= 0; }
 
     // Navigation over the visible (filtered) rows.
@@ -160,7 +165,7 @@ private:
     void scanParameters();
     QSqlQuery execute(const QString &text);
     static QStringList columnNames(const QSqlQuery &query);
-    void readDefinitions(const QStringList &columns);
+    void readDefinitions(const QStringList &columns, const SqliteRows &statement);
     std::vector<int> sourceColumns(const QStringList &columns) const;
     /// Reads the rows straight from SQLite when it can (the definitions first, when asked);
     /// false leaves the reading, and reporting any error, to QSqlQuery.
@@ -168,15 +173,16 @@ private:
     void readRows(QSqlQuery &query, const QStringList &columns);
     void fetchPending() const;
     void fetchRows();
-    void locateTable();
+    void locateKey();
     void applyFilter();
     void setPosition(int position);
     void checkBrowseMode();
     void requireEditing() const;
     void requireActive() const;
     void updateRecordFromControls();
-    void insertRow();
-    void updateRow();
+    /// Write the edited row; each gives the key it was written under.
+    QVariant insertRow();
+    QVariant updateRow();
     void rereadRow(int row, const QVariant &key);
     void setState(DatasetState state);
     int currentRow() const;
@@ -202,6 +208,7 @@ private:
     int m_insertAt = 0;
     bool m_modified = false;
     QString m_table;
+    QString m_key;
     int m_keyIndex = -1;
     FilterRecord m_filter;
     bool m_filtered = false;

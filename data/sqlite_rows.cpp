@@ -71,6 +71,17 @@ QStringList SqliteRows::columnNames() const
     return names;
 }
 
+ColumnOrigin SqliteRows::columnOrigin(int column) const
+{
+    const auto *table =
+        static_cast<const char16_t *>(sqlite3_column_table_name16(m_statement, column));
+    const auto *name =
+        static_cast<const char16_t *>(sqlite3_column_origin_name16(m_statement, column));
+    if (!table || !name)
+        return {};
+    return {QString::fromUtf16(table), QString::fromUtf16(name)};
+}
+
 bool SqliteRows::readInto(RowStore &rows, const std::vector<int> &source)
 {
     for (;;) {

@@ -13,15 +13,12 @@ namespace clinora {
 
 class RowStore;
 
-/// A SELECT run straight on the connection's SQLite handle, its rows read into a RowStore
-/// without the SQL driver's QVariant per value: on a large register most of the time of
-/// reading the rows went there. Each value arrives with the type, value and null-ness the
-/// driver gives it (a NULL as a null text, whole numbers as qlonglong), so a dataset cannot tell
-/// which way its rows came.
-///
-/// Anything it does not handle the way the driver does (another database engine, a parameter of
-/// another kind, an error) makes it give up; the caller then reads through QSqlQuery, which
-/// reports the error as it always did.
+/// The table column a result column reads; both empty for a computed column.
+struct ColumnOrigin {
+    QString table;
+    QString column;
+};
+
 class SqliteRows {
 public:
     /// Prepares the text; ready() says whether it worked.
@@ -35,6 +32,8 @@ public:
     bool bind(const QString &name, const QVariant &value);
     /// The result's column names, as the driver names them.
     QStringList columnNames() const;
+    /// The table column behind a result column.
+    ColumnOrigin columnOrigin(int column) const;
     /// Appends every row, the value of result column source[i] as the store's column i; false
     /// when a step fails (the store then holds the rows read so far).
     bool readInto(RowStore &rows, const std::vector<int> &source);

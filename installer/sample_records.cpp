@@ -50,11 +50,18 @@ const SamplePatient Patients[] = {
 
 void run(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
-    query.prepare(statement);
+    if (!query.prepare(statement))
+        throw DatabaseError(databaseErrorText(query));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(query.lastError().text());
+        throw DatabaseError(databaseErrorText(query));
+}
+
+void check(bool done, const QSqlDatabase &db, const QString &path)
+{
+    if (!done)
+        throw DatabaseError(databaseErrorText(db.lastError(), path));
 }
 
 void addClinic(QSqlQuery &query)
@@ -103,18 +110,19 @@ void addSampleRecords(const QString &folder)
     const struct Closer {
         ~Closer() { closeConnection(ConnectionName); }
     } closer;
-    QSqlDatabase db = openConnection(databasePath(folder), ConnectionName);
+    const QString path = databasePath(folder);
+    QSqlDatabase db = openConnection(path, ConnectionName);
     QSqlQuery query(db);
-    db.transaction();
+    check(db.transaction(), db, path);
     try {
         addClinic(query);
         addPatients(query);
         addConsultations(query);
+        check(db.commit(), db, path);
     } catch (const Error &) {
         db.rollback();
         throw;
     }
-    db.commit();
 }
 
 } // namespace clinora

@@ -34,6 +34,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
     ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes")
                        << QStringLiteral(" order by nome_ordem, nome, inscricao");
+    ADODataSet1->setUpdateTable(QStringLiteral("Pacientes"), QStringLiteral("inscricao"));
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);

@@ -298,8 +298,9 @@ private slots:
             Dm2->ADORelatData->sql().lines(),
             (StartUpText + QStringList{"WHERE Consultas.Data Between :datainicial And :datafinal",
                                        "ORDER BY Consultas.Data, Consultas.Hora;"}));
-        QCOMPARE(Dm2->ADORelatData->paramByName("datainicial").value, QVariant(from));
-        QCOMPARE(Dm2->ADORelatData->paramByName("datafinal").value, QVariant(to));
+        QCOMPARE(Dm2->ADORelatData->paramByName("datainicial").value,
+                 QVariant(day(qPrintable(from))));
+        QCOMPARE(Dm2->ADORelatData->paramByName("datafinal").value, QVariant(day(qPrintable(to))));
         const QList<TForm23 *> reports = m_form->findChildren<TForm23 *>();
         QCOMPARE(reports.size(), 1);
 

@@ -28,10 +28,14 @@ class TestDataControls : public QObject {
     std::unique_ptr<Connection> m_connection;
     std::optional<TestGlobals> m_globals;
 
-    std::unique_ptr<Dataset> query(const QString &text)
+    /// Opens the text, writing to the table it declares, if any.
+    std::unique_ptr<Dataset> query(const QString &text, const QString &table = {},
+                                   const QString &key = {})
     {
         auto dataset = std::make_unique<Dataset>(m_connection.get(), "ADOTeste");
         dataset->sql() << text;
+        if (!table.isEmpty())
+            dataset->setUpdateTable(table, key);
         dataset->open();
         return dataset;
     }
@@ -56,7 +60,8 @@ private slots:
 
     void editShowsTypesAndWritesBack()
     {
-        auto patients = query("select * from Pacientes order by inscricao");
+        auto patients =
+            query("select * from Pacientes order by inscricao", "Pacientes", "inscricao");
         DataSource source(patients.get());
         DBEdit name;
         name.bind(&source, "nome");
@@ -87,7 +92,7 @@ private slots:
 
     void typingIntoAnEmptyDatasetInserts()
     {
-        auto clinic = query("select * from clinica");
+        auto clinic = query("select * from clinica", "clinica", "id");
         DataSource source(clinic.get());
         DBEdit name;
         name.bind(&source, "nome");
@@ -99,7 +104,7 @@ private slots:
 
     void badTextInAnEditFailsThePostAndWritesNothing()
     {
-        auto consultations = query("select * from Consultas");
+        auto consultations = query("select * from Consultas", "Consultas", "Numero");
         DataSource source(consultations.get());
         DBEdit patient;
         patient.bind(&source, "Cod_pac");
@@ -113,7 +118,7 @@ private slots:
     void memoKeepsCrLfAndProgramChangesEdit()
     {
         m_folder->exec("INSERT INTO Consultas (Cod_pac, Prontuario) VALUES (1, 'a')");
-        auto consultations = query("select * from Consultas");
+        auto consultations = query("select * from Consultas", "Consultas", "Numero");
         DataSource source(consultations.get());
         DBMemo memo;
         memo.bind(&source, "Prontuario");
@@ -130,7 +135,7 @@ private slots:
     void radioGroupSelectsByValue()
     {
         m_folder->exec("UPDATE Usuarios SET nivel = 2 WHERE nome = 'ana'");
-        auto users = query("select * from Usuarios order by cod");
+        auto users = query("select * from Usuarios order by cod", "Usuarios", "cod");
         DataSource source(users.get());
         DBRadioGroup level("Nível de acesso:", {"Usuario comum", "Administrador"});
         level.bind(&source, "nivel");
@@ -150,7 +155,8 @@ private slots:
 
     void gridShowsEditsDeletesAndDraws()
     {
-        auto patients = query("select inscricao, nome, tel from Pacientes order by nome");
+        auto patients = query("select inscricao, nome, tel from Pacientes order by nome",
+                              "Pacientes", "inscricao");
         DataSource source(patients.get());
         DBGrid grid(&source);
         grid.resize(400, 200);
@@ -211,6 +217,7 @@ private slots:
     {
         Dataset patients(m_connection.get(), "ADOTeste");
         patients.sql() << "select * from Pacientes order by inscricao";
+        patients.setUpdateTable("Pacientes", "inscricao");
         DataSource source(&patients);
         DBNavigator navigator(&source, {NavigateButton::Insert, NavigateButton::Post});
         QList<NavigateButton> clicked;
@@ -234,7 +241,7 @@ private slots:
 
     void lookupOffersTheListRows()
     {
-        auto users = query("select * from Usuarios order by cod");
+        auto users = query("select * from Usuarios order by cod", "Usuarios", "cod");
         DataSource source(users.get());
         DBLookupComboBox combo;
         combo.setListSource(&source, "cod", "medico");

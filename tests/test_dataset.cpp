@@ -4,6 +4,7 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -25,6 +26,23 @@ class TestDataset : public QObject {
         for (const QString &line : lines)
             dataset->sql().add(line);
         return dataset;
+    }
+
+    /// A query that writes its rows to the table it declares.
+    std::unique_ptr<Dataset> editable(const QStringList &lines, const QString &table,
+                                      const QString &key)
+    {
+        auto dataset = query(lines);
+        dataset->setUpdateTable(table, key);
+        return dataset;
+    }
+    std::unique_ptr<Dataset> patientsEditable(const QStringList &lines)
+    {
+        return editable(lines, "Pacientes", "inscricao");
+    }
+    std::unique_ptr<Dataset> consultationsEditable(const QStringList &lines)
+    {
+        return editable(lines, "Consultas", "Numero");
     }
 
     void expectError(const std::function<void()> &action, const QString &message)
@@ -111,7 +129,7 @@ private slots:
 
     void datesAndTimesConvertFromTypedText()
     {
-        auto consultations = query({"select * from Consultas"});
+        auto consultations = consultationsEditable({"select * from Consultas"});
         consultations->open();
         consultations->insert();
         consultations->fieldByName("Data").setAsString("13/02/2016");
@@ -123,10 +141,10 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT typeof(Cod_pac) FROM Consultas"), QString("integer"));
         QCOMPARE(consultations->fieldByName("Data").asString(), QString("13/02/2016"));
         QCOMPARE(consultations->fieldByName("Numero").asString(), QString("1"));
-        // Dates given to a parameter as typed text are compared as dates.
+        // Dates given to a parameter are compared as dates.
         auto byDate = query({"select Numero from Consultas where Data between :a and :b"});
-        byDate->paramByName("a").setValue("13/02/2016");
-        byDate->paramByName("b").setValue("13/02/2016");
+        byDate->paramByName("a").setValue(QDate(2016, 2, 13));
+        byDate->paramByName("b").setValue(QDate(2016, 2, 13));
         byDate->open();
         QCOMPARE(byDate->recordCount(), 1);
     }
@@ -151,7 +169,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        auto consultations = query({"select * from Consultas"});
+        auto consultations = consultationsEditable({"select * from Consultas"});
         consultations->open();
         consultations->insert();
         expectError([&] { consultations->fieldByName(field).setAsString(text); }, message);
@@ -161,7 +179,8 @@ private slots:
 
     void stateRules()
     {
-        auto patients = query({"select inscricao, nome from Pacientes order by inscricao"});
+        auto patients =
+            patientsEditable({"select inscricao, nome from Pacientes order by inscricao"});
         // Record commands on a closed dataset fail.
         expectError([&] { patients->insert(); },
                     "Cannot perform this operation on a closed dataset");
@@ -198,7 +217,7 @@ private slots:
 
     void insertPostsPendingChangedRecordAndDropsUnchangedOne()
     {
-        auto patients = query({"select * from Pacientes"});
+        auto patients = patientsEditable({"select * from Pacientes"});
         patients->open();
         patients->insert();
         patients->insert(); // unchanged: dropped
@@ -213,7 +232,7 @@ private slots:
 
     void insertReadsTheAssignedKeyBack()
     {
-        auto patients = query({"select * from Pacientes where inscricao = 2;"});
+        auto patients = patientsEditable({"select * from Pacientes where inscricao = 2;"});
         patients->open();
         patients->insert();
         patients->fieldByName("nome").setAsString("Novo");
@@ -231,7 +250,7 @@ private slots:
     void aSavedRowShowsWhatWasWrittenBesideComputedColumns()
     {
         auto patients =
-            query({"select inscricao, nome, 1 as um from Pacientes order by inscricao"});
+            patientsEditable({"select inscricao, nome, 1 as um from Pacientes order by inscricao"});
         patients->open();
         patients->edit();
         patients->fieldByName("nome").setAsString("Mariana");
@@ -246,7 +265,7 @@ private slots:
 
     void deleteRules()
     {
-        auto patients = query({"select * from Pacientes order by inscricao"});
+        auto patients = patientsEditable({"select * from Pacientes order by inscricao"});
         patients->open();
         patients->insert();
         patients->remove(); // a record being inserted is only cancelled
@@ -301,7 +320,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(QString, stored);
         m_folder->exec("UPDATE Pacientes SET plano = 'Unimed' WHERE inscricao = 1");
-        auto patients = query({"select * from Pacientes order by inscricao"});
+        auto patients = patientsEditable({"select * from Pacientes order by inscricao"});
         patients->open();
         patients->edit();
         patients->fieldByName("plano").setAsString("Amil");
@@ -332,7 +351,7 @@ private slots:
 
     void deletingARowAlreadyGoneIsAnError()
     {
-        auto patients = query({"select * from Pacientes order by inscricao"});
+        auto patients = patientsEditable({"select * from Pacientes order by inscricao"});
         patients->open();
         otherWorkstation("DELETE FROM Pacientes WHERE inscricao = 1");
         try {
@@ -360,6 +379,127 @@ private slots:
         QCOMPARE(joined->fieldByName("nome").asString(), QString("Maria"));
         QVERIFY(!joined->canModify());
         expectError([&] { joined->edit(); }, "Cannot modify a read-only dataset");
+    }
+
+    void onlyADeclaredTableIsWritten()
+    {
+        auto aliased = patientsEditable(
+            {"select p.inscricao, p.nome, p.tel as fone from Pacientes p order by p.inscricao"});
+        aliased->open();
+        QVERIFY(aliased->canModify());
+        // Kinds come from the table behind each column, aliased or not.
+        QCOMPARE(aliased->fieldByName("inscricao").def().kind, FieldKind::AutoIncrement);
+        QCOMPARE(aliased->fieldByName("fone").def().size, 30);
+        aliased->edit();
+        aliased->fieldByName("nome").setAsString("Mariana");
+        aliased->post();
+        aliased->next();
+        aliased->remove();
+        QCOMPARE(
+            m_folder->scalar(
+                "SELECT group_concat(nome) FROM (SELECT nome FROM Pacientes ORDER BY inscricao)"),
+            QString("Mariana,ana"));
+
+        auto undeclared = query({"select * from Pacientes"});
+        undeclared->open();
+        QVERIFY(!undeclared->canModify());
+        expectError([&] { undeclared->edit(); }, "Cannot modify a read-only dataset");
+        expectError([&] { undeclared->remove(); }, "Cannot modify a read-only dataset");
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
+    }
+
+    void aWrongDeclarationFailsAtOpen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("key not in the table")
+            << "select * from Pacientes"
+            << "Pacientes"
+            << "cod"
+            << "ADOTeste: table 'Pacientes' has no key column 'cod'";
+        QTest::newRow("no such table") << "select * from Pacientes"
+                                       << "Antigos"
+                                       << "inscricao"
+                                       << "ADOTeste: table 'Antigos' has no key column 'inscricao'";
+        QTest::newRow("key not in the result")
+            << "select nome, tel from Pacientes"
+            << "Pacientes"
+            << "inscricao"
+            << "ADOTeste: key field 'inscricao' of table 'Pacientes' not in the result";
+    }
+    void aWrongDeclarationFailsAtOpen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        auto dataset = editable({text}, table, key);
+        expectError([&] { dataset->open(); }, message);
+        QVERIFY(!dataset->active());
+        expectError([&] { dataset->openLazily(); }, message);
+        QVERIFY(!dataset->active());
+    }
+
+    void aPostNotReadBackIsReportedAndLeavesEditing()
+    {
+        // Another program's trigger takes the row away as soon as it is written.
+        m_folder->exec("CREATE TRIGGER Some AFTER UPDATE ON Pacientes BEGIN "
+                       "DELETE FROM Pacientes WHERE inscricao = new.inscricao; END");
+        auto patients = patientsEditable({"select * from Pacientes order by inscricao"});
+        patients->open();
+        patients->edit();
+        patients->fieldByName("nome").setAsString("Mariana");
+        try {
+            patients->post();
+            QFAIL("no error raised");
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.message().startsWith("O registro foi gravado, mas não pôde ser lido"),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(patients->state(), DatasetState::Browse);
+        QCOMPARE(patients->fieldByName("nome").asString(), QString("Mariana"));
+        QCOMPARE(patients->recordCount(), 3);
+    }
+
+    void dateParametersAreDatesAndTextStaysText_data()
+    {
+        // A null parameter is one the direct reader leaves to the SQL driver.
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("rows");
+        const QString direct;
+        const QString driver = QStringLiteral(" and :nada is null");
+        const QVariant date = QDate(2016, 2, 13);
+        const QVariant typed = QStringLiteral("13/02/2016");
+        QTest::newRow("date, read directly") << direct << date << 1;
+        QTest::newRow("date, read by the driver") << driver << date << 1;
+        QTest::newRow("date and time, read directly")
+            << direct << QVariant(QDateTime(QDate(2016, 2, 13), QTime(0, 0))) << 0;
+        QTest::newRow("typed text, read directly") << direct << typed << 0;
+        QTest::newRow("typed text, read by the driver") << driver << typed << 0;
+    }
+    void dateParametersAreDatesAndTextStaysText()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QVariant, value);
+        QFETCH(int, rows);
+        m_folder->exec("INSERT INTO Consultas (Data) VALUES ('2016-02-13')");
+        m_folder->exec("INSERT INTO Consultas (Data) VALUES ('2016-02-14')");
+        auto byDate = query({"select Numero, :d as dado from Consultas where Data = :d" + extra});
+        byDate->paramByName("d").setValue(value);
+        byDate->open();
+        QCOMPARE(byDate->recordCount(), rows);
+        // The value arrives as the database holds its kind: ISO text, or the text as given.
+        auto echo = query({"select :d as dado from Pacientes where inscricao = 1" + extra});
+        echo->paramByName("d").setValue(value);
+        echo->open();
+        const QString expected = value.metaType().id() == QMetaType::QString ? value.toString()
+                                 : value.metaType().id() == QMetaType::QDate
+                                     ? QStringLiteral("2016-02-13")
+                                     : QStringLiteral("2016-02-13 00:00:00");
+        QCOMPARE(echo->fieldByName("dado").value().toString(), expected);
     }
 
     void fixedFieldsKeepTheirShape()
@@ -451,7 +591,8 @@ private slots:
         auto missing = query({"select * from Antigos;"});
         QVERIFY_THROWS_EXCEPTION(DatabaseError, missing->openLazily());
 
-        auto patients = query({"select inscricao, nome from Pacientes", "order by nome;"});
+        auto patients =
+            patientsEditable({"select inscricao, nome from Pacientes", "order by nome;"});
         patients->openLazily();
         QCOMPARE(patients->state(), DatasetState::Browse);
         QCOMPARE(patients->fieldCount(), 2);
@@ -463,7 +604,7 @@ private slots:
         QCOMPARE(patients->fieldByName("nome").asString(), QString("Maria"));
 
         // The first row, once shown, stays as it was read: a delete checks it against the database.
-        auto shown = query({"select * from Pacientes"});
+        auto shown = patientsEditable({"select * from Pacientes"});
         shown->openLazily();
         QCOMPARE(shown->fieldByName("nome").asString(), QString("Maria"));
         m_folder->exec("DELETE FROM Pacientes WHERE inscricao = 1");
@@ -473,7 +614,7 @@ private slots:
                     "Este registro já foi excluído em outra estação. Nada foi excluído aqui.");
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("2"));
         // Read empty, it stays empty: typing starts a new record rather than editing another's.
-        auto none = query({"select * from Pacientes where nome = 'Bia'"});
+        auto none = patientsEditable({"select * from Pacientes where nome = 'Bia'"});
         none->openLazily();
         QVERIFY(none->fieldByName("nome").asString().isEmpty());
         m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Bia')");
@@ -481,7 +622,7 @@ private slots:
         none->edit();
         QCOMPARE(none->state(), DatasetState::Insert);
 
-        auto editor = query({"select * from Pacientes"});
+        auto editor = patientsEditable({"select * from Pacientes"});
         editor->openLazily();
         editor->insert();
         editor->fieldByName("nome").setAsString("Bia");
@@ -492,7 +633,7 @@ private slots:
 
     void signalsTellControlsWhatChanged()
     {
-        auto patients = query({"select * from Pacientes"});
+        auto patients = patientsEditable({"select * from Pacientes"});
         QSignalSpy rows(patients.get(), &Dataset::rowsChanged);
         QSignalSpy current(patients.get(), &Dataset::currentChanged);
         QSignalSpy fields(patients.get(), &Dataset::fieldChanged);
@@ -535,7 +676,7 @@ private slots:
         const QVariant expected = direct.value(0);
         direct.finish();
 
-        auto values = query({"select cod, v from Valores order by cod"});
+        auto values = editable({"select cod, v from Valores order by cod"}, "Valores", "cod");
         values->open();
         const QVariant stored = values->storedValue(0, 1);
         QCOMPARE(stored.metaType(), expected.metaType());

@@ -55,6 +55,7 @@ private slots:
         m_connection->setDatabasePath(m_folder->file("med.mdb"));
         m_exams = std::make_unique<Dataset>(m_connection.get(), "Exams");
         m_exams->sql() << "select * from Exames";
+        m_exams->setUpdateTable("Exames", "cod");
         m_exams->open();
     }
     void cleanup()

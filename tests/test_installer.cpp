@@ -178,6 +178,22 @@ private slots:
         QFile::remove(folder.file("med.mdb"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, addSampleRecords(folder.path()));
     }
+
+    void sampleRecordsThatCannotBeWrittenWriteNothing()
+    {
+        // A statement that cannot even be prepared fails with the database's words.
+        TestDataFolder folder;
+        folder.exec("ALTER TABLE Pacientes RENAME COLUMN nascimento TO nasc");
+        try {
+            addSampleRecords(folder.path());
+            QFAIL("no error raised");
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("nascimento")),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(folder.scalar("SELECT count(*) FROM clinica"), QString("0"));
+        QCOMPARE(folder.scalar("SELECT count(*) FROM Pacientes"), QString("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstaller)

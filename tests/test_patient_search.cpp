@@ -216,6 +216,7 @@ private slots:
         connection.connect();
         Dataset patients(&connection, "patients");
         patients.sql() << "select inscricao, nome from Pacientes order by inscricao";
+        patients.setUpdateTable("Pacientes", "inscricao");
         patients.open();
         PatientSearch search;
         search.setText("mar");
