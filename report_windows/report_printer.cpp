@@ -6,9 +6,11 @@ namespace clinora {
 
 void setUpPrinter(QPrinter &printer, const QString &title, const QSizeF &pageSize)
 {
-    printer.setFullPage(true);
     printer.setDocName(title);
     setUpDevice(printer, pageSize);
+    // After the layout, which carries a mode of its own and would otherwise put the printer back
+    // within its margins.
+    printer.setFullPage(true);
 }
 
 PageRange chosenPages(const QPrinter &printer)

@@ -2,6 +2,7 @@
 // and the print dialog's choices reaching the printer.
 #include "clock.h"
 #include "consultations_by_date_report.h"
+#include "errors.h"
 #include "memory_report_data.h"
 #include "report_checks.h"
 #include "report_output.h"
