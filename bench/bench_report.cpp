@@ -14,10 +14,10 @@
 #include "report_painter.h"
 #include "report_template.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -84,8 +84,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStringList arguments = QApplication::arguments();
+    QGuiApplication app(argc, argv);
+    QStringList arguments = QGuiApplication::arguments();
     const bool glibcDefaults = arguments.removeAll(QStringLiteral("--glibc-defaults")) > 0;
     const bool wholeDocument = arguments.removeAll(QStringLiteral("--whole-document")) > 0;
     if (!glibcDefaults)

@@ -28,7 +28,6 @@
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_layout.h"
-#include "report_output.h"
 #include "report_page_view.h"
 #include "report_painter.h"
 #include "report_template.h"

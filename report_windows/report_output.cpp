@@ -3,7 +3,6 @@
 #include "dialogs.h"
 #include "progress_report_data.h"
 #include "report_layout.h"
-#include "report_painter.h"
 #include "report_preview_dialog.h"
 #include "report_template.h"
 
@@ -23,11 +22,6 @@ void previewReport(TQuickRep &report, QWidget *parent)
     ReportPreviewDialog dialog(report, std::move(pages), &printer,
                                parent ? parent->window() : nullptr);
     dialogs().showModal(&dialog);
-}
-
-void exportPdf(TQuickRep &report, const QString &path)
-{
-    showingProgress(report, [&] { writePdf(report, path); });
 }
 
 } // namespace clinora

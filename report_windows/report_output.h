@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 class QWidget;
 
 namespace clinora {
@@ -13,9 +11,5 @@ class TQuickRep;
 /// from which the user prints or saves a PDF file; returns when the window is closed. Throws
 /// what the dataset throws (an unknown field) before anything is shown.
 void previewReport(TQuickRep &report, QWidget *parent);
-
-/// Lays the report out and writes it to a PDF file, a page at a time, under the progress window;
-/// throws InOutError when it cannot be written (an existing file is then left as it was).
-void exportPdf(TQuickRep &report, const QString &path);
 
 } // namespace clinora

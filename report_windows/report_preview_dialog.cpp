@@ -6,6 +6,7 @@
 #include "report_layout.h"
 #include "report_page_view.h"
 #include "report_painter.h"
+#include "report_printer.h"
 #include "report_template.h"
 #include "user_settings.h"
 
@@ -27,7 +28,7 @@ ReportPreviewDialog::ReportPreviewDialog(TQuickRep &report, std::unique_ptr<Repo
                                          QPrinter *printer, QWidget *parent)
     : QDialog(parent), m_report(report), m_pages(std::move(pages)), m_printer(printer)
 {
-    setUpDevice(*printer, m_report.ReportTitle, m_report.PageSize);
+    setUpPrinter(*printer, m_report.ReportTitle, m_report.PageSize);
     setWindowTitle(m_report.ReportTitle.isEmpty() ? QStringLiteral("Visualizar impressão")
                                                   : m_report.ReportTitle);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -127,7 +128,7 @@ void ReportPreviewDialog::printClick()
     choice.setMinMax(1, m_pages->count());
     if (dialogs().showModal(&choice) != QDialog::Accepted)
         return;
-    showingProgress(m_report, [&] { paintReport(m_report, *m_printer); });
+    showingProgress(m_report, [&] { paintReport(m_report, *m_printer, chosenPages(*m_printer)); });
 }
 
 void ReportPreviewDialog::savePdfClick()

@@ -9,7 +9,7 @@
 #include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
-#include "report_output.h"
+#include "report_painter.h"
 #include "report_template.h"
 #include "test_data_folder.h"
 #include "test_globals.h"

@@ -1,30 +1,22 @@
+// Writing laid-out pages into PDF files, read back with poppler's tools: what the report engine
+// does alone, with no window and no data layer.
 #include "clock.h"
+#include "consultations_by_date_report.h"
+#include "core_test_globals.h"
 #include "errors.h"
 #include "memory_report_data.h"
+#include "report_checks.h"
 #include "report_fonts.h"
 #include "report_layout.h"
-#include "report_output.h"
-#include "report_page_view.h"
 #include "report_painter.h"
-#include "report_preview_dialog.h"
 #include "report_template.h"
-#include "test_globals.h"
 
-#include <QAction>
-#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPrinter>
-#include <QProcess>
+#include <QPdfWriter>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QSettings>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -32,47 +24,9 @@ using namespace clinora;
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString("failed: %1 %2").arg(program, QString(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 double millimetresToPoints(double mm)
 {
     return mm * 72.0 / 25.4;
-}
-
-/// Builds a report shaped like the consultations by date, owned by parent.
-TQuickRep *consultationsReport(ReportData *data, QObject *parent = nullptr)
-{
-    auto *report = new TQuickRep(parent);
-    report->DataSet = data;
-    report->ReportTitle = "Consultas";
-    report->addBand(TQRBand::rbPageHeader, "PageHeaderBand1", 10.6);
-    report->addBand(TQRBand::rbTitle, "TitleBand1", 10.6)
-        ->addLabel("QRLabel1", "Relatório de Consultas Realizadas - Por data", 40.2, 2.9,
-                   arialFont(14, true), 6.1);
-    report->addBand(TQRBand::rbColumnHeader, "ColumnHeaderBand1", 10.6);
-    auto *detail = report->addBand(TQRBand::rbDetail, "DetailBand1", 31.8);
-    detail->addLabel("QRLabel2", "Data:", 10.6, 6.3, arialFont(10, true));
-    detail->addDBText("QRDBText1", data, "Data", 20.6, 6.3, arialFont(10, true));
-    detail->addLabel("QRLabel4", "Profissional:", 93.1, 6.3);
-    detail->addDBText("QRDBText3", data, "medico", 113.8, 6.3);
-    detail->addLabel("QRLabel6", "Hora:", 10.6, 19.1);
-    detail->addDBText("QRDBText4", data, "Hora", 20.6, 19.1)->Mask = "hh:nn";
-    detail->addLabel("QRLabel3", "Paciente:", 93.1, 21.2);
-    detail->addDBText("QRDBText2", data, "nome", 109.5, 21.2, bookmanFont(12, true));
-    auto *summary = report->addBand(TQRBand::rbSummary, "SummaryBand1", 10.6);
-    summary->addLabel("QRLabel5", "Total de atendimentos:", 10.6, 4.5, arialFont(10, true));
-    summary->addSysData("QRSysData3", TQRSysData::qrsDetailCount, 52.9, 4.5, arialFont(10, true));
-    auto *footer = report->addBand(TQRBand::rbPageFooter, "PageFooterBand1", 10.6);
-    footer->addSysData("QRSysData2", TQRSysData::qrsDate, 2.1, 4.2);
-    footer->addSysData("QRSysData1", TQRSysData::qrsPageNumber, 175.7, 4.2);
-    return report;
 }
 
 std::unique_ptr<MemoryReportData> consultations(int count)
@@ -84,10 +38,19 @@ std::unique_ptr<MemoryReportData> consultations(int count)
     return data;
 }
 
+/// The program's consultations by date on the rows, with a title of the test's own (its window
+/// gives it none), to see the title reach the file.
+std::unique_ptr<TForm23> consultationsReport(ReportData &rows)
+{
+    auto form = std::make_unique<TForm23>(rows);
+    form->QuickRep1->ReportTitle = "Consultas";
+    return form;
+}
+
 /// The word boxes of a PDF page, as pdftotext -bbox gives them: word → (xMin, yMin) in points.
 QMultiHash<QString, QPointF> wordBoxes(const QString &pdf)
 {
-    const QString html = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QString html = runTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
     static const QRegularExpression word(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
     QMultiHash<QString, QPointF> boxes;
@@ -101,7 +64,7 @@ QMultiHash<QString, QPointF> wordBoxes(const QString &pdf)
 /// details left out).
 QString pagesAndWords(const QString &pdf)
 {
-    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    const QString html = runTool("pdftotext", {"-bbox", pdf, "-"});
     QStringList kept;
     for (const QString &line : html.split('\n')) {
         const QString trimmed = line.trimmed();
@@ -111,21 +74,19 @@ QString pagesAndWords(const QString &pdf)
     return kept.join('\n');
 }
 
-/// The consultations report with "Página N de M" at the foot and a line after each record: the
-/// page count must be known before the first page is painted.
-TQuickRep *countedPagesReport(ReportData *data, QObject *parent = nullptr)
+/// Puts "Página N de M" at the report's foot and a line after each record: the page count must
+/// be known before the first page is painted.
+void countPages(TQuickRep &report)
 {
-    TQuickRep *report = consultationsReport(data, parent);
-    report->addSubDetail("QRSubDetail1", 10.6)
+    report.addSubDetail("QRSubDetail1", 10.6)
         ->addLabel("QRLabel7", "Observações: nenhuma", 10.6, 2.0);
-    report->band("PageFooterBand1")
+    report.band("PageFooterBand1")
         ->addExpr(
             "QRExpr1",
             [](const ReportContext &page) {
                 return QString("Página %1 de %2").arg(page.pageNumber).arg(page.pageCount);
             },
             80.0, 4.2);
-    return report;
 }
 
 /// One record whose long text runs over several pages, in two columns with a header on each.
@@ -143,7 +104,7 @@ TQuickRep *splitTextReport(ReportData *data, QObject *parent = nullptr)
                      ->addDBText("QRDBText1", data, "nome", 2.0, 2.0, bookmanFont(12), 10.0);
     text->AutoStretch = true;
     report->addBand(TQRBand::rbSummary, "SummaryBand1", 10.0)
-        ->addLabel("QRLabel3", "Fim da receita", 2.0, 2.0);
+        ->addLabel("QRLabel3", "Fim da receita", 2.0, 2.0, bookmanFont(12, true));
     report->addBand(TQRBand::rbPageFooter, "PageFooterBand1", 10.0)
         ->addSysData("QRSysData1", TQRSysData::qrsPageNumber, 175.7, 4.2);
     return report;
@@ -163,19 +124,13 @@ std::unique_ptr<MemoryReportData> longText(int lines)
 class TestReportPdf : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_settings;
-    std::optional<TestGlobals> m_globals;
+    std::optional<CoreTestGlobals> m_globals;
 
 private slots:
-    void initTestCase()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    }
     void init()
     {
         m_globals.emplace();
         setClock([] { return QDateTime(QDate(2015, 8, 31), QTime(18, 0)); });
-        QSettings(QSettings::UserScope, "Tarvexsoft", "Clinora").clear();
     }
     void cleanup() { m_globals.reset(); }
 
@@ -184,18 +139,19 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("consultas.pdf");
         auto data = consultations(3);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const std::unique_ptr<TForm23> form = consultationsReport(*data);
+        TQuickRep *report = form->QuickRep1;
 
         exportPdf(*report, pdf);
 
-        const QString info = run("pdfinfo", {pdf});
+        const QString info = runTool("pdfinfo", {pdf});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(
                      "Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
                  qPrintable(info));
         QVERIFY(info.contains(QRegularExpression("Title:\\s+Consultas\\n")));
 
-        const QString text = run("pdftotext", {"-layout", pdf, "-"});
+        const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
         for (const char *expected :
              {"Relatório de Consultas Realizadas - Por data", "Data:", "31/08/2015",
               "Profissional:", "Dra. Ana Souza", "Hora:", "09:01", "09:03",
@@ -205,9 +161,8 @@ private slots:
         QVERIFY(!text.contains("09:01:00"));
         QVERIFY(text.contains(QRegularExpression("Total de atendimentos:\\s+3")));
 
-        const QString fonts = run("pdffonts", {pdf});
+        const QString fonts = runTool("pdffonts", {pdf});
         QVERIFY2(fonts.contains("LiberationSans-Bold"), qPrintable(fonts));
-        QVERIFY2(fonts.contains("URWBookman-Demi"), qPrintable(fonts));
     }
 
     void wordsStandWhereTheTemplatePlacesThem()
@@ -215,7 +170,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("consultas.pdf");
         auto data = consultations(1);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const std::unique_ptr<TForm23> form = consultationsReport(*data);
+        TQuickRep *report = form->QuickRep1;
         exportPdf(*report, pdf);
 
         const QMultiHash<QString, QPointF> boxes = wordBoxes(pdf);
@@ -237,11 +193,13 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("consultas.pdf");
         auto data = consultations(2);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const std::unique_ptr<TForm23> form = consultationsReport(*data);
+        TQuickRep *report = form->QuickRep1;
         exportPdf(*report, pdf);
 
-        QCOMPARE(run("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, dir.filePath("page")}),
-                 QString());
+        QCOMPARE(
+            runTool("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, dir.filePath("page")}),
+            QString());
         const QImage page(dir.filePath("page.png"));
         QVERIFY(!page.isNull());
         // A4 at 50 dpi.
@@ -268,12 +226,13 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("consultas.pdf");
         auto data = consultations(20);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const std::unique_ptr<TForm23> form = consultationsReport(*data);
+        TQuickRep *report = form->QuickRep1;
 
         exportPdf(*report, pdf);
 
-        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
-        const QString last = run("pdftotext", {"-f", "3", "-l", "3", "-layout", pdf, "-"});
+        QVERIFY(runTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
+        const QString last = runTool("pdftotext", {"-f", "3", "-l", "3", "-layout", pdf, "-"});
         QVERIFY2(last.contains("Paciente 20"), qPrintable(last));
         QVERIFY(last.contains(QRegularExpression("Total de atendimentos:\\s+20")));
         QVERIFY(last.contains(QRegularExpression("31/08/2015\\s+3")));
@@ -293,14 +252,19 @@ private slots:
         QFETCH(int, pages);
         QTemporaryDir dir;
         std::unique_ptr<MemoryReportData> data;
-        std::unique_ptr<TQuickRep> report;
+        std::unique_ptr<TForm23> form;
+        std::unique_ptr<TQuickRep> split;
+        TQuickRep *report = nullptr;
         if (fixture == "split") {
             data = longText(230);
-            report.reset(splitTextReport(data.get()));
+            split.reset(splitTextReport(data.get()));
+            report = split.get();
         } else {
             data = consultations(20);
-            report.reset(fixture == "counted" ? countedPagesReport(data.get())
-                                              : consultationsReport(data.get()));
+            form = consultationsReport(*data);
+            report = form->QuickRep1;
+            if (fixture == "counted")
+                countPages(*report);
         }
         const ReportDocument document = layoutReport(*report);
         QCOMPARE(document.pages.size(), pages);
@@ -310,49 +274,51 @@ private slots:
         writePdf(document, whole);
         writePdf(*report, paged);
 
-        QVERIFY(run("pdfinfo", {paged})
+        QVERIFY(runTool("pdfinfo", {paged})
                     .contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))));
         const QString expected = pagesAndWords(whole);
         QVERIFY(expected.count("<word") > 20LL * pages);
         QCOMPARE(pagesAndWords(paged), expected);
-        const QString last = run("pdftotext", {"-f", QString::number(pages), "-l",
-                                               QString::number(pages), "-layout", paged, "-"});
+        const QString last = runTool("pdftotext", {"-f", QString::number(pages), "-l",
+                                                   QString::number(pages), "-layout", paged, "-"});
         if (fixture == "counted")
             QVERIFY2(last.contains(QString("Página %1 de %1").arg(pages)), qPrintable(last));
         if (fixture == "split") {
             QVERIFY2(last.contains("Fim da receita"), qPrintable(last));
-            QVERIFY(run("pdftotext", {paged, "-"}).contains("Linha 230 da receita"));
+            QVERIFY(runTool("pdftotext", {paged, "-"}).contains("Linha 230 da receita"));
+            // Bookman comes out as its metric twin, bold as its bold face.
+            const QString fonts = runTool("pdffonts", {paged});
+            QVERIFY2(fonts.contains("URWBookman-Light"), qPrintable(fonts));
+            QVERIFY2(fonts.contains("URWBookman-Demi"), qPrintable(fonts));
         }
     }
 
-    void printerGetsThePageRangeItsUserChose_data()
+    void onlyThePagesOfTheRangeArePainted_data()
     {
         QTest::addColumn<bool>("onePageAtATime");
         QTest::newRow("whole document") << false;
         QTest::newRow("one page at a time") << true;
     }
-    void printerGetsThePageRangeItsUserChose()
+    void onlyThePagesOfTheRangeArePainted()
     {
         QFETCH(bool, onePageAtATime);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("impresso.pdf");
         auto data = consultations(20);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const std::unique_ptr<TForm23> form = consultationsReport(*data);
+        TQuickRep *report = form->QuickRep1;
         const ReportDocument document = layoutReport(*report);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        setUpDevice(printer, document);
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(2, 3);
+        {
+            QPdfWriter writer(pdf);
+            setUpDevice(writer, document);
+            if (onePageAtATime)
+                paintReport(*report, writer, {2, 3});
+            else
+                paintDocument(document, writer, {2, 3});
+        }
 
-        if (onePageAtATime)
-            paintReport(*report, printer);
-        else
-            paintDocument(document, printer);
-
-        QVERIFY(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
-        const QString first = run("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"});
+        QVERIFY(runTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
+        const QString first = runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"});
         QVERIFY2(first.contains("Paciente 8"), qPrintable(first));
         QVERIFY(!first.contains("Paciente 7\n"));
         QVERIFY(first.contains(QRegularExpression("31/08/2015\\s+2")));
@@ -363,7 +329,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("no-such-folder/consultas.pdf");
         auto data = consultations(1);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
+        const std::unique_ptr<TForm23> form = consultationsReport(*data);
+        TQuickRep *report = form->QuickRep1;
 
         try {
             exportPdf(*report, pdf);
@@ -376,260 +343,6 @@ private slots:
                          .arg(pdf, dir.filePath("no-such-folder")));
         }
         QVERIFY(!QFile::exists(pdf));
-    }
-
-    void previewShowsThePagesAtThePageWidth()
-    {
-        ScriptedDialogs dialogs;
-        QWidget window;
-        auto data = consultations(20);
-        TQuickRep *report = consultationsReport(data.get(), &window);
-        bool checked = false;
-        dialogs.onModal([&](QDialog *shown) {
-            auto *dialog = qobject_cast<ReportPreviewDialog *>(shown);
-            if (!dialog)
-                return 0;
-            checked = true;
-            [&] {
-                QCOMPARE(dialog->parentWidget(), &window);
-                QCOMPARE(dialog->windowTitle(), QString("Consultas"));
-                auto *preview = dialog->findChild<ReportPageView *>();
-                QVERIFY(preview);
-                preview->updatePreview();
-                QCOMPARE(preview->pageCount(), 3);
-                QCOMPARE(preview->zoomMode(), ReportPageView::FitToWidth);
-                auto *toolBar = dialog->findChild<QToolBar *>();
-                QVERIFY(toolBar);
-                QVERIFY(toolBar->actions().contains(dialog->savePdfAction()));
-                QCOMPARE(dialog->savePdfAction()->text(), QString("Salvar como PDF"));
-            }();
-            return 0;
-        });
-
-        previewReport(*report, &window);
-
-        QVERIFY(checked);
-        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Modal),
-                 QStringList{"clinora::ReportPreviewDialog"});
-    }
-
-    void previewPaintsThePagesInSightAndMovesBetweenThem()
-    {
-        ScriptedDialogs dialogs;
-        QWidget window;
-        auto data = consultations(20);
-        TQuickRep *report = consultationsReport(data.get(), &window);
-        bool checked = false;
-        dialogs.onModal([&](QDialog *shown) {
-            auto *dialog = qobject_cast<ReportPreviewDialog *>(shown);
-            checked = true;
-            [&] {
-                QVERIFY(dialog);
-                dialog->show();
-                ReportPageView *view = dialog->pageView();
-                auto *number = dialog->findChild<QSpinBox *>("pageNumber");
-                QVERIFY(number);
-                QCOMPARE(view->pageCount(), 3);
-                QCOMPARE(number->maximum(), 3);
-                // Dark pixels on the white sheet: the page's text is painted.
-                auto inkShown = [&] {
-                    const QImage image = view->viewport()->grab().toImage();
-                    int dark = 0;
-                    for (int y = 0; y < image.height(); y += 2) {
-                        for (int x = 0; x < image.width(); x += 2)
-                            dark += qGray(image.pixel(x, y)) < 64;
-                    }
-                    return dark;
-                };
-                QVERIFY(inkShown() > 50);
-                QCOMPARE(view->currentPage(), 1);
-
-                struct Step {
-                    const char *action;
-                    int page;
-                };
-                for (const Step &step : {Step{"lastPageAction", 3}, Step{"prevPageAction", 2},
-                                         Step{"firstPageAction", 1}, Step{"nextPageAction", 2}}) {
-                    dialog->findChild<QAction *>(step.action)->trigger();
-                    QCOMPARE(view->currentPage(), step.page);
-                    QCOMPARE(number->value(), step.page);
-                    QVERIFY(inkShown() > 50);
-                }
-                number->setValue(3);
-                QCOMPARE(view->currentPage(), 3);
-                view->setFocus();
-                dialog->findChild<QAction *>("firstPageAction")->trigger();
-                QTest::keyClick(view, Qt::Key_PageDown);
-                QTest::keyClick(view, Qt::Key_PageDown);
-                QVERIFY(view->currentPage() > 1);
-                QCOMPARE(number->value(), view->currentPage());
-            }();
-            return 0;
-        });
-
-        previewReport(*report, &window);
-
-        QVERIFY(checked);
-    }
-
-    void previewOpensLargeThenAsTheUserLeftIt()
-    {
-        ScriptedDialogs dialogs;
-        QWidget window;
-        auto data = consultations(20);
-        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
-        QSize size;
-        ReportPageView::ZoomMode mode = ReportPageView::FitInView;
-        double zoom = 0.0;
-        auto look = [&](QDialog *shown) {
-            auto *preview = shown->findChild<ReportPageView *>();
-            size = shown->size();
-            mode = preview->zoomMode();
-            zoom = preview->zoomFactor();
-            return preview;
-        };
-        dialogs.onModal([&](QDialog *shown) {
-            ReportPageView *preview = look(shown);
-            // The user makes it smaller, zooms to 150 % and closes it.
-            shown->show();
-            shown->resize(640, 480);
-            preview->setZoomMode(ReportPageView::CustomZoom);
-            preview->setZoomFactor(1.5);
-            shown->done(0);
-            return 0;
-        });
-
-        previewReport(*consultationsReport(data.get(), &window), &window);
-
-        QCOMPARE(size, screen * 0.9);
-        QCOMPARE(mode, ReportPageView::FitToWidth);
-
-        dialogs.onModal([&](QDialog *shown) {
-            look(shown);
-            return 0;
-        });
-        previewReport(*consultationsReport(data.get(), &window), &window);
-
-        QCOMPARE(size, QSize(640, 480));
-        QCOMPARE(mode, ReportPageView::CustomZoom);
-        QCOMPARE(zoom, 1.5);
-    }
-
-    void savePdfFromThePreview_data()
-    {
-        QTest::addColumn<QString>("answer"); // relative to the temporary folder; empty: cancel
-        QTest::addColumn<QString>("written");
-        QTest::newRow("with suffix") << "relatorio.pdf"
-                                     << "relatorio.pdf";
-        QTest::newRow("suffix added") << "relatorio"
-                                      << "relatorio.pdf";
-        QTest::newRow("cancelled") << ""
-                                   << "";
-    }
-    void savePdfFromThePreview()
-    {
-        QFETCH(QString, answer);
-        QFETCH(QString, written);
-        QTemporaryDir dir;
-        ScriptedDialogs dialogs;
-        if (!answer.isEmpty())
-            dialogs.answerFile(dir.filePath(answer));
-        auto data = consultations(2);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
-        dialogs.onModal([](QDialog *shown) {
-            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
-            return 0;
-        });
-
-        previewReport(*report, nullptr);
-
-        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::SaveFile),
-                 QStringList{"Arquivos PDF (*.pdf)"});
-        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-                 written.isEmpty() ? QStringList() : QStringList{written});
-        if (!written.isEmpty()) {
-            const QString text = run("pdftotext", {dir.filePath(written), "-"});
-            QVERIFY(text.contains("Paciente 2"));
-        }
-    }
-
-    void anExistingFileIsReplacedOnlyAfterAsking_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("replace");
-        QTest::addColumn<bool>("asked");
-        QTest::newRow("suffix added, replace") << "relatorio" << true << true;
-        QTest::newRow("suffix added, keep") << "relatorio" << false << true;
-        // The save dialog itself asked about the name it returned.
-        QTest::newRow("named with its suffix") << "relatorio.pdf" << true << false;
-    }
-    void anExistingFileIsReplacedOnlyAfterAsking()
-    {
-        QFETCH(QString, answer);
-        QFETCH(bool, replace);
-        QFETCH(bool, asked);
-        QTemporaryDir dir;
-        const QString existing = dir.filePath("relatorio.pdf");
-        {
-            QFile file(existing);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("antigo");
-        }
-        ScriptedDialogs dialogs;
-        dialogs.answerFile(dir.filePath(answer));
-        dialogs.answerQuestion(replace);
-        auto data = consultations(2);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
-        dialogs.onModal([](QDialog *shown) {
-            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
-            return 0;
-        });
-
-        previewReport(*report, nullptr);
-
-        QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Question),
-                 asked ? QStringList{QString("O arquivo \"%1\" já existe. Deseja substituí-lo?")
-                                         .arg(existing)}
-                       : QStringList());
-        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"relatorio.pdf"});
-        QFile file(existing);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll() == "antigo", !replace);
-    }
-
-    void savePdfFailureShowsTheError()
-    {
-        QTemporaryDir dir;
-        ScriptedDialogs dialogs;
-        const QString path = dir.filePath("missing/relatorio.pdf");
-        dialogs.answerFile(path);
-        auto data = consultations(1);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
-        dialogs.onModal([](QDialog *shown) {
-            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
-            return 0;
-        });
-
-        previewReport(*report, nullptr);
-
-        const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().startsWith(
-                     QString("Não foi possível gravar o arquivo PDF \"%1\". A pasta ").arg(path)),
-                 qPrintable(errors.first()));
-    }
-
-    void previewOfAReportWithAnUnknownFieldRaisesBeforeShowing()
-    {
-        ScriptedDialogs dialogs;
-        auto data = consultations(1);
-        std::unique_ptr<TQuickRep> report(consultationsReport(data.get()));
-        report->element<TQRDBText>("QRDBText2")->DataField = "paciente";
-
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, previewReport(*report, nullptr));
-        QVERIFY(dialogs.shown().isEmpty());
     }
 };
 

@@ -1,8 +1,8 @@
 // A report shows how far its layout has got, one step a record, and then reads its rows as before.
+#include "core_test_globals.h"
 #include "memory_report_data.h"
-#include "report_output.h"
+#include "report_painter.h"
 #include "report_template.h"
-#include "test_globals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@ using namespace clinora;
 class TestReportProgress : public QObject {
     Q_OBJECT
 
-    std::optional<TestGlobals> m_globals;
+    std::optional<CoreTestGlobals> m_globals;
 
 private slots:
     void init() { m_globals.emplace(); }

@@ -19,7 +19,7 @@
 #include "prescription_print.h"
 #include "prescription_report.h"
 #include "report_checks.h"
-#include "report_output.h"
+#include "report_painter.h"
 #include "report_template.h"
 #include "sample_records.h"
 #include "scripted_dialogs.h"

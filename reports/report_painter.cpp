@@ -2,12 +2,12 @@
 
 #include "errors.h"
 #include "file_problem.h"
+#include "progress_report_data.h"
 #include "report_layout.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 #include <functional>
 #include <optional>
@@ -97,18 +97,12 @@ private:
     bool m_fontSet = false;
 };
 
-/// Paints the pages handed to it, in order, on one device: only those of a printer's page
-/// range, each after the first on a new sheet.
+/// Paints the pages handed to it, in order, on one device: only those of the range, each after
+/// the first on a new sheet.
 class DevicePages {
 public:
-    explicit DevicePages(QPagedPaintDevice &device) : m_device(device)
+    DevicePages(QPagedPaintDevice &device, PageRange range) : m_device(device), m_range(range)
     {
-        if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
-            if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-                m_from = printer->fromPage();
-                m_to = printer->toPage();
-            }
-        }
         if (!m_painter.begin(&device))
             throw InOutError(QStringLiteral("Não foi possível iniciar a impressão. Verifique se "
                                             "a impressora está ligada e configurada."));
@@ -117,7 +111,7 @@ public:
 
     void paint(const ReportPage &page)
     {
-        if (page.number < m_from || (m_to > 0 && page.number > m_to))
+        if (page.number < m_range.from || (m_range.to > 0 && page.number > m_range.to))
             return;
         if (m_painted++ > 0)
             m_device.newPage();
@@ -130,8 +124,7 @@ private:
     QPagedPaintDevice &m_device;
     QPainter m_painter;
     std::optional<PagePainter> m_pagePainter;
-    int m_from = 1;
-    int m_to = 0; ///< 0: to the last page
+    PageRange m_range;
     int m_painted = 0;
 };
 
@@ -157,12 +150,8 @@ void writePdfFile(const QString &path, const QString &title,
 
 } // namespace
 
-void setUpDevice(QPagedPaintDevice &device, const QString &title, const QSizeF &pageSize)
+void setUpDevice(QPagedPaintDevice &device, const QSizeF &pageSize)
 {
-    if (auto *printer = dynamic_cast<QPrinter *>(&device)) {
-        printer->setFullPage(true);
-        printer->setDocName(title);
-    }
     const QPageSize size(pageSize, QPageSize::Millimeter);
     const auto orientation =
         pageSize.width() > pageSize.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -171,12 +160,12 @@ void setUpDevice(QPagedPaintDevice &device, const QString &title, const QSizeF &
 
 void setUpDevice(QPagedPaintDevice &device, const ReportDocument &document)
 {
-    setUpDevice(device, document.title, document.pageSize);
+    setUpDevice(device, document.pageSize);
 }
 
-void paintDocument(const ReportDocument &document, QPagedPaintDevice &device)
+void paintDocument(const ReportDocument &document, QPagedPaintDevice &device, PageRange range)
 {
-    DevicePages pages(device);
+    DevicePages pages(device, range);
     for (const ReportPage &page : document.pages)
         pages.paint(page);
     pages.finish();
@@ -187,9 +176,9 @@ void paintPage(const ReportPage &page, QPainter &painter)
     PagePainter(painter, *painter.device()).paint(page);
 }
 
-void paintReport(const TQuickRep &report, QPagedPaintDevice &device)
+void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range)
 {
-    DevicePages pages(device);
+    DevicePages pages(device, range);
     layoutReportPages(report, [&](ReportPage &&page) { pages.paint(page); });
     pages.finish();
 }
@@ -205,9 +194,14 @@ void writePdf(const ReportDocument &document, const QString &path)
 void writePdf(const TQuickRep &report, const QString &path)
 {
     writePdfFile(path, report.ReportTitle, [&](QPdfWriter &writer) {
-        setUpDevice(writer, report.ReportTitle, report.PageSize);
+        setUpDevice(writer, report.PageSize);
         paintReport(report, writer);
     });
+}
+
+void exportPdf(TQuickRep &report, const QString &path)
+{
+    showingProgress(report, [&] { writePdf(report, path); });
 }
 
 } // namespace clinora
