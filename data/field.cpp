@@ -36,12 +36,20 @@ QTime parseTime(const QString &text)
     return {};
 }
 
+/// Dates and times are kept as written, without a time zone: none is consulted (once per value
+/// shown, on a long list), and an hour that a daylight-saving change skipped in the local zone is
+/// neither moved nor refused.
+QDateTime unzoned(const QDate &date, const QTime &time)
+{
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 QDateTime parseDateTime(const QString &text)
 {
     const qsizetype space = text.indexOf(u' ');
     const QDate date = parseDate(space < 0 ? text : text.left(space));
     const QTime time = space < 0 ? QTime(0, 0) : parseTime(text.mid(space + 1));
-    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+    return unzoned(date, time);
 }
 
 /// Stored dates and times are ISO text; older rows may hold a full date and time.
@@ -50,15 +58,12 @@ QDateTime storedDateTime(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     const QString text = value.toString();
-    QDateTime dateTime = QDateTime::fromString(text, Qt::ISODate);
-    if (!dateTime.isValid())
-        dateTime = QDateTime(QDate::fromString(text, IsoDate), QTime(0, 0));
-    if (!dateTime.date().isValid()) {
-        const QTime time = parseTime(text);
-        if (time.isValid())
-            dateTime = QDateTime(QDate(1899, 12, 30), time);
-    }
-    return dateTime;
+    const QDate date = QDate::fromString(text.left(10), IsoDate);
+    if (date.isValid() && text.size() == 10)
+        return unzoned(date, QTime(0, 0));
+    if (date.isValid() && (text.at(10) == u'T' || text.at(10) == u' '))
+        return unzoned(date, QTime::fromString(text.mid(11), Qt::ISODate));
+    return unzoned(QDate(1899, 12, 30), parseTime(text));
 }
 
 /// Turns a format in the "dd/mm/yyyy hh:nn:ss" notation (mm is minutes after an hour) into

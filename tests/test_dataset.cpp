@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <ctime>
 #include <optional>
 
 using namespace clinora;
@@ -147,6 +148,31 @@ private slots:
         byDate->paramByName("b").setValue(QDate(2016, 2, 13));
         byDate->open();
         QCOMPARE(byDate->recordCount(), 1);
+    }
+
+    void datesShowAsWrittenWhateverTheLocalZone()
+    {
+        // 4 November 2018 began at 01:00 in São Paulo: the clock skipped from midnight.
+        m_folder->exec("CREATE TABLE Momentos (cod INTEGER PRIMARY KEY, Data DATE, Hora TIME, "
+                       "quando DATETIME)");
+        m_folder->exec("INSERT INTO Momentos (Data, Hora, quando) VALUES ('2018-11-04', "
+                       "'00:30:00', '2018-11-04 00:30:00')");
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        auto moments = query({"select Data, Hora, quando from Momentos"});
+        moments->open();
+        const QString date = moments->fieldByName("Data").asString();
+        const QString time = moments->fieldByName("Hora").asString();
+        const QString dateTime = moments->fieldByName("quando").asString();
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(date, QString("04/11/2018"));
+        QCOMPARE(time, QString("00:30:00"));
+        QCOMPARE(dateTime, QString("04/11/2018 00:30:00"));
     }
 
     void textThatDoesNotConvertWritesNothing_data()
