@@ -761,7 +761,7 @@ QVariant Dataset::insertRow()
         query.addBindValue(value);
     if (!query.exec())
         throw queryError(query);
-    const QVariant key = query.lastInsertId();
+    QVariant key = query.lastInsertId();
     m_rows.append(m_buffer.data());
     const int row = m_rows.rowCount() - 1;
     const int at = std::min(m_insertAt, int(m_visible.size()));
