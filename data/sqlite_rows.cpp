@@ -50,7 +50,10 @@ bool SqliteRows::bind(const QString &name, const QVariant &value)
     case QMetaType::Double:
         return sqlite3_bind_double(m_statement, index, value.toDouble()) == SQLITE_OK;
     case QMetaType::QString: {
+        // The driver binds a null text as NULL, an empty one as ''.
         const QString text = value.toString();
+        if (text.isNull())
+            return sqlite3_bind_null(m_statement, index) == SQLITE_OK;
         return sqlite3_bind_text16(m_statement, index, text.utf16(),
                                    int(text.size() * sizeof(char16_t)),
                                    SQLITE_TRANSIENT) == SQLITE_OK;

@@ -126,6 +126,16 @@ private slots:
         QCOMPARE(patients->state(), DatasetState::Inactive);
         patients->sql() << "select * from Pacientes where inscricao = :cod";
         QCOMPARE(patients->parameterNames(), QStringList{"cod"});
+        // A null text is NULL, which equals nothing; an empty text is ''.
+        m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('Sem telefone', '')");
+        auto byPhone = query({"select nome from Pacientes where tel = :tel"});
+        byPhone->paramByName("tel").setValue(QString());
+        byPhone->open();
+        QCOMPARE(byPhone->recordCount(), 0);
+        byPhone->close();
+        byPhone->paramByName("tel").setValue(QString(""));
+        byPhone->open();
+        QCOMPARE(byPhone->recordCount(), 1);
     }
 
     void datesAndTimesConvertFromTypedText()
