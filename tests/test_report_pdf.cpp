@@ -29,15 +29,6 @@ double millimetresToPoints(double mm)
     return mm * 72.0 / 25.4;
 }
 
-std::unique_ptr<MemoryReportData> consultations(int count)
-{
-    auto data = std::make_unique<MemoryReportData>(QStringList{"Data", "Hora", "medico", "nome"});
-    for (int i = 1; i <= count; ++i)
-        data->appendRow({QDate(2015, 8, 31), QString("09:%1:00").arg(i, 2, 10, QChar('0')),
-                         "Dra. Ana Souza", QString("Paciente %1").arg(i)});
-    return data;
-}
-
 /// The program's consultations by date on the rows, with a title of the test's own (its window
 /// gives it none), to see the title reach the file.
 std::unique_ptr<TForm23> consultationsReport(ReportData &rows)

@@ -33,15 +33,6 @@ using namespace clinora;
 
 namespace {
 
-std::unique_ptr<MemoryReportData> consultations(int count)
-{
-    auto data = std::make_unique<MemoryReportData>(QStringList{"Data", "Hora", "medico", "nome"});
-    for (int i = 1; i <= count; ++i)
-        data->appendRow({QDate(2015, 8, 31), QString("09:%1:00").arg(i, 2, 10, QChar('0')),
-                         "Dra. Ana Souza", QString("Paciente %1").arg(i)});
-    return data;
-}
-
 /// The program's consultations by date on the rows, owned by owner, with a title of the test's
 /// own (its window gives it none).
 TQuickRep *consultationsReport(ReportData &rows, QObject *owner)
@@ -49,6 +40,20 @@ TQuickRep *consultationsReport(ReportData &rows, QObject *owner)
     TQuickRep *report = (new TForm23(rows, owner))->QuickRep1;
     report->ReportTitle = "Consultas";
     return report;
+}
+
+/// Previews the consultations of that many rows and chooses "Salvar como PDF" in the preview;
+/// the scripted dialogs answer what it asks.
+void saveFromThePreview(ScriptedDialogs &dialogs, int rows)
+{
+    auto data = consultations(rows);
+    QObject owner;
+    TQuickRep *report = consultationsReport(*data, &owner);
+    dialogs.onModal([](QDialog *shown) {
+        qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
+        return 0;
+    });
+    previewReport(*report, nullptr);
 }
 
 } // namespace
@@ -291,15 +296,7 @@ private slots:
         ScriptedDialogs dialogs;
         if (!answer.isEmpty())
             dialogs.answerFile(dir.filePath(answer));
-        auto data = consultations(2);
-        QObject owner;
-        TQuickRep *report = consultationsReport(*data, &owner);
-        dialogs.onModal([](QDialog *shown) {
-            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
-            return 0;
-        });
-
-        previewReport(*report, nullptr);
+        saveFromThePreview(dialogs, 2);
 
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::SaveFile),
                  QStringList{"Arquivos PDF (*.pdf)"});
@@ -337,15 +334,7 @@ private slots:
         ScriptedDialogs dialogs;
         dialogs.answerFile(dir.filePath(answer));
         dialogs.answerQuestion(replace);
-        auto data = consultations(2);
-        QObject owner;
-        TQuickRep *report = consultationsReport(*data, &owner);
-        dialogs.onModal([](QDialog *shown) {
-            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
-            return 0;
-        });
-
-        previewReport(*report, nullptr);
+        saveFromThePreview(dialogs, 2);
 
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Question),
                  asked ? QStringList{QString("O arquivo \"%1\" já existe. Deseja substituí-lo?")
@@ -364,15 +353,7 @@ private slots:
         ScriptedDialogs dialogs;
         const QString path = dir.filePath("missing/relatorio.pdf");
         dialogs.answerFile(path);
-        auto data = consultations(1);
-        QObject owner;
-        TQuickRep *report = consultationsReport(*data, &owner);
-        dialogs.onModal([](QDialog *shown) {
-            qobject_cast<ReportPreviewDialog *>(shown)->savePdfAction()->trigger();
-            return 0;
-        });
-
-        previewReport(*report, nullptr);
+        saveFromThePreview(dialogs, 1);
 
         const QStringList errors = dialogs.texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);

@@ -3,15 +3,29 @@
 // Small helpers for the report template tests: finding what a laid-out report placed where, and
 // reading PDF files back with poppler's tools.
 
+#include "memory_report_data.h"
 #include "report_document.h"
+
+#include <QDate>
 
 #include <QProcess>
 #include <QStringList>
 #include <cmath>
+#include <memory>
 
 namespace clinora {
 
 constexpr double MmTolerance = 0.01;
+
+/// Rows as the consultations-by-date report reads them: count consultations of one day.
+inline std::unique_ptr<MemoryReportData> consultations(int count)
+{
+    auto data = std::make_unique<MemoryReportData>(QStringList{"Data", "Hora", "medico", "nome"});
+    for (int i = 1; i <= count; ++i)
+        data->appendRow({QDate(2015, 8, 31), QString("09:%1:00").arg(i, 2, 10, QChar('0')),
+                         "Dra. Ana Souza", QString("Paciente %1").arg(i)});
+    return data;
+}
 
 inline bool nearMm(double a, double b, double tolerance = MmTolerance)
 {
