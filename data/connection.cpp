@@ -135,8 +135,11 @@ QString databaseErrorText(const QSqlQuery &query)
 {
     for (const QString &name : QSqlDatabase::connectionNames()) {
         const QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.driver() == query.driver())
-            return databaseErrorText(query.lastError(), QUrl(db.databaseName()).toLocalFile());
+        if (db.driver() != query.driver())
+            continue;
+        if (onServer(db))
+            return serverErrorText(query.lastError(), db);
+        return databaseErrorText(query.lastError(), QUrl(db.databaseName()).toLocalFile());
     }
     return databaseErrorText(query.lastError(), QString());
 }
@@ -181,6 +184,13 @@ QSqlDatabase openConnection(const QString &path, const QString &connectionName)
     return db;
 }
 
+QSqlDatabase openConnection(const DatabaseLocation &location, const QString &connectionName)
+{
+    if (location.onServer())
+        return openServerConnection(location.server, connectionName);
+    return openConnection(location.file, connectionName);
+}
+
 void closeConnection(const QString &connectionName)
 {
     {
@@ -201,7 +211,7 @@ void Connection::connect()
 {
     if (m_connected)
         return;
-    openConnection(m_path, m_name);
+    openConnection(m_location, m_name);
     m_connected = true;
 }
 
@@ -216,7 +226,14 @@ void Connection::disconnect()
 QSqlDatabase Connection::database()
 {
     connect();
-    return QSqlDatabase::database(m_name, false);
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (serverConnectionLost(db)) {
+        // Opened again as at first, so that the session's settings come back with it.
+        db.close();
+        if (!db.open())
+            throw DatabaseError(serverErrorText(db.lastError(), db));
+    }
+    return db;
 }
 
 } // namespace clinora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_location.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,10 +27,37 @@ QString databaseErrorText(const QSqlQuery &query);
 /// How long a statement waits for another process's lock before it fails (10 s unless set).
 void setBusyTimeout(int milliseconds);
 
+/// Opens the PostgreSQL database of a connection string as the program's connection, and checks
+/// that it is a database of this system. A server that cannot be reached, a password refused or
+/// missing, and a database of another program each fail with a message that says so.
+/// Raises DatabaseError.
+QSqlDatabase openServerConnection(const QString &server, const QString &connectionName);
+
+/// Opens a PostgreSQL database as openServerConnection() does, without looking at what it
+/// holds: for the installer, which fills an empty one.
+QSqlDatabase openServer(const QString &server, const QString &connectionName);
+
+/// Opens the database wherever it lies.
+QSqlDatabase openConnection(const DatabaseLocation &location, const QString &connectionName);
+
+/// Whether a connection works on a PostgreSQL server rather than on the file.
+bool onServer(const QSqlDatabase &db);
+
+/// What went wrong on a server connection, in words the user can act on: the server gone, the
+/// connection lost, busy rows, a full disk, no permission. A statement's own fault keeps the
+/// engine's words.
+QString serverErrorText(const QSqlError &error, const QSqlDatabase &db);
+
+/// What went wrong on an open connection, whichever engine it runs on.
+QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db);
+
+/// Whether a server connection has been lost (the server stopped, the network cut).
+bool serverConnectionLost(const QSqlDatabase &db);
+
 /// Closes and removes a connection opened by openConnection.
 void closeConnection(const QString &connectionName);
 
-/// The program's one connection to med.mdb; every dataset runs on it.
+/// The program's one connection to its database; every dataset runs on it.
 class Connection {
 public:
     explicit Connection(const QString &name);
@@ -36,18 +65,20 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    void setDatabasePath(const QString &path) { m_path = path; }
-    const QString &databasePath() const { return m_path; }
+    void setDatabasePath(const QString &path) { m_location = {path, {}}; }
+    void setLocation(const DatabaseLocation &location) { m_location = location; }
+    const DatabaseLocation &location() const { return m_location; }
 
     void connect();
     void disconnect();
     bool connected() const { return m_connected; }
-    /// The open database; connects first when it is not connected yet (raises DatabaseError).
+    /// The open database; connects first when it is not connected yet, and connects again to a
+    /// server whose connection was lost (raises DatabaseError).
     QSqlDatabase database();
 
 private:
     QString m_name;
-    QString m_path;
+    DatabaseLocation m_location;
     bool m_connected = false;
 };
 

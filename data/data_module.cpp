@@ -128,8 +128,8 @@ Dataset *TDm2::addQuery(const QString &name, const QStringList &text, DataSource
 void TDm2::DataModuleCreate()
 {
     ADOConnection1->disconnect();
-    ADOConnection1->setDatabasePath(joinPath(DataFolder(), QStringLiteral("med.mdb")));
     try {
+        ADOConnection1->setLocation(databaseLocation(DataFolder()));
         ADOConnection1->connect();
         for (Dataset *query : std::as_const(m_queries))
             query->openLazily();

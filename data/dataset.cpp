@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "data_source.h"
 #include "errors.h"
+#include "sql_dialect.h"
 #include "sqlite_rows.h"
 
 #include <QDate>
@@ -67,20 +68,15 @@ QString limited(const QString &sql, int rows)
     QString text = sql.trimmed();
     while (text.endsWith(u';'))
         text = text.chopped(1).trimmed();
-    return QStringLiteral("SELECT * FROM (%1) LIMIT %2").arg(text).arg(rows);
+    return QStringLiteral("SELECT * FROM (%1) AS first_rows LIMIT %2").arg(text).arg(rows);
 }
 
-/// A table's own columns as the schema declares them. Read through a statement of its own, which
-/// sees a schema that another connection has just changed.
+/// A table's own columns as the schema declares them.
 QList<FieldDef> columnsOfTable(const QSqlDatabase &db, const QString &table)
 {
-    QSqlQuery info(db);
-    if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
-        throw queryError(info);
     QList<FieldDef> columns;
-    while (info.next())
-        columns.append(columnDef(info.value(1).toString(), info.value(2).toString(),
-                                 info.value(5).toInt() > 0));
+    for (const TableColumn &column : tableColumns(db, table))
+        columns.append(columnDef(column.name, column.declaredType, column.primaryKey));
     return columns;
 }
 
@@ -191,7 +187,8 @@ void Dataset::open()
     if (!readRowsDirectly(true)) {
         QSqlQuery query = execute(m_sql.text());
         const QStringList columns = columnNames(query);
-        readDefinitions(columns, SqliteRows(m_connection->database(), m_sql.text()));
+        readDefinitions(columns,
+                        resultColumnOrigins(m_connection->database(), query, m_sql.text()));
         readRows(query, columns);
     }
     locateKey();
@@ -207,7 +204,8 @@ void Dataset::openLazily()
         return;
     // The text runs at once, so that a missing table or field fails here, but reads no rows.
     QSqlQuery query = execute(limited(m_sql.text(), 0));
-    readDefinitions(columnNames(query), SqliteRows(m_connection->database(), m_sql.text()));
+    readDefinitions(columnNames(query),
+                    resultColumnOrigins(m_connection->database(), query, m_sql.text()));
     locateKey();
     m_rows.reset(int(m_defs.size()));
     m_visible.clear();
@@ -312,8 +310,12 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
             return false;
     }
     const QStringList columns = query.columnNames();
-    if (withDefinitions)
-        readDefinitions(columns, query);
+    if (withDefinitions) {
+        std::vector<ColumnOrigin> origins;
+        for (int column = 0; column < columns.size(); ++column)
+            origins.push_back(query.columnOrigin(column));
+        readDefinitions(columns, origins);
+    }
     const std::vector<int> source = sourceColumns(columns);
     m_rows.reset(int(source.size()));
     return query.readInto(m_rows, source);
@@ -326,19 +328,19 @@ void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
     std::vector<QVariant> row(source.size());
     while (query.next()) {
         for (size_t i = 0; i < source.size(); ++i)
-            row[i] = query.value(source[i]);
+            row[i] = datasetValue(query.value(source[i]));
         m_rows.append(row.data());
     }
 }
 
-void Dataset::readDefinitions(const QStringList &columns, const SqliteRows &statement)
+void Dataset::readDefinitions(const QStringList &columns, const std::vector<ColumnOrigin> &origins)
 {
     // Each column's kind comes from the declared type of the table column behind it.
     QHash<QString, QList<FieldDef>> tables;
     auto definitionOf = [&](int column) {
         FieldDef def;
         const ColumnOrigin origin =
-            statement.ready() ? statement.columnOrigin(column) : ColumnOrigin();
+            size_t(column) < origins.size() ? origins[size_t(column)] : ColumnOrigin();
         if (!origin.table.isEmpty()) {
             if (!tables.contains(origin.table))
                 tables.insert(origin.table, columnsOfTable(m_connection->database(), origin.table));
@@ -741,27 +743,33 @@ void Dataset::updateRecordFromControls()
 
 QVariant Dataset::insertRow()
 {
+    const QSqlDatabase db = m_connection->database();
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < m_defs.size(); ++i) {
         if (m_defs[i].kind == FieldKind::AutoIncrement || m_buffer[size_t(i)].isNull())
             continue;
-        columns.append(u'"' + m_defs[i].name + u'"');
+        columns.append(quotedName(db, m_defs[i].name));
         values.append(m_buffer[size_t(i)]);
     }
-    QSqlQuery query(m_connection->database());
-    const QString statement =
-        columns.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
-                          : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                .arg(m_table, columns.join(u','),
-                                     QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    QSqlQuery query(db);
+    QString statement =
+        columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(db, m_table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedName(db, m_table), columns.join(u','),
+                       QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    // A server tells the assigned key only when asked for it.
+    if (onServer(db))
+        statement += QStringLiteral(" RETURNING %1").arg(quotedName(db, m_key));
     if (!query.prepare(statement))
         throw queryError(query);
     for (const QVariant &value : std::as_const(values))
         query.addBindValue(value);
     if (!query.exec())
         throw queryError(query);
-    QVariant key = query.lastInsertId();
+    QVariant key =
+        onServer(db) && query.next() ? datasetValue(query.value(0)) : query.lastInsertId();
     m_rows.append(m_buffer.data());
     const int row = m_rows.rowCount() - 1;
     const int at = std::min(m_insertAt, int(m_visible.size()));
@@ -772,6 +780,7 @@ QVariant Dataset::insertRow()
 
 QVariant Dataset::updateRow()
 {
+    const QSqlDatabase db = m_connection->database();
     const int row = currentRow();
     const std::vector<QVariant> original = m_rows.row(row);
     QStringList assignments;
@@ -784,16 +793,18 @@ QVariant Dataset::updateRow()
         const QVariant &value = m_buffer[size_t(i)];
         if (m_defs[i].readOnly || value == original[size_t(i)])
             continue;
-        assignments.append(u'"' + m_defs[i].name + QStringLiteral("\" = ?"));
+        assignments.append(quotedName(db, m_defs[i].name) + QStringLiteral(" = ?"));
         values.append(value);
-        unchanged.append(u'"' + m_defs[i].name + QStringLiteral("\" IS ? COLLATE BINARY"));
+        const bool isText = m_defs[i].kind == FieldKind::Text || m_defs[i].kind == FieldKind::Memo;
+        unchanged.append(unchangedCondition(db, m_defs[i].name, isText));
         originals.append(original[size_t(i)]);
     }
     const QVariant &key = original[size_t(m_keyIndex)];
     if (!assignments.isEmpty()) {
-        QSqlQuery query(m_connection->database());
-        if (!query.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ? AND %4")
-                               .arg(m_table, assignments.join(u','), m_defs[m_keyIndex].name,
+        QSqlQuery query(db);
+        if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+                               .arg(quotedName(db, m_table), assignments.join(u','),
+                                    quotedName(db, m_defs[m_keyIndex].name),
                                     unchanged.join(QStringLiteral(" AND ")))))
             throw queryError(query);
         for (const QVariant &value : std::as_const(values))
@@ -815,18 +826,20 @@ void Dataset::rereadRow(int row, const QVariant &key)
     // then come back as the database now holds them: assigned keys and converted values.
     std::vector<QVariant> values(m_buffer.begin(), m_buffer.end());
     m_rows.setRow(row, values.data());
-    const QList<FieldDef> own = columnsOfTable(m_connection->database(), m_table);
+    const QSqlDatabase db = m_connection->database();
+    const QList<FieldDef> own = columnsOfTable(db, m_table);
     QStringList columns;
     std::vector<size_t> read;
     for (int i = 0; i < m_defs.size(); ++i) {
         if (hasColumn(own, m_defs[i].name)) {
-            columns.append(u'"' + m_defs[i].name + u'"');
+            columns.append(quotedName(db, m_defs[i].name));
             read.push_back(size_t(i));
         }
     }
-    QSqlQuery query(m_connection->database());
-    if (!query.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?")
-                           .arg(columns.join(u','), m_table, m_defs[m_keyIndex].name)))
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(columns.join(u','), quotedName(db, m_table),
+                                quotedName(db, m_defs[m_keyIndex].name))))
         throw queryError(query);
     query.addBindValue(key);
     if (!query.exec())
@@ -835,7 +848,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
         throw DatabaseError(QStringLiteral("Nenhuma linha de %1 tem %2 = %3.")
                                 .arg(m_table, m_defs[m_keyIndex].name, key.toString()));
     for (size_t i = 0; i < read.size(); ++i)
-        values[read[i]] = query.value(int(i));
+        values[read[i]] = datasetValue(query.value(int(i)));
     m_rows.setRow(row, values.data());
 }
 
@@ -853,9 +866,10 @@ void Dataset::remove()
         throw DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!canModify())
         throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    QSqlQuery query(m_connection->database());
-    if (!query.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?")
-                           .arg(m_table, m_defs[m_keyIndex].name)))
+    const QSqlDatabase db = m_connection->database();
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                           .arg(quotedName(db, m_table), quotedName(db, m_defs[m_keyIndex].name))))
         throw queryError(query);
     query.addBindValue(m_rows.value(row, m_keyIndex));
     if (!query.exec())

@@ -17,7 +17,7 @@ namespace clinora {
 
 class Connection;
 class DataSource;
-class SqliteRows;
+struct ColumnOrigin;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -165,7 +165,7 @@ private:
     void scanParameters();
     QSqlQuery execute(const QString &text);
     static QStringList columnNames(const QSqlQuery &query);
-    void readDefinitions(const QStringList &columns, const SqliteRows &statement);
+    void readDefinitions(const QStringList &columns, const std::vector<ColumnOrigin> &origins);
     std::vector<int> sourceColumns(const QStringList &columns) const;
     /// Reads the rows straight from SQLite when it can (the definitions first, when asked);
     /// false leaves the reading, and reporting any error, to QSqlQuery.

@@ -8,6 +8,11 @@ namespace clinora {
 /// The statements that create the five tables of med.mdb.
 QStringList schemaStatements();
 
+/// The statements that create the same tables in an empty PostgreSQL database: its text columns
+/// compare without regard to case as the file's do, through an ICU collation; nome_ordem is kept
+/// by a trigger and read in byte order, so that lists come out in the file's order.
+QStringList serverSchemaStatements();
+
 /// The tables a database of this system must hold; the connection checks for them.
 QStringList schemaTables();
 

@@ -45,11 +45,7 @@ void createDatabase(const QString &path)
         db.transaction();
         for (const QString &statement : schemaStatements() + nameOrderStatements())
             execute(query, statement);
-        query.prepare(QStringLiteral("INSERT INTO Usuarios (nome, senha, nivel, medico) "
-                                     "VALUES ('admin', :senha, 1, 'Administrador')"));
-        query.bindValue(QStringLiteral(":senha"), lockedPassword());
-        if (!query.exec())
-            throw DatabaseError(query.lastError().text());
+        addLockedAdmin(query);
         if (!db.commit())
             throw DatabaseError(db.lastError().text());
         db.close();
@@ -70,6 +66,25 @@ void giveToGroup(const QString &path, gid_t group, mode_t mode)
 #endif
 } // namespace
 
+void addLockedAdmin(QSqlQuery &query)
+{
+    query.prepare(QStringLiteral("INSERT INTO Usuarios (nome, senha, nivel, medico) "
+                                 "VALUES ('admin', :senha, 1, 'Administrador')"));
+    query.bindValue(QStringLiteral(":senha"), lockedPassword());
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+}
+
+void writeMissingConfigFiles(const QString &folder)
+{
+    for (const auto &[name, value] : {std::pair{QStringLiteral("setup.cfg"), QStringLiteral("1")},
+                                      std::pair{QStringLiteral("cont.cfg"), QStringLiteral("0")}}) {
+        const QString path = joinPath(folder, name);
+        if (!QFileInfo::exists(path))
+            writeConfigLine(path, value);
+    }
+}
+
 void createDataFolder(const QString &folder)
 {
     const QString database = databasePath(folder);
@@ -78,8 +93,7 @@ void createDataFolder(const QString &folder)
     if (!QDir().mkpath(joinPath(folder, QStringLiteral("ex"))))
         throw InOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
     createDatabase(database);
-    writeConfigLine(joinPath(folder, QStringLiteral("setup.cfg")), QStringLiteral("1"));
-    writeConfigLine(joinPath(folder, QStringLiteral("cont.cfg")), QStringLiteral("0"));
+    writeMissingConfigFiles(folder);
 }
 
 #ifdef Q_OS_WIN

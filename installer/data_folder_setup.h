@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlQuery;
+
 namespace clinora {
 
 /// Creates a data folder as a fresh installation leaves it: med.mdb with the whole schema, the
@@ -9,6 +11,12 @@ namespace clinora {
 /// setup.cfg holding 1, cont.cfg holding 0 and the folder "ex". Refuses (InOutError) to touch a
 /// folder that already holds a database.
 void createDataFolder(const QString &folder);
+
+/// Adds the user "admin" of level 1, its password locked until the first run sets it.
+void addLockedAdmin(QSqlQuery &query);
+
+/// Writes setup.cfg (1) and cont.cfg (0) into a data folder that lacks them.
+void writeMissingConfigFiles(const QString &folder);
 
 /// The number of a group of the system's users. Raises InOutError when there is no such group
 /// (or, on Windows, where the data folder is not shared through a group).

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "folders.h"
 #include "sample_records.h"
+#include "server_setup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,6 +27,14 @@ int main(int argc, char *argv[])
                        "têm acesso a ela"),
         QStringLiteral("grupo"));
     parser.addOption(group);
+    const QCommandLineOption server(
+        QStringLiteral("servidor"),
+        QStringLiteral("guarda o cadastro no banco de dados PostgreSQL da <conexão> (por exemplo "
+                       "\"host=servidor dbname=clinora user=clinora\"; a senha fica no arquivo "
+                       ".pgpass): cria nele as tabelas, se estiver vazio, e grava servidor.cfg na "
+                       "pasta de dados"),
+        QStringLiteral("conexão"));
+    parser.addOption(server);
     parser.addPositionalArgument(
         QStringLiteral("pasta"),
         QStringLiteral("pasta de dados (padrão: %1)").arg(clinora::defaultDataFolder()));
@@ -36,7 +45,10 @@ int main(int argc, char *argv[])
     try {
         // The group is looked up first, so that a mistyped name leaves no folder behind.
         const unsigned groupId = parser.isSet(group) ? clinora::groupId(parser.value(group)) : 0;
-        clinora::createDataFolder(folder);
+        if (parser.isSet(server))
+            clinora::createServerDataFolder(folder, parser.value(server));
+        else
+            clinora::createDataFolder(folder);
         if (parser.isSet(samples))
             clinora::addSampleRecords(folder);
         if (parser.isSet(group))

@@ -58,10 +58,10 @@ void run(QSqlQuery &query, const QString &statement, const QVariantList &values)
         throw DatabaseError(databaseErrorText(query));
 }
 
-void check(bool done, const QSqlDatabase &db, const QString &path)
+void check(bool done, const QSqlDatabase &db)
 {
     if (!done)
-        throw DatabaseError(databaseErrorText(db.lastError(), path));
+        throw DatabaseError(connectionErrorText(db.lastError(), db));
 }
 
 void addClinic(QSqlQuery &query)
@@ -97,7 +97,8 @@ void addConsultations(QSqlQuery &query)
     for (int patient = 1; patient <= 3; ++patient) {
         run(query,
             QStringLiteral("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Prontuario, Anamnese, "
-                           "Hora) SELECT ?, cod, ?, ?, ?, ? FROM Usuarios WHERE nome = 'admin'"),
+                           "Hora) VALUES (?, (SELECT cod FROM Usuarios WHERE nome = 'admin'), ?, "
+                           "?, ?, ?)"),
             {dates[patient - 1], patient, prescription, anamnesis, QStringLiteral("09:30:00")});
     }
 }
@@ -110,15 +111,14 @@ void addSampleRecords(const QString &folder)
     const struct Closer {
         ~Closer() { closeConnection(ConnectionName); }
     } closer;
-    const QString path = databasePath(folder);
-    QSqlDatabase db = openConnection(path, ConnectionName);
+    QSqlDatabase db = openConnection(databaseLocation(folder), ConnectionName);
     QSqlQuery query(db);
-    check(db.transaction(), db, path);
+    check(db.transaction(), db);
     try {
         addClinic(query);
         addPatients(query);
         addConsultations(query);
-        check(db.commit(), db, path);
+        check(db.commit(), db);
     } catch (const Error &) {
         db.rollback();
         throw;

@@ -1,0 +1,183 @@
+// The program's connection when the database lies on a PostgreSQL server.
+
+#include "connection.h"
+
+#include "errors.h"
+#include "schema.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <libpq-fe.h>
+
+namespace clinora {
+
+namespace {
+const QString ServerDriver = QStringLiteral("QPSQL");
+
+DatabaseLocation serverAt(const QString &server)
+{
+    return {{}, server};
+}
+
+PGconn *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+QString lostText(const QString &server)
+{
+    return QStringLiteral("A conexão com o banco de dados %1 foi perdida. Nada foi gravado: o que "
+                          "você digitou continua na tela. Verifique a rede e o servidor e tente "
+                          "novamente.")
+        .arg(serverAt(server).shown());
+}
+
+QString libpqText(PGconn *conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+/// Why a connection to the server could not be made, learnt by asking the server again.
+QString refusedText(const QString &server)
+{
+    const QString shown = serverAt(server).shown();
+    switch (PQping(server.toUtf8().constData())) {
+    case PQPING_NO_RESPONSE:
+        return QStringLiteral("O servidor do banco de dados %1 não responde. Verifique se ele está "
+                              "ligado e se a rede funciona; o endereço do servidor está no "
+                              "arquivo servidor.cfg da pasta de dados.")
+            .arg(shown);
+    case PQPING_REJECT:
+        return QStringLiteral("O servidor do banco de dados %1 não está aceitando conexões agora "
+                              "(pode estar iniciando ou parando). Tente novamente em alguns "
+                              "instantes.")
+            .arg(shown);
+    default:
+        break;
+    }
+    PGconn *conn = PQconnectdb(server.toUtf8().constData());
+    QString text;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        text.clear();
+    } else if (PQconnectionNeedsPassword(conn)) {
+        text = QStringLiteral("O servidor do banco de dados %1 pede uma senha, e este computador "
+                              "não tem nenhuma guardada para ele. Guarde a senha no arquivo de "
+                              "senhas do PostgreSQL (.pgpass) do usuário.")
+                   .arg(shown);
+    } else if (PQconnectionUsedPassword(conn)) {
+        text = QStringLiteral("O servidor do banco de dados %1 recusou a senha guardada neste "
+                              "computador. Corrija a senha no arquivo de senhas do PostgreSQL "
+                              "(.pgpass) do usuário.")
+                   .arg(shown);
+    } else {
+        text = QStringLiteral("O servidor do banco de dados %1 recusou a conexão: %2")
+                   .arg(shown, libpqText(conn));
+    }
+    PQfinish(conn);
+    return text;
+}
+
+void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                   "table_schema = current_schema()")))
+        throw DatabaseError(serverErrorText(query.lastError(), db));
+    QStringList present;
+    while (query.next())
+        present.append(query.value(0).toString().toLower());
+    for (const QString &table : schemaTables()) {
+        if (!present.contains(table.toLower())) {
+            throw DatabaseError(
+                QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora (falta a "
+                               "tabela %2). Crie-o com \"clinora-install --servidor\".")
+                    .arg(serverAt(server).shown(), table));
+        }
+    }
+}
+
+void discard(QSqlDatabase &db, const QString &connectionName)
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+} // namespace
+
+bool onServer(const QSqlDatabase &db)
+{
+    return db.driverName() == ServerDriver;
+}
+
+QSqlDatabase openServer(const QString &server, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(ServerDriver, connectionName);
+    // The whole connection string goes to libpq as it stands.
+    db.setConnectOptions(server);
+    if (!db.open()) {
+        QString reason = refusedText(server);
+        if (reason.isEmpty())
+            reason = serverErrorText(db.lastError(), db);
+        discard(db, connectionName);
+        throw DatabaseError(reason);
+    }
+    return db;
+}
+
+QSqlDatabase openServerConnection(const QString &server, const QString &connectionName)
+{
+    QSqlDatabase db = openServer(server, connectionName);
+    try {
+        checkIsClinoraServerDatabase(db, server);
+    } catch (...) {
+        discard(db, connectionName);
+        throw;
+    }
+    return db;
+}
+
+QString serverErrorText(const QSqlError &error, const QSqlDatabase &db)
+{
+    const QString server = db.connectOptions();
+    PGconn *conn = handleOf(db);
+    const QString state = error.nativeErrorCode();
+    if ((conn && PQstatus(conn) != CONNECTION_OK) || state.startsWith(u"08") ||
+        state.startsWith(u"57P"))
+        return lostText(server);
+    if (state == u"40001" || state == u"40P01" || state == u"55P03" || state == u"57014")
+        return QStringLiteral("O banco de dados %1 está em uso por outro computador e não foi "
+                              "liberado a tempo. Aguarde alguns instantes e tente novamente.")
+            .arg(serverAt(server).shown());
+    if (state.startsWith(u"53"))
+        return QStringLiteral("O servidor do banco de dados %1 está sem espaço ou sem memória "
+                              "para gravar. Avise o responsável pelo servidor e tente novamente.")
+            .arg(serverAt(server).shown());
+    if (state == u"42501")
+        return QStringLiteral("O usuário do banco de dados não tem permissão para esta operação "
+                              "em %1. Avise o responsável pelo servidor.")
+            .arg(serverAt(server).shown());
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text() : text;
+}
+
+QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db)
+{
+    if (onServer(db))
+        return serverErrorText(error, db);
+    return databaseErrorText(error, QUrl(db.databaseName()).toLocalFile());
+}
+
+bool serverConnectionLost(const QSqlDatabase &db)
+{
+    PGconn *conn = handleOf(db);
+    return conn && PQstatus(conn) != CONNECTION_OK;
+}
+
+} // namespace clinora

@@ -1,0 +1,163 @@
+#include "sql_dialect.h"
+
+#include "connection.h"
+#include "errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QTime>
+#include <libpq-fe.h>
+
+namespace clinora {
+
+namespace {
+DatabaseError statementError(const QSqlQuery &query)
+{
+    return DatabaseError(databaseErrorText(query));
+}
+
+/// A server's type name ("character varying(50)", "time without time zone") in the words the
+/// file's schema uses, so that a column's kind reads the same on both engines.
+QString fileTypeName(const QString &serverType)
+{
+    static const QRegularExpression length(QStringLiteral("\\((\\d+)\\)"));
+    if (serverType.startsWith(u"character")) {
+        const QRegularExpressionMatch match = length.match(serverType);
+        return match.hasMatch() ? QStringLiteral("VARCHAR(%1)").arg(match.captured(1))
+                                : QStringLiteral("VARCHAR");
+    }
+    if (serverType.startsWith(u"timestamp"))
+        return QStringLiteral("DATETIME");
+    if (serverType.startsWith(u"time"))
+        return QStringLiteral("TIME");
+    if (serverType == u"bytea")
+        return QStringLiteral("BLOB");
+    if (serverType == u"double precision" || serverType == u"real" ||
+        serverType.startsWith(u"numeric"))
+        return QStringLiteral("REAL");
+    return serverType.toUpper();
+}
+
+QList<TableColumn> fileTableColumns(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        throw statementError(info);
+    QList<TableColumn> columns;
+    while (info.next())
+        columns.append(
+            {info.value(1).toString(), info.value(2).toString(), info.value(5).toInt() > 0});
+    return columns;
+}
+
+QList<TableColumn> serverTableColumns(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery info(db);
+    info.prepare(QStringLiteral(
+        "SELECT a.attname, format_type(a.atttypid, a.atttypmod), EXISTS (SELECT 1 FROM pg_index i "
+        "WHERE i.indrelid = a.attrelid AND i.indisprimary AND a.attnum = ANY (i.indkey)) "
+        "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
+        "AND NOT a.attisdropped ORDER BY a.attnum"));
+    info.addBindValue(quotedName(db, table));
+    if (!info.exec())
+        throw statementError(info);
+    QList<TableColumn> columns;
+    while (info.next())
+        columns.append({info.value(0).toString(), fileTypeName(info.value(1).toString()),
+                        info.value(2).toBool()});
+    return columns;
+}
+
+std::vector<ColumnOrigin> serverColumnOrigins(const QSqlDatabase &db, const QSqlQuery &query)
+{
+    std::vector<ColumnOrigin> origins;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "PGresult*") != 0)
+        return origins;
+    const auto *result = *static_cast<const PGresult *const *>(handle.constData());
+    if (!result)
+        return origins;
+    const int count = PQnfields(result);
+    origins.resize(size_t(count));
+    QSqlQuery names(db);
+    names.prepare(QStringLiteral("SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c "
+                                 "ON c.oid = a.attrelid WHERE a.attrelid = ? AND a.attnum = ?"));
+    for (int column = 0; column < count; ++column) {
+        const Oid table = PQftable(result, column);
+        if (table == InvalidOid)
+            continue;
+        names.addBindValue(qlonglong(table));
+        names.addBindValue(PQftablecol(result, column));
+        if (!names.exec())
+            throw statementError(names);
+        if (names.next())
+            origins[size_t(column)] = {names.value(0).toString(), names.value(1).toString()};
+    }
+    return origins;
+}
+} // namespace
+
+QString quotedName(const QSqlDatabase &db, const QString &name)
+{
+    return u'"' + (onServer(db) ? name.toLower() : name) + u'"';
+}
+
+QString unchangedCondition(const QSqlDatabase &db, const QString &column, bool isText)
+{
+    if (!onServer(db))
+        return quotedName(db, column) + QStringLiteral(" IS ? COLLATE BINARY");
+    // Text columns compare without regard to case on the server; "C" compares them byte by byte.
+    const QString collated = isText
+                                 ? QStringLiteral("(%1 COLLATE \"C\")").arg(quotedName(db, column))
+                                 : quotedName(db, column);
+    return collated + QStringLiteral(" IS NOT DISTINCT FROM ?");
+}
+
+QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table)
+{
+    return onServer(db) ? serverTableColumns(db, table) : fileTableColumns(db, table);
+}
+
+std::vector<ColumnOrigin> resultColumnOrigins(const QSqlDatabase &db, const QSqlQuery &query,
+                                              const QString &text)
+{
+    if (onServer(db))
+        return serverColumnOrigins(db, query);
+    const SqliteRows statement(db, text);
+    std::vector<ColumnOrigin> origins;
+    if (!statement.ready())
+        return origins;
+    const qsizetype count = statement.columnNames().size();
+    for (int column = 0; column < count; ++column)
+        origins.push_back(statement.columnOrigin(column));
+    return origins;
+}
+
+QVariant datasetValue(const QVariant &value)
+{
+    // A NULL reads as a null text whatever the column, as the file's driver reads it.
+    if (value.isNull())
+        return QVariant(QMetaType::fromType<QString>());
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return value.toLongLong();
+    default:
+        return value;
+    }
+}
+
+} // namespace clinora

@@ -1,0 +1,103 @@
+#include "server_setup.h"
+
+#include "config_file.h"
+#include "connection.h"
+#include "data_folder_setup.h"
+#include "database_location.h"
+#include "errors.h"
+#include "folders.h"
+#include "schema.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace clinora {
+
+namespace {
+const QString SetupConnection = QStringLiteral("clinora-server-setup");
+
+/// Closes the installer's connection when it goes out of scope, after every query on it.
+struct SetupConnectionCloser {
+    ~SetupConnectionCloser() { closeConnection(SetupConnection); }
+};
+
+void execute(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement))
+        throw DatabaseError(databaseErrorText(query));
+}
+
+ServerContents contentsOf(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    execute(query, QStringLiteral("SELECT lower(table_name) FROM information_schema.tables WHERE "
+                                  "table_schema = current_schema()"));
+    QStringList tables;
+    while (query.next())
+        tables.append(query.value(0).toString());
+    if (tables.isEmpty())
+        return ServerContents::Empty;
+    for (const QString &table : schemaTables()) {
+        if (!tables.contains(table.toLower()))
+            return ServerContents::Other;
+    }
+    return ServerContents::Clinora;
+}
+
+void createSchema(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!db.transaction())
+        throw DatabaseError(connectionErrorText(db.lastError(), db));
+    try {
+        for (const QString &statement : serverSchemaStatements())
+            execute(query, statement);
+        addLockedAdmin(query);
+        if (!db.commit())
+            throw DatabaseError(connectionErrorText(db.lastError(), db));
+    } catch (const Error &) {
+        db.rollback();
+        throw;
+    }
+}
+
+void pointFolderAt(const QString &folder, const QString &server)
+{
+    if (!QDir().mkpath(joinPath(folder, QStringLiteral("ex"))))
+        throw InOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
+    writeMissingConfigFiles(folder);
+    writeConfigLine(serverConfigPath(folder), server);
+}
+} // namespace
+
+ServerContents serverContents(const QString &server)
+{
+    const SetupConnectionCloser closer;
+    QSqlDatabase db = openServer(checkedServerConnection(server), SetupConnection);
+    return contentsOf(db);
+}
+
+void createServerDataFolder(const QString &folder, const QString &server)
+{
+    const QString checked = checkedServerConnection(server);
+    {
+        const SetupConnectionCloser closer;
+        QSqlDatabase db = openServer(checked, SetupConnection);
+        switch (contentsOf(db)) {
+        case ServerContents::Empty:
+            createSchema(db);
+            break;
+        case ServerContents::Clinora:
+            break;
+        case ServerContents::Other:
+            throw DatabaseError(
+                QStringLiteral("O banco de dados %1 não está vazio e não é um banco de dados do "
+                               "Clinora; nada foi alterado. Indique um banco de dados vazio.")
+                    .arg(DatabaseLocation{{}, checked}.shown()));
+        }
+    }
+    pointFolderAt(folder, checked);
+}
+
+} // namespace clinora

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Starts or stops a throwaway PostgreSQL cluster for the tests: initdb in a folder of its own, no
+# TCP port (it listens only on a Unix socket in that folder), the superuser "clinora" trusted on
+# that socket. Run as root, the server runs as the "postgres" system user, as PostgreSQL demands.
+#   pg-cluster.sh start FOLDER    (prints nothing; FOLDER is created)
+#   pg-cluster.sh stop FOLDER     (stops the server and removes FOLDER)
+set -euo pipefail
+
+action=$1
+folder=$2
+bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+
+as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then
+        runuser -u postgres -- "$@"
+    else
+        "$@"
+    fi
+}
+
+start() {
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    [ "$(id -u)" -ne 0 ] || chown postgres: "$folder"
+    chmod 700 "$folder"
+    as_owner "$bin/initdb" -D "$folder/data" -U clinora --auth=trust -E UTF8 \
+        --locale=C.UTF-8 >"$folder/initdb.log" 2>&1 || { cat "$folder/initdb.log"; exit 1; }
+    # Speed over durability: the cluster lives as long as one test run.
+    as_owner "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w start \
+        -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off \
+            -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        >/dev/null || { cat "$folder/server.log"; exit 1; }
+}
+
+stop() {
+    if [ -d "$folder/data" ]; then
+        as_owner "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$folder"
+}
+
+case "$action" in
+start) start ;;
+stop) stop ;;
+*) echo "usage: $0 start|stop FOLDER" >&2; exit 2 ;;
+esac
