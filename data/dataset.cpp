@@ -185,11 +185,9 @@ void Dataset::open()
     if (active())
         return;
     if (!readRowsDirectly(true)) {
+        readDefinitionsWithoutRows();
         QSqlQuery query = execute(m_sql.text());
-        const QStringList columns = columnNames(query);
-        readDefinitions(columns,
-                        resultColumnOrigins(m_connection->database(), query, m_sql.text()));
-        readRows(query, columns);
+        readRows(query, columnNames(query));
     }
     locateKey();
     m_state = DatasetState::Browse;
@@ -203,9 +201,7 @@ void Dataset::openLazily()
     if (active())
         return;
     // The text runs at once, so that a missing table or field fails here, but reads no rows.
-    QSqlQuery query = execute(limited(m_sql.text(), 0));
-    readDefinitions(columnNames(query),
-                    resultColumnOrigins(m_connection->database(), query, m_sql.text()));
+    readDefinitionsWithoutRows();
     locateKey();
     m_rows.reset(int(m_defs.size()));
     m_visible.clear();
@@ -264,10 +260,19 @@ void Dataset::fetchRows()
     m_eof = m_visible.empty();
 }
 
-QSqlQuery Dataset::execute(const QString &text)
+void Dataset::readDefinitionsWithoutRows()
+{
+    // Read whole, so that the connection is free to look up the tables behind the columns: a
+    // server streaming a result takes no other statement meanwhile.
+    QSqlQuery query = execute(limited(m_sql.text(), 0), false);
+    readDefinitions(columnNames(query),
+                    resultColumnOrigins(m_connection->database(), query, m_sql.text()));
+}
+
+QSqlQuery Dataset::execute(const QString &text, bool forwardOnly)
 {
     QSqlQuery query(m_connection->database());
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(text))
         throw queryError(query);
     for (const Parameter &param : std::as_const(m_params))
@@ -795,8 +800,7 @@ QVariant Dataset::updateRow()
             continue;
         assignments.append(quotedName(db, m_defs[i].name) + QStringLiteral(" = ?"));
         values.append(value);
-        const bool isText = m_defs[i].kind == FieldKind::Text || m_defs[i].kind == FieldKind::Memo;
-        unchanged.append(unchangedCondition(db, m_defs[i].name, isText));
+        unchanged.append(unchangedCondition(db, m_defs[i].name));
         originals.append(original[size_t(i)]);
     }
     const QVariant &key = original[size_t(m_keyIndex)];

@@ -163,7 +163,8 @@ private:
     friend class SqlLines;
     void textChanged();
     void scanParameters();
-    QSqlQuery execute(const QString &text);
+    QSqlQuery execute(const QString &text, bool forwardOnly = true);
+    void readDefinitionsWithoutRows();
     static QStringList columnNames(const QSqlQuery &query);
     void readDefinitions(const QStringList &columns, const std::vector<ColumnOrigin> &origins);
     std::vector<int> sourceColumns(const QStringList &columns) const;

@@ -13,6 +13,10 @@ QStringList schemaStatements();
 /// by a trigger and read in byte order, so that lists come out in the file's order.
 QStringList serverSchemaStatements();
 
+/// A column's type as the file's schema declares it ("VARCHAR(100)"); empty for a column that is
+/// not one of this system's.
+QString declaredType(const QString &table, const QString &column);
+
 /// The tables a database of this system must hold; the connection checks for them.
 QStringList schemaTables();
 

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "schema.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,7 +27,7 @@ PGconn *handleOf(const QSqlDatabase &db)
     if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }
@@ -82,6 +83,18 @@ QString refusedText(const QString &server)
     }
     PQfinish(conn);
     return text;
+}
+
+/// The server's own words, without the severity before them ("ERROR:"), the state code the
+/// driver adds after them, or the details below them.
+QString primaryMessage(const QString &text)
+{
+    static const QRegularExpression severity(QStringLiteral("^\\p{Lu}+:\\s+"));
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    QString line = text.trimmed().section(u'\n', 0, 0).trimmed();
+    line.remove(severity);
+    line.remove(state);
+    return line;
 }
 
 void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
@@ -163,7 +176,7 @@ QString serverErrorText(const QSqlError &error, const QSqlDatabase &db)
         return QStringLiteral("O usuário do banco de dados não tem permissão para esta operação "
                               "em %1. Avise o responsável pelo servidor.")
             .arg(serverAt(server).shown());
-    const QString text = error.databaseText().trimmed();
+    const QString text = primaryMessage(error.databaseText());
     return text.isEmpty() ? error.text() : text;
 }
 

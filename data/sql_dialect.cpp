@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "errors.h"
+#include "schema.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -67,9 +68,14 @@ QList<TableColumn> serverTableColumns(const QSqlDatabase &db, const QString &tab
     if (!info.exec())
         throw statementError(info);
     QList<TableColumn> columns;
-    while (info.next())
-        columns.append({info.value(0).toString(), fileTypeName(info.value(1).toString()),
-                        info.value(2).toBool()});
+    while (info.next()) {
+        const QString name = info.value(0).toString();
+        // The server's texts have no length limit; the declared one comes from the schema.
+        QString type = declaredType(table, name);
+        if (type.isEmpty())
+            type = fileTypeName(info.value(1).toString());
+        columns.append({name, type, info.value(2).toBool()});
+    }
     return columns;
 }
 
@@ -77,7 +83,7 @@ std::vector<ColumnOrigin> serverColumnOrigins(const QSqlDatabase &db, const QSql
 {
     std::vector<ColumnOrigin> origins;
     const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "PGresult*") != 0)
+    if (qstrcmp(handle.typeName(), "pg_result*") != 0)
         return origins;
     const auto *result = *static_cast<const PGresult *const *>(handle.constData());
     if (!result)
@@ -107,15 +113,14 @@ QString quotedName(const QSqlDatabase &db, const QString &name)
     return u'"' + (onServer(db) ? name.toLower() : name) + u'"';
 }
 
-QString unchangedCondition(const QSqlDatabase &db, const QString &column, bool isText)
+QString unchangedCondition(const QSqlDatabase &db, const QString &column)
 {
     if (!onServer(db))
         return quotedName(db, column) + QStringLiteral(" IS ? COLLATE BINARY");
-    // Text columns compare without regard to case on the server; "C" compares them byte by byte.
-    const QString collated = isText
-                                 ? QStringLiteral("(%1 COLLATE \"C\")").arg(quotedName(db, column))
-                                 : quotedName(db, column);
-    return collated + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    // Compared as text: "C" compares byte by byte, where the texts' own collation ignores case,
+    // and what a dataset keeps of a date or a time is its ISO text, the server's text of it.
+    return QStringLiteral("(CAST(%1 AS text) COLLATE \"C\") IS NOT DISTINCT FROM CAST(? AS text)")
+        .arg(quotedName(db, column));
 }
 
 QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table)

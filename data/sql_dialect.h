@@ -21,7 +21,7 @@ QString quotedName(const QSqlDatabase &db, const QString &name);
 
 /// A condition that holds while the column still holds the value bound to its placeholder,
 /// compared exactly (case included) and with NULL equal to NULL.
-QString unchangedCondition(const QSqlDatabase &db, const QString &column, bool isText);
+QString unchangedCondition(const QSqlDatabase &db, const QString &column);
 
 /// A table's column as the schema declares it; the declared type in SQLite's words
 /// ("VARCHAR(50)", "INTEGER", "TEXT", "DATE", "TIME", "DATETIME", "BLOB").

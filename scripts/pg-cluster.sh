@@ -30,6 +30,25 @@ start() {
         -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off \
             -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
         >/dev/null || { cat "$folder/server.log"; exit 1; }
+    # Every test database is made from template1: it gets the few functions of the file's SQL
+    # dialect that the tests' own checks use, so that one test text runs on both engines.
+    "$bin/psql" -q -X -v ON_ERROR_STOP=1 -h "$folder" -U clinora -d template1 >/dev/null <<'SQL'
+CREATE DOMAIN datetime AS text;
+CREATE FUNCTION typeof(anyelement) RETURNS text LANGUAGE sql IMMUTABLE
+    AS $$ SELECT CASE WHEN $1 IS NULL THEN 'null'
+                      WHEN pg_typeof($1) IN ('integer'::regtype, 'bigint'::regtype) THEN 'integer'
+                      WHEN pg_typeof($1) IN ('real'::regtype, 'double precision'::regtype) THEN 'real'
+                      WHEN pg_typeof($1) = 'bytea'::regtype THEN 'blob'
+                      ELSE 'text' END $$;
+CREATE FUNCTION ifnull(anyelement, anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE
+    AS $$ SELECT coalesce($1, $2) $$;
+CREATE FUNCTION group_concat_step(text, text) RETURNS text LANGUAGE sql IMMUTABLE
+    AS $$ SELECT CASE WHEN $1 IS NULL THEN $2 WHEN $2 IS NULL THEN $1 ELSE $1 || ',' || $2 END $$;
+CREATE AGGREGATE group_concat(text) (SFUNC = group_concat_step, STYPE = text);
+CREATE FUNCTION group_concat_step(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE
+    AS $$ SELECT group_concat_step($1, $2::text) $$;
+CREATE AGGREGATE group_concat(bigint) (SFUNC = group_concat_step, STYPE = text);
+SQL
 }
 
 stop() {

@@ -346,8 +346,7 @@ private slots:
 
     void aFailedPostWritesNoLogo()
     {
-        m_folder->exec("CREATE TRIGGER keep BEFORE UPDATE ON clinica "
-                       "BEGIN SELECT RAISE(ABORT, 'clinica protegida'); END");
+        m_folder->refuseWrites("UPDATE ON clinica", "clinica protegida");
         m_form->show();
         QTest::keyClicks(m_form->DBEdit2, " Ltda");
         m_globals->dialogs().answerFile(m_new);

@@ -49,7 +49,7 @@ private slots:
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('Pedro', '5678')");
         m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('ana', 0, 'Dra. Ana')");
         m_connection = std::make_unique<Connection>("controls-test");
-        m_connection->setDatabasePath(m_folder->file("med.mdb"));
+        m_connection->setLocation(m_folder->location());
     }
     void cleanup()
     {

@@ -135,7 +135,7 @@ private slots:
         ScriptedDialogs dialogs;
         TDm2 dm;
         const int before = dm.ADOQuery4->recordCount();
-        QCOMPARE(QProcess::execute(DB_WRITER, {folder.file("med.mdb"), "insert", "Visitante"}), 0);
+        QCOMPARE(QProcess::execute(DB_WRITER, {folder.path(), "insert", "Visitante"}), 0);
         QCOMPARE(dm.ADOQuery4->recordCount(), before);
         dm.ADOQuery4->close();
         dm.ADOQuery4->open();
@@ -148,7 +148,7 @@ private slots:
         ScriptedDialogs dialogs;
         TDm2 dm;
         QProcess writer;
-        writer.start(DB_WRITER, {folder.file("med.mdb"), "hold", "3000"});
+        writer.start(DB_WRITER, {folder.path(), "hold", "3000"});
         QVERIFY(writer.waitForReadyRead(10000));
         QCOMPARE(writer.readLine().trimmed(), QByteArray("locked"));
         dm.ADOEditPacientes->insert();

@@ -68,7 +68,7 @@ private slots:
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('João Silva', NULL)");
         m_folder->exec("INSERT INTO Pacientes (nome, tel) VALUES ('ana', '5555')");
         m_connection = std::make_unique<Connection>("dataset-test");
-        m_connection->setDatabasePath(m_folder->file("med.mdb"));
+        m_connection->setLocation(m_folder->location());
     }
     void cleanup()
     {
@@ -165,7 +165,7 @@ private slots:
         // 4 November 2018 began at 01:00 in São Paulo: the clock skipped from midnight.
         m_folder->exec("CREATE TABLE Momentos (cod INTEGER PRIMARY KEY, Data DATE, Hora TIME, "
                        "quando DATETIME)");
-        m_folder->exec("INSERT INTO Momentos (Data, Hora, quando) VALUES ('2018-11-04', "
+        m_folder->exec("INSERT INTO Momentos (cod, Data, Hora, quando) VALUES (1, '2018-11-04', "
                        "'00:30:00', '2018-11-04 00:30:00')");
         const QByteArray zone = qgetenv("TZ");
         qputenv("TZ", "America/Sao_Paulo");
@@ -309,10 +309,9 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("3"));
         patients->next();
         patients->remove();
-        QCOMPARE(
-            m_folder->scalar(
-                "SELECT group_concat(nome) FROM (SELECT nome FROM Pacientes ORDER BY inscricao)"),
-            QString("Maria,ana"));
+        QCOMPARE(m_folder->scalar("SELECT group_concat(nome) FROM (SELECT nome FROM Pacientes "
+                                  "ORDER BY inscricao) AS p"),
+                 QString("Maria,ana"));
         QCOMPARE(patients->recordCount(), 2);
         QCOMPARE(patients->fieldByName("nome").asString(), QString("ana"));
         patients->remove();
@@ -328,7 +327,7 @@ private slots:
     /// Another workstation runs a statement on the database, in a process of its own.
     void otherWorkstation(const QString &statement)
     {
-        QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->file("med.mdb"), "exec", statement}), 0);
+        QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->path(), "exec", statement}), 0);
     }
 
     void postWritesOnlyWhatOthersLeftAlone_data()
@@ -431,10 +430,9 @@ private slots:
         aliased->post();
         aliased->next();
         aliased->remove();
-        QCOMPARE(
-            m_folder->scalar(
-                "SELECT group_concat(nome) FROM (SELECT nome FROM Pacientes ORDER BY inscricao)"),
-            QString("Mariana,ana"));
+        QCOMPARE(m_folder->scalar("SELECT group_concat(nome) FROM (SELECT nome FROM Pacientes "
+                                  "ORDER BY inscricao) AS p"),
+                 QString("Mariana,ana"));
 
         auto undeclared = query({"select * from Pacientes"});
         undeclared->open();
@@ -481,8 +479,16 @@ private slots:
     void aPostNotReadBackIsReportedAndLeavesEditing()
     {
         // Another program's trigger takes the row away as soon as it is written.
-        m_folder->exec("CREATE TRIGGER Some AFTER UPDATE ON Pacientes BEGIN "
-                       "DELETE FROM Pacientes WHERE inscricao = new.inscricao; END");
+        if (m_folder->onServer()) {
+            m_folder->exec("CREATE FUNCTION take_away() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN DELETE FROM Pacientes WHERE inscricao = NEW.inscricao; RETURN "
+                           "NULL; END $$");
+            m_folder->exec("CREATE TRIGGER TakeAway AFTER UPDATE ON Pacientes FOR EACH ROW EXECUTE "
+                           "FUNCTION take_away()");
+        } else {
+            m_folder->exec("CREATE TRIGGER TakeAway AFTER UPDATE ON Pacientes BEGIN "
+                           "DELETE FROM Pacientes WHERE inscricao = new.inscricao; END");
+        }
         auto patients = patientsEditable({"select * from Pacientes order by inscricao"});
         patients->open();
         patients->edit();
@@ -521,6 +527,8 @@ private slots:
         QFETCH(QString, extra);
         QFETCH(QVariant, value);
         QFETCH(int, rows);
+        if (m_folder->onServer())
+            QSKIP("the file's two ways of reading rows; a server types every parameter itself");
         m_folder->exec("INSERT INTO Consultas (Data) VALUES ('2016-02-13')");
         m_folder->exec("INSERT INTO Consultas (Data) VALUES ('2016-02-14')");
         auto byDate = query({"select Numero, :d as dado from Consultas where Data = :d" + extra});
@@ -704,6 +712,8 @@ private slots:
     {
         // A column without a declared type keeps each value as it was written.
         QFETCH(QString, literal);
+        if (m_folder->onServer())
+            QSKIP("a column without a declared type is the file's alone");
         m_folder->exec("CREATE TABLE Valores (cod INTEGER PRIMARY KEY, v)");
         m_folder->exec("INSERT INTO Valores (v) VALUES (" + literal + ")");
         m_folder->exec("INSERT INTO Valores (v) VALUES ('outro')");

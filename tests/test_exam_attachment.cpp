@@ -52,7 +52,7 @@ private slots:
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->writeFile("cont.cfg", "41\r\n");
         m_connection = std::make_unique<Connection>("attachment-test");
-        m_connection->setDatabasePath(m_folder->file("med.mdb"));
+        m_connection->setLocation(m_folder->location());
         m_exams = std::make_unique<Dataset>(m_connection.get(), "Exams");
         m_exams->sql() << "select * from Exames";
         m_exams->setUpdateTable("Exames", "cod");
@@ -134,8 +134,7 @@ private slots:
 
     void aFailedPostTakesTheCopyBack()
     {
-        m_folder->exec("CREATE TRIGGER recusa BEFORE INSERT ON Exames "
-                       "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+        m_folder->refuseWrites("INSERT ON Exames", "recusado");
         ExamAttachment attachment(m_exams.get(), m_folder->path());
         startExam("Raio X");
         try {

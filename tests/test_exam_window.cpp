@@ -499,8 +499,7 @@ private slots:
         // The database refuses the first insert, as a locked or full database would.
         m_folder->exec("CREATE TABLE Recusa (x INTEGER)");
         m_folder->exec("INSERT INTO Recusa VALUES (1)");
-        m_folder->exec("CREATE TRIGGER recusa BEFORE INSERT ON Exames WHEN EXISTS "
-                       "(SELECT 1 FROM Recusa) BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+        m_folder->refuseWrites("INSERT ON Exames", "recusado", true);
         {
             const auto window = openWindow(0);
             choose(*window, Chooser::Pdf, makeSource("rx.pdf"));

@@ -18,6 +18,7 @@
 #include "user_list_report.h"
 
 #include <QPointer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -437,7 +438,8 @@ private slots:
 
         const QStringList errors = m_globals->dialogs().texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains("Pacientes"), qPrintable(errors.first()));
+        QVERIFY2(errors.first().contains("Pacientes", Qt::CaseInsensitive),
+                 qPrintable(errors.first()));
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
     }
 
@@ -502,7 +504,7 @@ private:
              {patient.nome, patient.rua, patient.bairro, patient.cep, patient.cidade, patient.tel})
             query.addBindValue(value);
         if (!query.exec())
-            qFatal("cannot add a patient");
+            qFatal("cannot add a patient: %s", qPrintable(query.lastError().text()));
     }
 
     void addUser(const QString &login, const QString &name, const QString &password)

@@ -225,7 +225,7 @@ private slots:
         QFETCH(QString, stored);
         const auto editor = open(12);
         retype(editor->DBEdit2, "Amil");
-        QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->file("med.mdb"), "exec", elsewhere}), 0);
+        QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->path(), "exec", elsewhere}), 0);
 
         QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
 

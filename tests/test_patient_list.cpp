@@ -334,8 +334,7 @@ private slots:
              {"INSERT INTO Pacientes (nome) VALUES ('Beatriz Nunes')",
               "UPDATE Pacientes SET nome = 'Maria Lima Costa' WHERE inscricao = 7",
               "DELETE FROM Pacientes WHERE inscricao = 120"})
-            QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->file("med.mdb"), "exec", statement}),
-                     0);
+            QCOMPARE(QProcess::execute(DB_WRITER, {m_folder->path(), "exec", statement}), 0);
 
         QCOMPARE(names(), AllByName);
         search("a");
@@ -422,7 +421,7 @@ private slots:
         m_form->DBGrid1->dblClick();
 
         QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
-        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("Pacientes"));
+        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("Pacientes", Qt::CaseInsensitive));
         QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 

@@ -171,7 +171,7 @@ private slots:
         folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Valor) "
                     "VALUES (NULL, 0, NULL, NULL)");
         Connection connection("search-test");
-        connection.setDatabasePath(databasePath(folder.path()));
+        connection.setLocation(folder.location());
         connection.connect();
         Dataset patients(&connection, "patients");
         patients.sql() << "select inscricao, nome, tel, plano from Pacientes";
@@ -212,7 +212,7 @@ private slots:
         for (const char *name : {"Maria Lima", "João Silva", "Marcos Dias"})
             folder.exec(QString("INSERT INTO Pacientes (nome) VALUES ('%1')").arg(name));
         Connection connection("search-test");
-        connection.setDatabasePath(databasePath(folder.path()));
+        connection.setLocation(folder.location());
         connection.connect();
         Dataset patients(&connection, "patients");
         patients.sql() << "select inscricao, nome from Pacientes order by inscricao";

@@ -406,8 +406,7 @@ private slots:
 
     void aFailedRemoveKeepsTheEditorOpen()
     {
-        m_folder->exec("CREATE TRIGGER keep BEFORE DELETE ON Usuarios "
-                       "BEGIN SELECT RAISE(ABORT, 'usuario protegido'); END");
+        m_folder->refuseWrites("DELETE ON Usuarios", "usuario protegido");
         editUser("ana", [&](TForm5 &editor) {
             editor.Btndel->click();
             QVERIFY(editor.isVisible());
@@ -549,8 +548,7 @@ private slots:
 
     void aFailedSaveKeepsWhatWasTyped()
     {
-        m_folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON Usuarios "
-                       "BEGIN SELECT RAISE(ABORT, 'login recusado'); END");
+        m_folder->refuseWrites("INSERT ON Usuarios", "login recusado");
         addUser([&](TForm5 &editor) {
             QTest::keyClicks(editor.DBEdit2, "hugo");
             editor.DBRadioGroup1->setItemIndex(0);
@@ -570,7 +568,10 @@ private slots:
         selectInList("ana");
         m_list->Button2->click();
         QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
-        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("Usuarios"));
+        QVERIFY(m_globals->dialogs()
+                    .texts(Kind::Error)
+                    .first()
+                    .contains("Usuarios", Qt::CaseInsensitive));
         QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 

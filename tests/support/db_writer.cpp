@@ -1,13 +1,15 @@
-// A second workstation for tests: writes to a med.mdb from another process.
-//   db_writer <med.mdb> insert <name>   adds a patient and exits
-//   db_writer <med.mdb> hold <ms>       adds a patient inside a transaction held for <ms>
-//   db_writer <med.mdb> exec <statement> runs one statement and exits
-//   db_writer <med.mdb> lock <ms>       keeps everyone else out, readers too, for <ms>
+// A second workstation for tests: writes to a data folder's database (or a med.mdb) from
+// another process.
+//   db_writer <folder|med.mdb> insert <name>   adds a patient and exits
+//   db_writer <folder|med.mdb> hold <ms>       adds a patient inside a transaction held for <ms>
+//   db_writer <folder|med.mdb> exec <statement> runs one statement and exits
+//   db_writer <med.mdb> lock <ms>              keeps everyone else out, readers too, for <ms>
 
 #include "connection.h"
 #include "errors.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
@@ -20,7 +22,10 @@ int main(int argc, char *argv[])
         return 2;
     QTextStream out(stdout);
     try {
-        QSqlDatabase db = clinora::openConnection(args[1], "writer");
+        const bool folder = QFileInfo(args[1]).isDir();
+        QSqlDatabase db =
+            folder ? clinora::openConnection(clinora::databaseLocation(args[1]), "writer")
+                   : clinora::openConnection(args[1], "writer");
         QSqlQuery query(db);
         if (args[2] == "exec") {
             if (!query.exec(args[3]))
@@ -38,7 +43,7 @@ int main(int argc, char *argv[])
             return 0;
         }
         const bool hold = args[2] == "hold";
-        if (hold && !query.exec("BEGIN IMMEDIATE"))
+        if (hold && !query.exec(clinora::onServer(db) ? "BEGIN" : "BEGIN IMMEDIATE"))
             return 3;
         query.prepare("INSERT INTO Pacientes (nome) VALUES (?)");
         query.addBindValue(hold ? QString("Segurado") : args[3]);

@@ -1,0 +1,161 @@
+// A data folder on a PostgreSQL server: the connection string servidor.cfg holds, the installer
+// that fills an empty database, and the messages for a server that cannot be used.
+
+#include "connection.h"
+#include "database_location.h"
+#include "errors.h"
+#include "password.h"
+#include "server_setup.h"
+#include "test_server.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace clinora;
+
+class TestServerSetup : public QObject {
+    Q_OBJECT
+
+    static QString scalar(const QString &server, const QString &sql)
+    {
+        const QString name = QStringLiteral("check");
+        QString value;
+        {
+            QSqlQuery query(openServerConnection(server, name));
+            if (query.exec(sql) && query.next())
+                value = query.value(0).toString();
+        }
+        closeConnection(name);
+        return value;
+    }
+
+    static QString errorOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const Error &error) {
+            return error.message();
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (testServer().isEmpty())
+            QSKIP("runs on the test cluster only");
+    }
+
+    void connectionStringsAreCheckedAndNeverHoldAPassword_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("accepted"); // empty: refused
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("key and value") << "host=srv dbname=clinora user=clinora"
+                                       << "user='clinora' dbname='clinora' host='srv'"
+                                       << "";
+        QTest::newRow("URI") << "postgresql://clinora@srv:5433/clinora"
+                             << "user='clinora' dbname='clinora' host='srv' port='5433'"
+                             << "";
+        QTest::newRow("empty") << "  "
+                               << ""
+                               << "está vazia";
+        QTest::newRow("password") << "host=srv password=segredo"
+                                  << ""
+                                  << "contém uma senha";
+        QTest::newRow("not a connection") << "host srv"
+                                          << ""
+                                          << "não é uma conexão válida";
+    }
+    void connectionStringsAreCheckedAndNeverHoldAPassword()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, accepted);
+        QFETCH(QString, refusal);
+        QString result;
+        const QString error = errorOf([&] { result = checkedServerConnection(line); });
+        if (accepted.isEmpty()) {
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!error.contains("segredo"));
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(result, accepted);
+        }
+    }
+
+    void installerFillsAnEmptyDatabaseAndPointsEveryWorkstationAtIt()
+    {
+        const TestServerDatabase database;
+        QTemporaryDir first, second;
+        createServerDataFolder(first.path(), database.connection());
+        QCOMPARE(databaseLocation(first.path()).server, database.connection());
+        QVERIFY(QFile::exists(first.filePath("setup.cfg")));
+        QVERIFY(!QFile::exists(first.filePath("med.mdb")));
+        // Names compare without regard to case, as in the file.
+        QCOMPARE(scalar(database.connection(), "select senha from Usuarios where nome = 'ADMIN'"),
+                 lockedPassword());
+        // A second workstation finds the register there and keeps it.
+        scalarInsert(database.connection());
+        createServerDataFolder(second.path(), database.connection());
+        QCOMPARE(scalar(database.connection(), "select count(*) from Pacientes"), QString("1"));
+        QCOMPARE(databaseLocation(second.path()).server, database.connection());
+    }
+
+    void aKeyWrittenByHandMovesTheNumberingPastIt()
+    {
+        const TestServerDatabase database;
+        QTemporaryDir folder;
+        createServerDataFolder(folder.path(), database.connection());
+        scalar(database.connection(), "insert into Pacientes (inscricao, nome) values (50, 'a')");
+        scalar(database.connection(), "insert into Pacientes (nome) values ('b')");
+        QCOMPARE(scalar(database.connection(), "select inscricao from Pacientes where nome = 'b'"),
+                 QString("51"));
+    }
+
+    void anotherProgramsDatabaseIsRefusedUntouched()
+    {
+        const TestServerDatabase database;
+        {
+            QSqlQuery query(openServer(database.connection(), "other"));
+            QVERIFY(query.exec("create table faturas (n integer)"));
+        }
+        closeConnection("other");
+        QTemporaryDir folder;
+        const QString error =
+            errorOf([&] { createServerDataFolder(folder.path(), database.connection()); });
+        QVERIFY2(error.contains("não está vazio"), qPrintable(error));
+        QVERIFY(!QFile::exists(folder.filePath("servidor.cfg")));
+        const QString opened =
+            errorOf([&] { openServerConnection(database.connection(), "program"); });
+        QVERIFY2(opened.contains("não é um banco de dados do Clinora"), qPrintable(opened));
+    }
+
+    void aServerThatCannotBeUsedIsNamedInTheMessage_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no server there")
+            << "host=/tmp/nenhum-servidor-aqui dbname=clinora user=clinora"
+            << "não responde";
+        QTest::newRow("no such database")
+            << withDatabase(testServer(), "nao_existe") << "recusou a conexão";
+    }
+    void aServerThatCannotBeUsedIsNamedInTheMessage()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, expected);
+        const QString error = errorOf([&] { openServerConnection(server, "program"); });
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY(!QSqlDatabase::contains("program"));
+    }
+
+private:
+    static void scalarInsert(const QString &server)
+    {
+        scalar(server, "insert into Pacientes (nome) values ('Conceição')");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerSetup)
+#include "test_server_setup.moc"
