@@ -2,6 +2,7 @@
 
 #include "archive.h"
 #include "connection.h"
+#include "database_location.h"
 #include "errors.h"
 #include "folders.h"
 #include "snapshot.h"
@@ -73,6 +74,11 @@ bool BackupJob::run()
     m_cancelled = false;
     m_error.clear();
     try {
+        if (worksOnServer(m_dataFolder))
+            throw Error(QStringLiteral(
+                "Este computador trabalha com o banco de dados do servidor (servidor.cfg), e a "
+                "cópia de segurança por este programa só copia o banco de dados de um computador "
+                "só. Nada foi gravado: faça a cópia no servidor, com o pg_dump do PostgreSQL."));
         // Another workstation may be writing: the archive gets a consistent copy taken by the
         // database engine, never the live file. The copy goes as soon as the archive is written.
         const DatabaseSnapshot snapshot(databasePath(m_dataFolder), m_archivePath);

@@ -74,12 +74,16 @@ QString serverConfigPath(const QString &dataFolder)
     return joinPath(dataFolder, QStringLiteral("servidor.cfg"));
 }
 
+bool worksOnServer(const QString &dataFolder)
+{
+    return QFileInfo(serverConfigPath(dataFolder)).isFile();
+}
+
 DatabaseLocation databaseLocation(const QString &dataFolder)
 {
-    const QString config = serverConfigPath(dataFolder);
-    if (!QFileInfo(config).isFile())
+    if (!worksOnServer(dataFolder))
         return {databasePath(dataFolder), {}};
-    return {{}, checkedServerConnection(readConfigLine(config))};
+    return {{}, checkedServerConnection(readConfigLine(serverConfigPath(dataFolder)))};
 }
 
 QString checkedServerConnection(const QString &text)

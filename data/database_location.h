@@ -19,6 +19,9 @@ struct DatabaseLocation {
 /// The data folder's server configuration file.
 QString serverConfigPath(const QString &dataFolder);
 
+/// Whether a data folder works on a server (it holds servidor.cfg).
+bool worksOnServer(const QString &dataFolder);
+
 /// The database of a data folder: the server that servidor.cfg names when the folder holds one,
 /// med.mdb otherwise. Raises InOutError for a servidor.cfg that cannot be read and DatabaseError
 /// for one that is not a usable connection string.
