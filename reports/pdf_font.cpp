@@ -98,8 +98,7 @@ QByteArray postScriptNameOf(const QByteArray &names)
         const int platform = u16(names, record);
         if (u16(names, record + 6) != 6 || (platform != 1 && platform != 3))
             continue;
-        const QByteArray text =
-            names.mid(strings + u16(names, record + 10), u16(names, record + 8));
+        QByteArray text = names.mid(strings + u16(names, record + 10), u16(names, record + 8));
         if (platform == 1)
             return text;
         QByteArray ascii;
@@ -212,8 +211,8 @@ QByteArray PdfFont::subsetGlyphTables(QByteArray &loca) const
     const QByteArray offsets = table("loca");
     const bool longOffsets = s16(table("head"), 50) != 0;
     const auto offsetOf = [&](quint32 glyph) -> qsizetype {
-        return longOffsets ? qsizetype(u32(offsets, glyph * 4))
-                           : qsizetype(u16(offsets, glyph * 2)) * 2;
+        return longOffsets ? qsizetype(u32(offsets, qsizetype(glyph) * 4))
+                           : qsizetype(u16(offsets, qsizetype(glyph) * 2)) * 2;
     };
     const auto count = quint32(m_glyphCount);
     std::set<quint32> kept;

@@ -419,12 +419,12 @@ void PdfWriter::finish()
     writeObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(m_pages) + " 0 R >>");
 
     const qint64 table = m_written;
-    QByteArray xref = "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size() + 1)) +
+    QByteArray xref = "xref\n0 " + QByteArray::number(qulonglong(m_offsets.size()) + 1) +
                       "\n0000000000 65535 f \n";
     for (const qint64 offset : m_offsets)
         xref += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     write(xref);
-    write("trailer\n<< /Size " + QByteArray::number(qulonglong(m_offsets.size() + 1)) + " /Root " +
+    write("trailer\n<< /Size " + QByteArray::number(qulonglong(m_offsets.size()) + 1) + " /Root " +
           QByteArray::number(catalog) + " 0 R /Info " + QByteArray::number(info) +
           " 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n");
 }
