@@ -129,18 +129,21 @@ private:
     int m_painted = 0;
 };
 
+InOutError cannotWrite(const QString &path, const QSaveFile &file)
+{
+    return InOutError(cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
+}
+
 /// Opens a temporary file beside path, hands it to write and renames it to path at the end, so
 /// that a failure leaves any existing file as it was.
 void saveFile(const QString &path, const std::function<void(QSaveFile &)> &write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw InOutError(
-            cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
+        throw cannotWrite(path, file);
     write(file);
     if (!file.commit())
-        throw InOutError(
-            cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
+        throw cannotWrite(path, file);
 }
 
 /// Writes a PDF file of the pages that pages hands, in order, to its sink. The file is written
@@ -152,7 +155,12 @@ void writePdfFile(const QString &path, const QString &title, const QSizeF &pageS
     try {
         saveFile(path, [&](QSaveFile &file) {
             PdfWriter writer(file, pageSize, title);
-            pages([&](ReportPage &&page) { writer.addPage(page); });
+            pages([&](ReportPage &&page) {
+                writer.addPage(page);
+                // A full disk stops the file at once, while the cause can still be seen.
+                if (file.error() != QFileDevice::NoError)
+                    throw cannotWrite(path, file);
+            });
             writer.finish();
         });
     } catch (const UnembeddableFont &) {
