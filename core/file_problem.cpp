@@ -45,7 +45,7 @@ QString writeProblemText(const QString &path, const QString &fileNoun)
 namespace {
 
 /// Less free room than this on the file's disk after a failed write: the disk is what is full.
-constexpr qint64 NearlyFull = 64 * 1024;
+constexpr qint64 NearlyFull = qint64(64) * 1024;
 
 bool diskIsFull(const QString &path)
 {
