@@ -262,52 +262,66 @@ PdfWriter::ShapedText PdfWriter::shape(const QFont &font, const QString &text)
     layout.endLayout();
     ShapedText shaped;
     shaped.width = line.horizontalAdvance() * PointsPerLayoutPixel;
-    const QList<uint> characters = text.toUcs4();
     double runStart = 0.0;
     for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
-        const int index = fontFor(raw);
-        PdfFont &pdfFont = *m_fonts[size_t(index)].font;
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        if (glyphs.isEmpty())
-            continue;
-        // The character of each glyph, as the font's own character map gives it.
-        const QList<quint32> mapped = raw.glyphIndexesForString(text);
-        const double size = raw.pixelSize() * PointsPerLayoutPixel;
-        const double start = positions.first().x() * PointsPerLayoutPixel;
-        QByteArray &out = shaped.operators;
-        out += "/F" + QByteArray::number(index) + ' ';
-        appendNumber(out, size);
-        out += " Tf ";
-        if (start != runStart) {
-            appendNumber(out, start - runStart);
-            out += " 0 Td ";
-            runStart = start;
-        }
-        out += "[<";
-        double pen = start;
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const quint32 glyph = glyphs.at(i);
-            const qsizetype character = mapped.indexOf(glyph);
-            pdfFont.use(glyph, character >= 0 && character < characters.size()
-                                   ? char32_t(characters.at(character))
-                                   : char32_t(0));
-            // Kerning and the like: move the pen where shaping put the glyph.
-            const double adjustment =
-                std::round((pen - positions.at(i).x() * PointsPerLayoutPixel) * 1000.0 / size);
-            if (i > 0 && adjustment != 0.0) {
-                out += "> ";
-                out += QByteArray::number(qint64(adjustment));
-                out += " <";
-                pen -= adjustment * size / 1000.0;
-            }
-            appendHex16(out, glyph);
-            pen += pdfFont.width(glyph) * size / 1000.0;
-        }
-        out += ">] TJ ";
+        if (!run.glyphIndexes().isEmpty())
+            runStart = appendRun(shaped.operators, run, text, runStart);
     }
     return shaped;
+}
+
+/// Appends the operators that draw a run of glyphs of one font, from where the previous run
+/// started (the line's start for the first); returns where this one starts.
+double PdfWriter::appendRun(QByteArray &out, const QGlyphRun &run, const QString &text,
+                            double previousStart)
+{
+    const QRawFont raw = run.rawFont();
+    const int index = fontFor(raw);
+    PdfFont &font = *m_fonts[size_t(index)].font;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    noteCharacters(font, raw, glyphs, text);
+    const double size = raw.pixelSize() * PointsPerLayoutPixel;
+    const double start = positions.first().x() * PointsPerLayoutPixel;
+    out += "/F" + QByteArray::number(index) + ' ';
+    appendNumber(out, size);
+    out += " Tf ";
+    if (start != previousStart) {
+        appendNumber(out, start - previousStart);
+        out += " 0 Td ";
+    }
+    out += "[<";
+    double pen = start;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        // Kerning and the like: move the pen where shaping put the glyph.
+        const double adjustment =
+            std::round((pen - positions.at(i).x() * PointsPerLayoutPixel) * 1000.0 / size);
+        if (i > 0 && adjustment != 0.0) {
+            out += "> ";
+            out += QByteArray::number(qint64(adjustment));
+            out += " <";
+            pen -= adjustment * size / 1000.0;
+        }
+        appendHex16(out, glyphs.at(i));
+        pen += font.width(glyphs.at(i)) * size / 1000.0;
+    }
+    out += ">] TJ ";
+    return start;
+}
+
+/// Notes the glyphs as used, each with the character of the text that the font's own character
+/// map gives it, so that the text extracts as it was written.
+void PdfWriter::noteCharacters(PdfFont &font, const QRawFont &raw, const QList<quint32> &glyphs,
+                               const QString &text)
+{
+    const QList<uint> characters = text.toUcs4();
+    const QList<quint32> mapped = raw.glyphIndexesForString(text);
+    for (const quint32 glyph : glyphs) {
+        const qsizetype character = mapped.indexOf(glyph);
+        font.use(glyph, character >= 0 && character < characters.size()
+                            ? char32_t(characters.at(character))
+                            : char32_t(0));
+    }
 }
 
 int PdfWriter::fontFor(const QRawFont &font)

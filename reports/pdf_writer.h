@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QGlyphRun;
 class QIODevice;
 class QRawFont;
 
@@ -53,6 +54,10 @@ private:
     void addImage(const ReportItem &item);
     const ShapedText &shaped(const QFont &font, const QString &text);
     ShapedText shape(const QFont &font, const QString &text);
+    double appendRun(QByteArray &out, const QGlyphRun &run, const QString &text,
+                     double previousStart);
+    static void noteCharacters(PdfFont &font, const QRawFont &raw, const QList<quint32> &glyphs,
+                               const QString &text);
     int fontFor(const QRawFont &font);
     int imageObject(const QImage &image);
     void writeFont(EmbeddedFont &font);
