@@ -235,6 +235,9 @@ ReportDocument pagesOfEveryKind(const QImage &red, const QImage &translucentBlue
     second.items.append(
         textItem("Observações: ação, atenção, coração", {20.0, 20.0, 170.0, 6.0}, arialFont(10)));
     second.items.append(pictureItem(red, {20.0, 40.0, 30.0, 15.0}, true));
+    // URW's OpenType face, of CFF outlines (its Type 1 twin is the plain family name's).
+    second.items.append(textItem("Prescrição: três vezes ao dia", {20.0, 70.0, 170.0, 8.0},
+                                 reportFont({"URW Bookman [UKWN]"}, 14)));
     document.pages = {first, second};
     return document;
 }
@@ -465,14 +468,18 @@ private slots:
         QVERIFY(info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)")));
         QVERIFY2(info.contains("Title:           Relatório de Conceição\n"), qPrintable(info));
         const QString text = runTool("pdftotext", {pdf, "-"});
-        for (const char *expected : {"Maria da Conceição Araújo", "Avenida São João, 1500 — Ação",
-                                     "Total: 12", "Observações: ação, atenção, coração"})
+        for (const char *expected :
+             {"Maria da Conceição Araújo", "Avenida São João, 1500 — Ação", "Total: 12",
+              "Observações: ação, atenção, coração", "Prescrição: três vezes ao dia"})
             QVERIFY2(text.contains(QString(expected)), qPrintable(text));
         const QString fonts = runTool("pdffonts", {pdf});
         QVERIFY2(fonts.contains(QRegularExpression("\\+LiberationSans-Bold\\s+CID TrueType\\s+"
                                                    "Identity-H\\s+yes yes yes")),
                  qPrintable(fonts));
         QVERIFY2(fonts.contains(QRegularExpression("\\+LiberationSans\\s+CID TrueType")),
+                 qPrintable(fonts));
+        QVERIFY2(fonts.contains(QRegularExpression("URWBookman-Light\\s+CID Type 0C \\(OT\\)\\s+"
+                                                   "Identity-H\\s+yes no  yes")),
                  qPrintable(fonts));
         const QString images = runTool("pdfimages", {"-list", pdf});
         QVERIFY2(images.contains(QRegularExpression("\\n\\s+1\\s+0\\s+image\\s+120\\s+60\\s+rgb")),
