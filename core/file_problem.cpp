@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace clinora {
 
@@ -41,9 +42,24 @@ QString writeProblemText(const QString &path, const QString &fileNoun)
     return {};
 }
 
+namespace {
+
+/// Less free room than this on the file's disk after a failed write: the disk is what is full.
+constexpr qint64 NearlyFull = qint64(64) * 1024;
+
+bool diskIsFull(const QString &path)
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() < NearlyFull;
+}
+
+} // namespace
+
 QString cannotWriteText(const QString &path, const QString &what, const QString &systemReason)
 {
     QString problem = writeProblemText(path, QStringLiteral("O arquivo"));
+    if (problem.isEmpty() && diskIsFull(path))
+        problem = QStringLiteral("Não há espaço livre no disco. Libere espaço e tente novamente.");
     if (problem.isEmpty())
         problem = systemReason + u'.';
     return QStringLiteral("Não foi possível gravar %1 \"%2\". %3")

@@ -52,18 +52,60 @@ QDateTime parseDateTime(const QString &text)
     return unzoned(date, time);
 }
 
+/// The number written in count digits from position from; -1 when one of them is no digit.
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// Stored values are read by hand when they have the form the program writes:
+// QDate::fromString() and QTime::fromString() with a format consult the local time zone for
+// every value, most of a long report's time. Other forms go through them as before.
+
+/// The date of a text that starts "yyyy-MM-dd"; invalid when it does not start so.
+QDate leadingIsoDate(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    return year < 0 || month < 0 || day < 0 ? QDate() : QDate(year, month, day);
+}
+
+/// The time of a text that is "HH:mm:ss"; invalid when it is not.
+QTime isoTime(const QString &text)
+{
+    if (text.size() != 8 || text.at(2) != u':' || text.at(5) != u':')
+        return {};
+    const int hour = digitsAt(text, 0, 2);
+    const int minute = digitsAt(text, 3, 2);
+    const int second = digitsAt(text, 6, 2);
+    return hour < 0 || minute < 0 || second < 0 ? QTime() : QTime(hour, minute, second);
+}
+
 /// Stored dates and times are ISO text; older rows may hold a full date and time.
 QDateTime storedDateTime(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     const QString text = value.toString();
-    const QDate date = QDate::fromString(text.left(10), IsoDate);
+    QDate date = leadingIsoDate(text);
+    if (!date.isValid() && text.left(10).contains(u'-'))
+        date = QDate::fromString(text.left(10), IsoDate);
     if (date.isValid() && text.size() == 10)
         return unzoned(date, QTime(0, 0));
     if (date.isValid() && (text.at(10) == u'T' || text.at(10) == u' '))
         return unzoned(date, QTime::fromString(text.mid(11), Qt::ISODate));
-    return unzoned(QDate(1899, 12, 30), parseTime(text));
+    const QTime time = isoTime(text);
+    return unzoned(QDate(1899, 12, 30), time.isValid() ? time : parseTime(text));
 }
 
 /// Turns a format in the "dd/mm/yyyy hh:nn:ss" notation (mm is minutes after an hour) into

@@ -14,12 +14,7 @@
 
 namespace clinora {
 
-namespace {
-
-constexpr double Epsilon = 1e-6;
-constexpr double MillimetresPerPixel = 25.4 / LayoutDpi;
-
-const QImage &measuringDevice()
+const QPaintDevice &layoutDevice()
 {
     static const QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
@@ -31,10 +26,15 @@ const QImage &measuringDevice()
     return device;
 }
 
+namespace {
+
+constexpr double Epsilon = 1e-6;
+constexpr double MillimetresPerPixel = 25.4 / LayoutDpi;
+
 /// Text measured at the fixed layout resolution, in millimetres.
 class TextMeasure {
 public:
-    explicit TextMeasure(const QFont &font) : m_font(font), m_metrics(font, &measuringDevice()) {}
+    explicit TextMeasure(const QFont &font) : m_font(font), m_metrics(font, &layoutDevice()) {}
 
     /// Widths are remembered: a report prints the same captions and many equal values.
     double width(const QString &line)
@@ -58,7 +58,7 @@ public:
     {
         if (paragraph.isEmpty())
             return {QString()};
-        QTextLayout layout(paragraph, m_font, &measuringDevice());
+        QTextLayout layout(paragraph, m_font, &layoutDevice());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);

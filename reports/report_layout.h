@@ -3,6 +3,7 @@
 #include "report_document.h"
 
 #include <QList>
+#include <QPaintDevice>
 #include <functional>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace clinora {
 
 /// Resolution at which text is measured, so that a report lays out the same on every device.
 constexpr double LayoutDpi = 1200.0;
+
+/// A device of the layout's resolution, to measure and shape text on.
+const QPaintDevice &layoutDevice();
 
 /// Runs a report from its dataset's first record and lays it out into pages.
 ///

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "file_problem.h"
+#include "pdf_writer.h"
 #include "progress_report_data.h"
 #include "report_layout.h"
 
@@ -128,24 +129,51 @@ private:
     int m_painted = 0;
 };
 
-/// Writes a PDF file through a temporary file renamed at the end, so that a failure leaves any
-/// existing file as it was; paint sets the writer up and paints on it.
-void writePdfFile(const QString &path, const QString &title,
-                  const std::function<void(QPdfWriter &)> &paint)
+InOutError cannotWrite(const QString &path, const QSaveFile &file)
+{
+    return InOutError(cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
+}
+
+/// Opens a temporary file beside path, hands it to write and renames it to path at the end, so
+/// that a failure leaves any existing file as it was.
+void saveFile(const QString &path, const std::function<void(QSaveFile &)> &write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw InOutError(
-            cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Clinora"));
-        paint(writer);
-    }
+        throw cannotWrite(path, file);
+    write(file);
     if (!file.commit())
-        throw InOutError(
-            cannotWriteText(path, QStringLiteral("o arquivo PDF"), file.errorString()));
+        throw cannotWrite(path, file);
+}
+
+/// Writes a PDF file of the pages that pages hands, in order, to its sink. The file is written
+/// directly; a font that cannot be embedded that way (a bitmap or Type 1 face) leaves it to Qt's
+/// PDF engine, which paints the pages again from the first.
+void writePdfFile(const QString &path, const QString &title, const QSizeF &pageSize,
+                  const std::function<void(const PageSink &)> &pages)
+{
+    try {
+        saveFile(path, [&](QSaveFile &file) {
+            PdfWriter writer(file, pageSize, title);
+            pages([&](ReportPage &&page) {
+                writer.addPage(page);
+                // A full disk stops the file at once, while the cause can still be seen.
+                if (file.error() != QFileDevice::NoError)
+                    throw cannotWrite(path, file);
+            });
+            writer.finish();
+        });
+    } catch (const UnembeddableFont &) {
+        saveFile(path, [&](QSaveFile &file) {
+            QPdfWriter writer(&file);
+            writer.setTitle(title);
+            writer.setCreator(QStringLiteral("Clinora"));
+            setUpDevice(writer, pageSize);
+            DevicePages painted(writer, {});
+            pages([&](ReportPage &&page) { painted.paint(page); });
+            painted.finish();
+        });
+    }
 }
 
 } // namespace
@@ -185,18 +213,16 @@ void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange r
 
 void writePdf(const ReportDocument &document, const QString &path)
 {
-    writePdfFile(path, document.title, [&](QPdfWriter &writer) {
-        setUpDevice(writer, document);
-        paintDocument(document, writer);
+    writePdfFile(path, document.title, document.pageSize, [&](const PageSink &sink) {
+        for (ReportPage page : document.pages)
+            sink(std::move(page));
     });
 }
 
 void writePdf(const TQuickRep &report, const QString &path)
 {
-    writePdfFile(path, report.ReportTitle, [&](QPdfWriter &writer) {
-        setUpDevice(writer, report.PageSize);
-        paintReport(report, writer);
-    });
+    writePdfFile(path, report.ReportTitle, report.PageSize,
+                 [&](const PageSink &sink) { layoutReportPages(report, sink); });
 }
 
 void exportPdf(TQuickRep &report, const QString &path)

@@ -12,11 +12,14 @@
 #include "report_template.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -108,6 +111,135 @@ std::unique_ptr<MemoryReportData> longText(int lines)
         text.append(QString("Linha %1 da receita").arg(i));
     return std::make_unique<MemoryReportData>(QStringList{"nome"},
                                               QList<QVariantList>{{text.join("\r\n")}});
+}
+
+/// What poppler says of a file while drawing it: empty for a file it reads without trouble.
+QString popplerComplaints(const QString &pdf, const QString &pictures)
+{
+    QProcess process;
+    process.start("pdftoppm", {"-r", "50", "-gray", pdf, pictures});
+    if (!process.waitForFinished(30000))
+        return "pdftoppm did not finish";
+    return QString::fromLocal8Bit(process.readAllStandardError()) +
+           (process.exitCode() == 0 ? QString() : QString("exit code %1").arg(process.exitCode()));
+}
+
+/// The document painted through Qt's own PDF engine, as the preview's printer paints it.
+void writeThroughQt(const ReportDocument &document, const QString &pdf)
+{
+    QPdfWriter writer(pdf);
+    setUpDevice(writer, document);
+    paintDocument(document, writer);
+}
+
+/// Words with their boxes, each number as a number: (page, word) → xMin, yMin, xMax, yMax.
+QList<std::pair<QString, QList<double>>> wordsWithBoxes(const QString &pdf)
+{
+    const QString html = runTool("pdftotext", {"-bbox", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>|<page )re");
+    QList<std::pair<QString, QList<double>>> words;
+    int page = 0;
+    for (const auto &match : word.globalMatch(html)) {
+        if (match.captured(5).isEmpty() && match.captured(1).isEmpty()) {
+            ++page;
+            continue;
+        }
+        words.append({QString("%1 %2").arg(page).arg(match.captured(5)),
+                      {match.captured(1).toDouble(), match.captured(2).toDouble(),
+                       match.captured(3).toDouble(), match.captured(4).toDouble()}});
+    }
+    return words;
+}
+
+/// Pixels of two pictures of the same size that differ by more than half the grey scale.
+qsizetype differentPixels(const QImage &a, const QImage &b)
+{
+    qsizetype different = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            different += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 128;
+    }
+    return different;
+}
+
+qsizetype darkPixels(const QImage &image, const QRect &area)
+{
+    qsizetype dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    }
+    return dark;
+}
+
+/// A millimetre rectangle in the pixels of a page drawn at 50 dpi.
+QRect at50Dpi(const QRectF &mm)
+{
+    const double scale = 50.0 / 25.4;
+    return QRect(qRound(mm.x() * scale), qRound(mm.y() * scale), qRound(mm.width() * scale),
+                 qRound(mm.height() * scale));
+}
+
+ReportItem textItem(const QString &text, const QRectF &rect, const QFont &font)
+{
+    ReportItem item;
+    item.font = font;
+    item.lines = text.split('\n');
+    item.rect = rect;
+    const QFontMetricsF metrics(font, &layoutDevice());
+    item.lineHeight = metrics.lineSpacing() * 25.4 / LayoutDpi;
+    item.ascent = metrics.ascent() * 25.4 / LayoutDpi;
+    return item;
+}
+
+ReportItem pictureItem(const QImage &image, const QRectF &rect, bool stretch)
+{
+    ReportItem item;
+    item.kind = ReportItem::Image;
+    item.image = image;
+    item.rect = rect;
+    item.stretch = stretch;
+    return item;
+}
+
+/// Two A4 pages of what a report prints: accented text in two fonts, a right-aligned and a
+/// centred text, a text cut at its box, a picture stretched to its box and one at its own size,
+/// cut at its box.
+ReportDocument pagesOfEveryKind(const QImage &red, const QImage &translucentBlue)
+{
+    ReportDocument document;
+    document.title = "Relatório de Conceição";
+    document.pageSize = QSizeF(210.0, 297.0);
+    ReportPage first;
+    first.items.append(
+        textItem("Maria da Conceição Araújo", {20.0, 20.0, 120.0, 6.0}, arialFont(12)));
+    first.items.append(textItem("Avenida São João, 1500 — Ação\nSegunda linha: AVATAR Wolf",
+                                {20.0, 30.0, 150.0, 12.0}, arialFont(10, true)));
+    ReportItem right = textItem("Total: 12", {120.0, 50.0, 70.0, 6.0}, arialFont(10));
+    right.alignment = Qt::AlignRight;
+    first.items.append(right);
+    ReportItem centred = textItem("Centro", {20.0, 60.0, 170.0, 6.0}, arialFont(10));
+    centred.alignment = Qt::AlignHCenter;
+    first.items.append(centred);
+    // Glyphs built of others (letter and accent), with no other use of their letters.
+    first.items.append(textItem("ÊÛ", {150.0, 60.0, 40.0, 16.0}, arialFont(36)));
+    ReportItem cut = textItem("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", {20.0, 70.0, 30.0, 8.0},
+                              arialFont(14, true));
+    cut.clip = true;
+    first.items.append(cut);
+    first.items.append(pictureItem(red, {20.0, 100.0, 60.0, 30.0}, true));
+    first.items.append(pictureItem(translucentBlue, {100.0, 100.0, 10.0, 10.0}, false));
+    ReportPage second;
+    second.number = 2;
+    second.items.append(
+        textItem("Observações: ação, atenção, coração", {20.0, 20.0, 170.0, 6.0}, arialFont(10)));
+    second.items.append(pictureItem(red, {20.0, 40.0, 30.0, 15.0}, true));
+    // URW's OpenType face, of CFF outlines (its Type 1 twin is the plain family name's).
+    second.items.append(textItem("Prescrição: três vezes ao dia", {20.0, 70.0, 170.0, 8.0},
+                                 reportFont({"URW Bookman [UKWN]"}, 14)));
+    document.pages = {first, second};
+    return document;
 }
 
 } // namespace
@@ -313,6 +445,91 @@ private slots:
         QVERIFY2(first.contains("Paciente 8"), qPrintable(first));
         QVERIFY(!first.contains("Paciente 7\n"));
         QVERIFY(first.contains(QRegularExpression("31/08/2015\\s+2")));
+    }
+
+    void pagesOfEveryKindReadBackAsQtsPdfEnginePaintsThem()
+    {
+        QTemporaryDir dir;
+        QImage red(120, 60, QImage::Format_RGB32);
+        red.fill(QColor(220, 0, 0));
+        QImage blue(100, 100, QImage::Format_ARGB32);
+        blue.fill(QColor(0, 0, 200, 200));
+        const ReportDocument document = pagesOfEveryKind(red, blue);
+        const QString pdf = dir.filePath("paginas.pdf");
+        const QString reference = dir.filePath("qt.pdf");
+
+        writePdf(document, pdf);
+        writeThroughQt(document, reference);
+
+        QCOMPARE(popplerComplaints(pdf, dir.filePath("ours")), QString());
+        QCOMPARE(popplerComplaints(reference, dir.filePath("qt")), QString());
+        const QString info = runTool("pdfinfo", {pdf});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\n")), qPrintable(info));
+        QVERIFY(info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)")));
+        QVERIFY2(info.contains("Title:           Relatório de Conceição\n"), qPrintable(info));
+        const QString text = runTool("pdftotext", {pdf, "-"});
+        for (const char *expected :
+             {"Maria da Conceição Araújo", "Avenida São João, 1500 — Ação", "Total: 12",
+              "Observações: ação, atenção, coração", "Prescrição: três vezes ao dia"})
+            QVERIFY2(text.contains(QString(expected)), qPrintable(text));
+        const QString fonts = runTool("pdffonts", {pdf});
+        QVERIFY2(fonts.contains(QRegularExpression("\\+LiberationSans-Bold\\s+CID TrueType\\s+"
+                                                   "Identity-H\\s+yes yes yes")),
+                 qPrintable(fonts));
+        QVERIFY2(fonts.contains(QRegularExpression("\\+LiberationSans\\s+CID TrueType")),
+                 qPrintable(fonts));
+        QVERIFY2(fonts.contains(QRegularExpression("URWBookman-Light\\s+CID Type 0C \\(OT\\)\\s+"
+                                                   "Identity-H\\s+yes no  yes")),
+                 qPrintable(fonts));
+        const QString images = runTool("pdfimages", {"-list", pdf});
+        QVERIFY2(images.contains(QRegularExpression("\\n\\s+1\\s+0\\s+image\\s+120\\s+60\\s+rgb")),
+                 qPrintable(images));
+        QVERIFY2(images.contains(QRegularExpression("\\n\\s+1\\s+\\d\\s+smask\\s+100\\s+100")),
+                 qPrintable(images));
+        QVERIFY2(images.contains(QRegularExpression("\\n\\s+2\\s+\\d\\s+image\\s+120\\s+60")),
+                 qPrintable(images));
+
+        // Every word where Qt's engine puts it, within a twentieth of a point.
+        const auto ours = wordsWithBoxes(pdf);
+        const auto theirs = wordsWithBoxes(reference);
+        QCOMPARE(ours.size(), theirs.size());
+        QVERIFY(ours.size() > 20);
+        for (qsizetype i = 0; i < ours.size(); ++i) {
+            QCOMPARE(ours.at(i).first, theirs.at(i).first);
+            for (int side = 0; side < 4; ++side)
+                QVERIFY2(qAbs(ours.at(i).second.at(side) - theirs.at(i).second.at(side)) < 0.05,
+                         qPrintable(ours.at(i).first));
+        }
+        for (const char *page : {"-1.pgm", "-2.pgm"}) {
+            const QImage drawn(dir.filePath(QString("ours") + page));
+            const QImage painted(dir.filePath(QString("qt") + page));
+            QCOMPARE(drawn.size(), painted.size());
+            const qsizetype ink = darkPixels(painted, painted.rect());
+            QVERIFY(ink > 500);
+            QVERIFY2(differentPixels(drawn, painted) < ink / 50,
+                     qPrintable(QString("%1 of %2").arg(differentPixels(drawn, painted)).arg(ink)));
+        }
+        const QImage page(dir.filePath("ours-1.pgm"));
+        const QRect accented = at50Dpi({150.0, 60.0, 40.0, 16.0});
+        const qsizetype accentedInk = darkPixels(QImage(dir.filePath("qt-1.pgm")), accented);
+        QVERIFY(accentedInk > 200);
+        QVERIFY2(
+            qAbs(darkPixels(page, accented) - accentedInk) < accentedInk / 20,
+            qPrintable(QString("%1, not %2").arg(darkPixels(page, accented)).arg(accentedInk)));
+        // The stretched picture fills its box, the other one its own size (10 mm at 96 dpi is
+        // 38 pixels, less than its 100) and no more: nothing past its box.
+        QVERIFY(darkPixels(page, at50Dpi({20.5, 100.5, 59.0, 29.0})) > 0.95 * 58 * 57);
+        QVERIFY(darkPixels(page, at50Dpi({100.5, 100.5, 9.0, 9.0})) > 0);
+        QCOMPARE(darkPixels(page, at50Dpi({111.0, 98.0, 10.0, 15.0})), 0);
+        // The cut text stops at its box.
+        QVERIFY(darkPixels(page, at50Dpi({20.0, 70.0, 29.0, 8.0})) > 50);
+        QCOMPARE(darkPixels(page, at50Dpi({51.0, 68.0, 30.0, 12.0})), 0);
+        // The right-aligned text ends at its box's right edge.
+        const auto total = std::find_if(ours.begin(), ours.end(),
+                                        [](const auto &word) { return word.first == "1 12"; });
+        QVERIFY(total != ours.end());
+        QVERIFY2(qAbs(total->second.at(2) - millimetresToPoints(190.0)) < 0.5,
+                 qPrintable(QString::number(total->second.at(2))));
     }
 
     void unwritablePathRaisesAnError()
