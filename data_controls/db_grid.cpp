@@ -13,12 +13,27 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace clinora {
 
 namespace {
-/// Draws each cell the normal way, then hands it to the grid's callback.
+/// Whether the style's own drawing is needed for a text: one that wraps, runs right to left or
+/// mixes scripts Qt may lay out differently.
+bool needsStyleForText(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() >= 0x0590; });
+}
+
+/// Draws each cell, then hands it to the grid's callback. A plain cell (not selected, not
+/// current, not being edited) whose text fits is drawn here as the style draws it, from a layout
+/// kept per text; any other cell is drawn by the style. A screen of cells then costs no style
+/// call, no style option filled from the model and no text shaped again.
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -26,12 +41,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        const QString text = index.data().toString();
+        if (!paintPlainCell(painter, option, text))
+            QStyledItemDelegate::paint(painter, option, index);
         const auto &callback = m_grid->onDrawColumnCell();
         if (!callback)
             return;
         painter->save();
-        callback({painter, option.rect, index.row(), index.column(), index.data().toString(),
+        callback({painter, option.rect, index.row(), index.column(), text,
                   bool(option.state & QStyle::State_Selected), m_grid->font(), option.palette});
         painter->restore();
     }
@@ -52,7 +69,109 @@ public:
     }
 
 private:
+    /// A text laid out in the grid's font on one line, as the style lays it out.
+    struct LaidOutText {
+        std::unique_ptr<QTextLayout> layout;
+        qreal width = 0;
+        int height = 0;
+    };
+    /// Layouts kept at most; past it they are all dropped and laid out again as drawn.
+    static constexpr std::size_t MaxLayouts = 4096;
+
+    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QString &text) const
+    {
+        constexpr QStyle::State styled =
+            QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        if ((option.state & styled) || !(option.state & QStyle::State_Enabled))
+            return false;
+        if (text.isEmpty())
+            return true;
+        // What the layouts and the margin were taken from.
+        if (option.font != m_font || m_grid->style() != m_style) {
+            m_layouts.clear();
+            m_font = option.font;
+            m_style = m_grid->style();
+            m_textMargin = m_style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
+        }
+        const LaidOutText &laidOut = layoutOf(text);
+        const QRect textRect = option.rect.adjusted(m_textMargin, 0, -m_textMargin, 0);
+        if (laidOut.width > textRect.width())
+            return false;
+        // Left aligned and centred vertically, as the style places one line (its halves each
+        // rounded down).
+        const QPointF position(textRect.x(),
+                               textRect.y() + textRect.height() / 2 - laidOut.height / 2);
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setPen(option.palette.color(group, QPalette::Text));
+        laidOut.layout->draw(painter, position);
+        painter->restore();
+        return true;
+    }
+
+    const LaidOutText &layoutOf(const QString &text) const
+    {
+        const auto found = m_layouts.find(text);
+        if (found != m_layouts.end())
+            return found->second;
+        if (m_layouts.size() >= MaxLayouts)
+            m_layouts.clear();
+        LaidOutText laidOut;
+        laidOut.layout = std::make_unique<QTextLayout>(text, m_font);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        laidOut.layout->setTextOption(textOption);
+        // The shaped glyphs stay with the layout, to be drawn again without shaping.
+        laidOut.layout->setCacheEnabled(true);
+        laidOut.layout->beginLayout();
+        QTextLine line = laidOut.layout->createLine();
+        line.setPosition(QPointF(0, 0));
+        laidOut.layout->endLayout();
+        laidOut.width = line.naturalTextWidth();
+        laidOut.height = qRound(laidOut.layout->boundingRect().height());
+        // Text that needs the style's handling is given a width that never fits.
+        if (needsStyleForText(text) || laidOut.layout->lineCount() != 1)
+            laidOut.width = std::numeric_limits<qreal>::max();
+        return m_layouts.emplace(text, std::move(laidOut)).first->second;
+    }
+
     DBGrid *m_grid;
+    mutable QFont m_font;
+    mutable const QStyle *m_style = nullptr;
+    mutable int m_textMargin = 0;
+    mutable std::unordered_map<QString, LaidOutText> m_layouts;
+};
+
+/// The row indicator. Its width is what its widest text needs; the header asks for the size of
+/// a couple of hundred rows whenever the list or the current row changes, but they all show one
+/// of two texts, each measured once per font and style.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QString text =
+            model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
+        const auto found = m_sizes.constFind(text);
+        if (found != m_sizes.cend())
+            return *found;
+        return *m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.
@@ -219,6 +338,11 @@ bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value,
 DBGrid::DBGrid(DataSource *source, QWidget *parent)
     : QTableView(parent), m_source(source), m_model(new DatasetTableModel(source, this))
 {
+    auto *indicator = new RowIndicator(this);
+    // As the table view's own row header.
+    indicator->setSectionsClickable(true);
+    indicator->setHighlightSections(true);
+    setVerticalHeader(indicator);
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
