@@ -15,19 +15,16 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <algorithm>
-#include <limits>
-#include <memory>
-#include <unordered_map>
 
 namespace clinora {
 
 namespace {
-/// Whether the style's own drawing is needed for a text: one that wraps, runs right to left or
-/// mixes scripts Qt may lay out differently.
-bool needsStyleForText(const QString &text)
+/// Whether a text lays out as one plain line: no control characters, nothing in the
+/// right-to-left or complex scripts.
+bool plainText(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() >= 0x0590; });
+    return std::none_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() >= 0x0590; });
 }
 
 /// Draws each cell, then hands it to the grid's callback. A plain cell (not selected, not
@@ -69,15 +66,6 @@ public:
     }
 
 private:
-    /// A text laid out in the grid's font on one line, as the style lays it out.
-    struct LaidOutText {
-        std::unique_ptr<QTextLayout> layout;
-        qreal width = 0;
-        int height = 0;
-    };
-    /// Layouts kept at most; past it they are all dropped and laid out again as drawn.
-    static constexpr std::size_t MaxLayouts = 4096;
-
     bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
                         const QString &text) const
     {
@@ -87,62 +75,33 @@ private:
             return false;
         if (text.isEmpty())
             return true;
-        // What the layouts and the margin were taken from.
-        if (option.font != m_font || m_grid->style() != m_style) {
-            m_layouts.clear();
-            m_font = option.font;
+        if (m_grid->style() != m_style) {
             m_style = m_grid->style();
             m_textMargin = m_style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
         }
-        const LaidOutText &laidOut = layoutOf(text);
+        const LineLayouts::Line &line = m_layouts.line(text, option.font);
         const QRect textRect = option.rect.adjusted(m_textMargin, 0, -m_textMargin, 0);
-        if (laidOut.width > textRect.width())
+        // A text that does not fit is elided by the style.
+        if (!line.plain || line.width > textRect.width())
             return false;
         // Left aligned and centred vertically, as the style places one line (its halves each
         // rounded down).
         const QPointF position(textRect.x(),
-                               textRect.y() + textRect.height() / 2 - laidOut.height / 2);
+                               textRect.y() + textRect.height() / 2 - line.height / 2);
         const QPalette::ColorGroup group =
             option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
         painter->save();
         painter->setClipRect(option.rect);
         painter->setPen(option.palette.color(group, QPalette::Text));
-        laidOut.layout->draw(painter, position);
+        line.layout->draw(painter, position);
         painter->restore();
         return true;
     }
 
-    const LaidOutText &layoutOf(const QString &text) const
-    {
-        const auto found = m_layouts.find(text);
-        if (found != m_layouts.end())
-            return found->second;
-        if (m_layouts.size() >= MaxLayouts)
-            m_layouts.clear();
-        LaidOutText laidOut;
-        laidOut.layout = std::make_unique<QTextLayout>(text, m_font);
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        laidOut.layout->setTextOption(textOption);
-        // The shaped glyphs stay with the layout, to be drawn again without shaping.
-        laidOut.layout->setCacheEnabled(true);
-        laidOut.layout->beginLayout();
-        QTextLine line = laidOut.layout->createLine();
-        line.setPosition(QPointF(0, 0));
-        laidOut.layout->endLayout();
-        laidOut.width = line.naturalTextWidth();
-        laidOut.height = qRound(laidOut.layout->boundingRect().height());
-        // Text that needs the style's handling is given a width that never fits.
-        if (needsStyleForText(text) || laidOut.layout->lineCount() != 1)
-            laidOut.width = std::numeric_limits<qreal>::max();
-        return m_layouts.emplace(text, std::move(laidOut)).first->second;
-    }
-
     DBGrid *m_grid;
-    mutable QFont m_font;
     mutable const QStyle *m_style = nullptr;
     mutable int m_textMargin = 0;
-    mutable std::unordered_map<QString, LaidOutText> m_layouts;
+    mutable LineLayouts m_layouts;
 };
 
 /// The row indicator. Its width is what its widest text needs; the header asks for the size of
@@ -227,6 +186,34 @@ QList<int> shareWidths(QList<int> widths, int room)
         break;
     }
     return widths;
+}
+
+const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &font)
+{
+    if (font != m_font) {
+        m_lines.clear();
+        m_font = font;
+    }
+    const auto found = m_lines.find(text);
+    if (found != m_lines.end())
+        return found->second;
+    if (m_lines.size() >= MaxLines)
+        m_lines.clear();
+    Line line;
+    line.layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    line.layout->setTextOption(option);
+    // The shaped glyphs stay with the layout, to be drawn again without shaping.
+    line.layout->setCacheEnabled(true);
+    line.layout->beginLayout();
+    QTextLine textLine = line.layout->createLine();
+    textLine.setPosition(QPointF(0, 0));
+    line.layout->endLayout();
+    line.width = textLine.naturalTextWidth();
+    line.height = qRound(line.layout->boundingRect().height());
+    line.plain = plainText(text) && line.layout->lineCount() == 1;
+    return m_lines.emplace(text, std::move(line)).first->second;
 }
 
 DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
