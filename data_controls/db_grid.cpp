@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace clinora {
@@ -90,11 +91,18 @@ private:
                                textRect.y() + textRect.height() / 2 - line.height / 2);
         const QPalette::ColorGroup group =
             option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
-        painter->save();
-        painter->setClipRect(option.rect);
+        // The painter is the table view's, for this paint event: what follows sets its own pen.
+        // The clip to the cell, as the style sets it, only matters where the ink reaches out of
+        // it, and saving the painter's state costs as much as drawing the text.
         painter->setPen(option.palette.color(group, QPalette::Text));
+        const bool inside = option.rect.contains(line.ink.translated(position.toPoint()));
+        if (!inside) {
+            painter->save();
+            painter->setClipRect(option.rect);
+        }
         line.layout->draw(painter, position);
-        painter->restore();
+        if (!inside)
+            painter->restore();
         return true;
     }
 
@@ -212,6 +220,10 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
     line.layout->endLayout();
     line.width = textLine.naturalTextWidth();
     line.height = qRound(line.layout->boundingRect().height());
+    line.ink = QFontMetrics(font)
+                   .boundingRect(text)
+                   .translated(0, qCeil(textLine.ascent()))
+                   .adjusted(-1, -1, 1, 1);
     line.plain = plainText(text) && line.layout->lineCount() == 1;
     return m_lines.emplace(text, std::move(line)).first->second;
 }
@@ -332,6 +344,8 @@ DBGrid::DBGrid(DataSource *source, QWidget *parent)
     setVerticalHeader(indicator);
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
+    // The table view keeps the room of the grid lines; paintEvent() draws them.
+    setGridStyle(Qt::NoPen);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setReadOnly(false);
@@ -358,6 +372,65 @@ void DBGrid::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
     sizeColumnsToFields();
+}
+
+void DBGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    paintGridLines(event->region());
+}
+
+void DBGrid::paintGridLines(const QRegion &region)
+{
+    QHeaderView *rows = verticalHeader();
+    QHeaderView *columns = horizontalHeader();
+    if (!showGrid() || rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour =
+        QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool rightToLeft = isRightToLeft();
+    // Where the last row and column end.
+    const int right = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int bottom = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), bottom));
+        if (rightToLeft)
+            area.setLeft(std::max(area.left(), viewport()->width() - right));
+        else
+            area.setRight(std::min(area.right(), right));
+        if (!area.isValid())
+            continue;
+        int firstColumn = columns->visualIndexAt(area.left());
+        int lastColumn = columns->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(firstColumn, lastColumn);
+        firstColumn = firstColumn < 0 ? 0 : firstColumn;
+        lastColumn = lastColumn < 0 ? columns->count() - 1 : lastColumn;
+        const int firstRow = rows->visualIndexAt(area.top());
+        int lastRow = rows->visualIndexAt(area.bottom());
+        lastRow = lastRow < 0 ? rows->count() - 1 : lastRow;
+        if (firstRow < 0 || firstRow > lastRow)
+            continue;
+        for (int visual = firstRow; visual <= lastRow; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            painter.fillRect(QRect(area.left(), y, area.width(), 1), colour);
+        }
+        for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            int x = columnViewportPosition(column);
+            if (!rightToLeft)
+                x += columnWidth(column) - 1;
+            painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+        }
+    }
 }
 
 int DBGrid::roomForColumns()

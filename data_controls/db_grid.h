@@ -42,6 +42,8 @@ public:
         /// The line's natural width and its height, rounded.
         qreal width = 0;
         int height = 0;
+        /// Where its glyphs' ink may reach, a pixel to each side allowed for smoothing.
+        QRect ink;
         /// Whether the text lays out as one plain left-to-right line; a text with control
         /// characters or in a right-to-left or complex script may not.
         bool plain = false;
@@ -120,8 +122,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    /// Draws the grid lines where the table view would, as filled rectangles: drawn as lines,
+    /// a pixel at a time, they cost as much as a screen of cells.
+    void paintGridLines(const QRegion &region);
     void fitRowsToFont();
     void sizeColumnsToFields();
     /// The viewport's width for the columns, a vertical scroll bar allowed for.
