@@ -1,7 +1,9 @@
 // The patient list's search on a generated register: the time from a keystroke in the search to
 // the filtered row count and one screen of the grid drawn again, the time to draw one screen with
 // the matches marked, and the process's peak memory.
-//   bench_patient_search [patients]   (default 100000; 1000000 for a large register)
+//   bench_patient_search [patients] [window.png]   (default 100000; 1000000 for a large register)
+// With a file name, the window is also saved as a picture with 'ma' typed into the search, so that
+// a change to the drawing can be looked at.
 // Runs on the offscreen platform unless another one is set.
 
 #include "bench_patients.h"
@@ -100,6 +102,10 @@ int main(int argc, char *argv[])
     TForm8 form;
     form.show();
     QApplication::processEvents();
+    if (argc > 2) {
+        form.Edit1->setText("ma");
+        form.grab().save(QString::fromLocal8Bit(argv[2]));
+    }
 
     const QList<QPair<QString, QString>> keystrokes{
         {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, // extending the text

@@ -13,12 +13,25 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace clinora {
 
 namespace {
-/// Draws each cell the normal way, then hands it to the grid's callback.
+/// Whether a text lays out as one plain line: no control characters, nothing in the
+/// right-to-left or complex scripts.
+bool plainText(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() >= 0x0590; });
+}
+
+/// Draws each cell, then hands it to the grid's callback. A plain cell (not selected, not
+/// current, not being edited) whose text fits is drawn here as the style draws it, from a layout
+/// kept per text; any other cell is drawn by the style. A screen of cells then costs no style
+/// call, no style option filled from the model and no text shaped again.
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -26,12 +39,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        const QString text = index.data().toString();
+        if (!paintPlainCell(painter, option, text))
+            QStyledItemDelegate::paint(painter, option, index);
         const auto &callback = m_grid->onDrawColumnCell();
         if (!callback)
             return;
         painter->save();
-        callback({painter, option.rect, index.row(), index.column(), index.data().toString(),
+        callback({painter, option.rect, index.row(), index.column(), text,
                   bool(option.state & QStyle::State_Selected), m_grid->font(), option.palette});
         painter->restore();
     }
@@ -52,7 +67,78 @@ public:
     }
 
 private:
+    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QString &text) const
+    {
+        constexpr QStyle::State styled =
+            QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        if ((option.state & styled) || !(option.state & QStyle::State_Enabled))
+            return false;
+        if (text.isEmpty())
+            return true;
+        if (m_grid->style() != m_style) {
+            m_style = m_grid->style();
+            m_textMargin = m_style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1;
+        }
+        const LineLayouts::Line &line = m_layouts.line(text, option.font);
+        const QRect textRect = option.rect.adjusted(m_textMargin, 0, -m_textMargin, 0);
+        // A text that does not fit is elided by the style.
+        if (!line.plain || line.width > textRect.width())
+            return false;
+        // Left aligned and centred vertically, as the style places one line (its halves each
+        // rounded down).
+        const QPointF position(textRect.x(),
+                               textRect.y() + textRect.height() / 2 - line.height / 2);
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+        // The painter is the table view's, for this paint event: what follows sets its own pen.
+        // The clip to the cell, as the style sets it, only matters where the ink reaches out of
+        // it, and saving the painter's state costs as much as drawing the text.
+        painter->setPen(option.palette.color(group, QPalette::Text));
+        const bool inside = option.rect.contains(line.ink.translated(position.toPoint()));
+        if (!inside) {
+            painter->save();
+            painter->setClipRect(option.rect);
+        }
+        line.layout->draw(painter, position);
+        if (!inside)
+            painter->restore();
+        return true;
+    }
+
     DBGrid *m_grid;
+    mutable const QStyle *m_style = nullptr;
+    mutable int m_textMargin = 0;
+    mutable LineLayouts m_layouts;
+};
+
+/// The row indicator. Its width is what its widest text needs; the header asks for the size of
+/// a couple of hundred rows whenever the list or the current row changes, but they all show one
+/// of two texts, each measured once per font and style.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QString text =
+            model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
+        const auto found = m_sizes.constFind(text);
+        if (found != m_sizes.cend())
+            return *found;
+        return *m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.
@@ -108,6 +194,38 @@ QList<int> shareWidths(QList<int> widths, int room)
         break;
     }
     return widths;
+}
+
+const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &font)
+{
+    if (font != m_font) {
+        m_lines.clear();
+        m_font = font;
+    }
+    const auto found = m_lines.find(text);
+    if (found != m_lines.end())
+        return found->second;
+    if (m_lines.size() >= MaxLines)
+        m_lines.clear();
+    Line line;
+    line.layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    line.layout->setTextOption(option);
+    // The shaped glyphs stay with the layout, to be drawn again without shaping.
+    line.layout->setCacheEnabled(true);
+    line.layout->beginLayout();
+    QTextLine textLine = line.layout->createLine();
+    textLine.setPosition(QPointF(0, 0));
+    line.layout->endLayout();
+    line.width = textLine.naturalTextWidth();
+    line.height = qRound(line.layout->boundingRect().height());
+    line.ink = QFontMetrics(font)
+                   .boundingRect(text)
+                   .translated(0, qCeil(textLine.ascent()))
+                   .adjusted(-1, -1, 1, 1);
+    line.plain = plainText(text) && line.layout->lineCount() == 1;
+    return m_lines.emplace(text, std::move(line)).first->second;
 }
 
 DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
@@ -219,8 +337,15 @@ bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value,
 DBGrid::DBGrid(DataSource *source, QWidget *parent)
     : QTableView(parent), m_source(source), m_model(new DatasetTableModel(source, this))
 {
+    auto *indicator = new RowIndicator(this);
+    // As the table view's own row header.
+    indicator->setSectionsClickable(true);
+    indicator->setHighlightSections(true);
+    setVerticalHeader(indicator);
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
+    // The table view keeps the room of the grid lines; paintEvent() draws them.
+    setGridStyle(Qt::NoPen);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setReadOnly(false);
@@ -247,6 +372,65 @@ void DBGrid::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
     sizeColumnsToFields();
+}
+
+void DBGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    paintGridLines(event->region());
+}
+
+void DBGrid::paintGridLines(const QRegion &region)
+{
+    QHeaderView *rows = verticalHeader();
+    QHeaderView *columns = horizontalHeader();
+    if (!showGrid() || rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour =
+        QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool rightToLeft = isRightToLeft();
+    // Where the last row and column end.
+    const int right = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int bottom = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), bottom));
+        if (rightToLeft)
+            area.setLeft(std::max(area.left(), viewport()->width() - right));
+        else
+            area.setRight(std::min(area.right(), right));
+        if (!area.isValid())
+            continue;
+        int firstColumn = columns->visualIndexAt(area.left());
+        int lastColumn = columns->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(firstColumn, lastColumn);
+        firstColumn = firstColumn < 0 ? 0 : firstColumn;
+        lastColumn = lastColumn < 0 ? columns->count() - 1 : lastColumn;
+        const int firstRow = rows->visualIndexAt(area.top());
+        int lastRow = rows->visualIndexAt(area.bottom());
+        lastRow = lastRow < 0 ? rows->count() - 1 : lastRow;
+        if (firstRow < 0 || firstRow > lastRow)
+            continue;
+        for (int visual = firstRow; visual <= lastRow; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            painter.fillRect(QRect(area.left(), y, area.width(), 1), colour);
+        }
+        for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            int x = columnViewportPosition(column);
+            if (!rightToLeft)
+                x += columnWidth(column) - 1;
+            painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+        }
+    }
 }
 
 int DBGrid::roomForColumns()

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <memory>
+#include <unordered_map>
+
+class QTextLayout;
 
 namespace clinora {
 
@@ -27,6 +31,32 @@ struct GridCell {
     /// The grid's font and colours.
     QFont font;
     QPalette palette;
+};
+
+/// Texts laid out on one line in one font, kept so that a text drawn again is neither shaped nor
+/// laid out again. A change of font drops them, and so does reaching a few thousand texts.
+class LineLayouts {
+public:
+    struct Line {
+        std::shared_ptr<QTextLayout> layout;
+        /// The line's natural width and its height, rounded.
+        qreal width = 0;
+        int height = 0;
+        /// Where its glyphs' ink may reach, a pixel to each side allowed for smoothing.
+        QRect ink;
+        /// Whether the text lays out as one plain left-to-right line; a text with control
+        /// characters or in a right-to-left or complex script may not.
+        bool plain = false;
+    };
+
+    /// The text laid out in the font, its top left corner at (0, 0).
+    const Line &line(const QString &text, const QFont &font);
+
+private:
+    static constexpr std::size_t MaxLines = 4096;
+
+    QFont m_font;
+    std::unordered_map<QString, Line> m_lines;
 };
 
 /// Shows a dataset's visible rows: every column of its current text, titled by name.
@@ -92,8 +122,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    /// Draws the grid lines where the table view would, as filled rectangles: drawn as lines,
+    /// a pixel at a time, they cost as much as a screen of cells.
+    void paintGridLines(const QRegion &region);
     void fitRowsToFont();
     void sizeColumnsToFields();
     /// The viewport's width for the columns, a vertical scroll bar allowed for.

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <charconv>
 #include <type_traits>
 
@@ -204,23 +205,49 @@ void PatientSearch::drawCell(const GridCell &cell) const
     const QPalette::ColorRole back = cell.selected ? QPalette::Highlight : QPalette::Base;
     painter.fillRect(cell.rect, cell.palette.brush(back));
 
-    QFont bold = cell.font;
-    bold.setBold(true);
-    const int markedWidth = QFontMetrics(bold).horizontalAdvance(marked);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    // The bold font and the texts' layouts are kept from cell to cell: making a font and shaping
+    // a text are most of what drawing a mark costs.
+    if (cell.font != m_marks.font) {
+        m_marks.font = cell.font;
+        m_marks.bold = cell.font;
+        m_marks.bold.setBold(true);
+        m_marks.markedWidths.clear();
+    }
+    auto width = m_marks.markedWidths.find(marked);
+    if (width == m_marks.markedWidths.end())
+        width = m_marks.markedWidths.insert(marked,
+                                            QFontMetrics(m_marks.bold).horizontalAdvance(marked));
+    const QString rest = cell.text.mid(marked.size());
     painter.save();
     painter.setClipRect(cell.rect);
-    painter.setFont(bold);
     painter.setPen(QColor(255, 0, 0));
-    painter.drawText(cell.rect, flags, marked);
+    drawTextAt(painter, cell.rect, marked, m_marks.bold, m_marks.boldLines);
 
     // The rest, in the grid's own font and colour, even on the selected row.
-    painter.setFont(cell.font);
     painter.setPen(cell.palette.color(QPalette::WindowText));
-    QString rest = cell.text;
-    rest.remove(rest.indexOf(marked), marked.size());
-    painter.drawText(cell.rect.adjusted(markedWidth, 0, 0, 0), flags, rest);
+    drawTextAt(painter, cell.rect.adjusted(*width, 0, 0, 0), rest, cell.font, m_marks.lines);
     painter.restore();
+}
+
+void PatientSearch::drawTextAt(QPainter &painter, const QRect &rect, const QString &text,
+                               const QFont &font, LineLayouts &layouts)
+{
+    // As drawText() in the rectangle, at its top left, on a single line, clipped to the
+    // rectangle when the text is larger, but from a layout kept.
+    const LineLayouts::Line &line = layouts.line(text, font);
+    if (!line.plain) {
+        painter.setFont(font);
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        return;
+    }
+    const bool clip = line.width > rect.width() || line.height > rect.height();
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.layout->draw(&painter, rect.topLeft());
+    if (clip)
+        painter.restore();
 }
 
 } // namespace clinora

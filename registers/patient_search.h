@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db_grid.h"
+
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -7,7 +10,6 @@
 namespace clinora {
 
 class Dataset;
-struct GridCell;
 
 /// The search of the patient lists: a row passes when one of its columns, as text, begins with
 /// the search text, both compared with only the letters a to z made upper case; the matched
@@ -32,6 +34,8 @@ private:
     bool columnMatches(const Dataset &dataset, int row, int column) const;
     template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
     void buildKeys(const Dataset &dataset) const;
+    static void drawTextAt(QPainter &painter, const QRect &rect, const QString &text,
+                           const QFont &font, LineLayouts &layouts);
 
     /// The first characters of every stored value as compared, one byte each, KeyLength to a
     /// key, so that a pass over every row mostly compares whole numbers. Rebuilt when the rows
@@ -58,6 +62,15 @@ private:
     mutable Keys m_keys;
     /// The text (as compared) of the last refilter.
     QString m_filteredWith;
+    /// What drawing the marks keeps from cell to cell, for the grid font it was made for.
+    struct Marks {
+        QFont font;
+        QFont bold;
+        QHash<QString, int> markedWidths;
+        LineLayouts boldLines;
+        LineLayouts lines;
+    };
+    mutable Marks m_marks;
 };
 
 /// The text with only the letters a to z changed to upper case.
