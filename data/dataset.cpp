@@ -317,6 +317,7 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
     const QStringList columns = query.columnNames();
     if (withDefinitions) {
         std::vector<ColumnOrigin> origins;
+        origins.reserve(size_t(columns.size()));
         for (int column = 0; column < columns.size(); ++column)
             origins.push_back(query.columnOrigin(column));
         readDefinitions(columns, origins);
