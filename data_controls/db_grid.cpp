@@ -14,7 +14,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
-#include <QtMath>
 #include <algorithm>
 
 namespace clinora {
@@ -100,7 +99,7 @@ private:
             painter->save();
             painter->setClipRect(option.rect);
         }
-        line.layout->draw(painter, position);
+        line.draw(painter, position);
         if (!inside)
             painter->restore();
         return true;
@@ -122,6 +121,12 @@ public:
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
+        // The header measures again as soon as its font changes, before it is told of the change.
+        if (font() != m_font || style() != m_style) {
+            m_sizes.clear();
+            m_font = font();
+            m_style = style();
+        }
         const QString text =
             model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
         const auto found = m_sizes.constFind(text);
@@ -130,14 +135,9 @@ protected:
         return *m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
     }
 
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_sizes.clear();
-        QHeaderView::changeEvent(event);
-    }
-
 private:
+    mutable QFont m_font;
+    mutable const QStyle *m_style = nullptr;
     mutable QHash<QString, QSize> m_sizes;
 };
 
@@ -196,6 +196,12 @@ QList<int> shareWidths(QList<int> widths, int room)
     return widths;
 }
 
+void LineLayouts::Line::draw(QPainter *painter, const QPointF &position) const
+{
+    for (const QGlyphRun &run : glyphs)
+        painter->drawGlyphRun(position, run);
+}
+
 const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &font)
 {
     if (font != m_font) {
@@ -207,24 +213,23 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         return found->second;
     if (m_lines.size() >= MaxLines)
         m_lines.clear();
-    Line line;
-    line.layout = std::make_shared<QTextLayout>(text, font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
-    line.layout->setTextOption(option);
-    // The shaped glyphs stay with the layout, to be drawn again without shaping.
-    line.layout->setCacheEnabled(true);
-    line.layout->beginLayout();
-    QTextLine textLine = line.layout->createLine();
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
     textLine.setPosition(QPointF(0, 0));
-    line.layout->endLayout();
+    layout.endLayout();
+    Line line;
+    line.glyphs = layout.glyphRuns();
     line.width = textLine.naturalTextWidth();
-    line.height = qRound(line.layout->boundingRect().height());
-    line.ink = QFontMetrics(font)
-                   .boundingRect(text)
-                   .translated(0, qCeil(textLine.ascent()))
-                   .adjusted(-1, -1, 1, 1);
-    line.plain = plainText(text) && line.layout->lineCount() == 1;
+    line.height = qRound(layout.boundingRect().height());
+    for (const QGlyphRun &run : std::as_const(line.glyphs))
+        line.ink |= run.boundingRect().toAlignedRect();
+    line.ink.adjust(-1, -1, 1, 1);
+    line.plain = plainText(text) && layout.lineCount() == 1;
     return m_lines.emplace(text, std::move(line)).first->second;
 }
 
