@@ -86,8 +86,8 @@ private:
             return false;
         // Left aligned and centred vertically, as the style places one line (its halves each
         // rounded down).
-        const QPointF position(textRect.x(),
-                               textRect.y() + textRect.height() / 2 - line.height / 2);
+        const int top = textRect.y() + textRect.height() / 2 - line.height / 2;
+        const QPointF position(textRect.x(), top);
         const QPalette::ColorGroup group =
             option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
         // The painter is the table view's, for this paint event: what follows sets its own pen.
