@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "guarded.h"
 
+#include <QDataStream>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -111,12 +112,18 @@ private:
     mutable LineLayouts m_layouts;
 };
 
-/// The row indicator. Its width is what its widest text needs; the header asks for the size of
-/// a couple of hundred rows whenever the list or the current row changes, but they all show one
-/// of two texts, each measured once per font and style.
-class RowIndicator : public QHeaderView {
+/// A header of the grid: the row indicator or the column titles. Its sections are measured once
+/// per text and drawn once per look, then copied: the row indicator is measured for a couple of
+/// hundred rows whenever the list or the current row changes, and the sections in sight look the
+/// same from one keystroke of a search to the next.
+class GridHeader : public QHeaderView {
 public:
-    explicit RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+    GridHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
+    {
+        // As the table view's own headers.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
@@ -128,17 +135,58 @@ protected:
             m_style = style();
         }
         const QString text =
-            model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
+            model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
         const auto found = m_sizes.constFind(text);
         if (found != m_sizes.cend())
             return *found;
         return *m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
     }
 
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        const qreal ratio = painter->device()->devicePixelRatio();
+        const QByteArray look = lookOf(logicalIndex, rect.size(), ratio);
+        auto found = m_sections.constFind(look);
+        if (found == m_sections.cend()) {
+            if (m_sections.size() >= MaxSections)
+                m_sections.clear();
+            QPixmap section(rect.size() * ratio);
+            section.setDevicePixelRatio(ratio);
+            section.fill(Qt::transparent);
+            QPainter sectionPainter(&section);
+            sectionPainter.setFont(painter->font());
+            QHeaderView::paintSection(&sectionPainter, QRect(QPoint(0, 0), rect.size()),
+                                      logicalIndex);
+            found = m_sections.insert(look, section);
+        }
+        painter->drawPixmap(rect.topLeft(), *found);
+    }
+
 private:
+    static constexpr qsizetype MaxSections = 256;
+
+    /// All that the style's drawing of a section depends on.
+    QByteArray lookOf(int logicalIndex, const QSize &size, qreal ratio) const
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        QByteArray look;
+        QDataStream stream(&look, QIODevice::WriteOnly);
+        stream << quintptr(style()) << size << ratio << int(option.state) << int(option.direction)
+               << option.palette.cacheKey() << font().key() << option.section << option.text
+               << int(option.textAlignment) << option.icon.cacheKey() << int(option.iconAlignment)
+               << int(option.position) << int(option.selectedPosition) << int(option.sortIndicator)
+               << int(option.orientation);
+        return look;
+    }
+
     mutable QFont m_font;
     mutable const QStyle *m_style = nullptr;
     mutable QHash<QString, QSize> m_sizes;
+    mutable QHash<QByteArray, QPixmap> m_sections;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.
@@ -342,11 +390,8 @@ bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value,
 DBGrid::DBGrid(DataSource *source, QWidget *parent)
     : QTableView(parent), m_source(source), m_model(new DatasetTableModel(source, this))
 {
-    auto *indicator = new RowIndicator(this);
-    // As the table view's own row header.
-    indicator->setSectionsClickable(true);
-    indicator->setHighlightSections(true);
-    setVerticalHeader(indicator);
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     // The table view keeps the room of the grid lines; paintEvent() draws them.

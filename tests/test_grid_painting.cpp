@@ -39,9 +39,14 @@ QString firstDifference(const QImage &a, const QImage &b)
     return {};
 }
 
+QImage image(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QImage viewportImage(QTableView &view)
 {
-    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return image(view.viewport());
 }
 
 /// A cell with a search mark as drawText() draws the two parts, clipped to the cell.
@@ -69,9 +74,9 @@ QImage markedAsDrawTextDraws(const QString &search, const QString &value, const 
 
 } // namespace
 
-/// The data grid draws its cells, lines and marks itself; what it draws is compared with what Qt
-/// draws for the same rows: the table view with the style's own delegate and grid lines, and
-/// drawText() for the search marks.
+/// The data grid draws its cells, lines, header sections and marks itself; what it draws is
+/// compared with what Qt draws for the same rows: the table view with the style's own delegate,
+/// grid lines and headers, and drawText() for the search marks.
 class TestGridPainting : public QObject {
     Q_OBJECT
 
@@ -104,7 +109,7 @@ private slots:
         m_globals.reset();
     }
 
-    void drawsEveryCellAsTheStyleDoes_data()
+    void drawsCellsAndHeadersAsTheStyleDoes_data()
     {
         QTest::addColumn<QFont>("font");
         QTest::addColumn<int>("nameWidth");
@@ -121,7 +126,7 @@ private slots:
         QTest::newRow("italic, ink past the advance") << italic << 120 << 1 << true << true;
         QTest::newRow("disabled") << tahoma << 200 << 0 << false << false;
     }
-    void drawsEveryCellAsTheStyleDoes()
+    void drawsCellsAndHeadersAsTheStyleDoes()
     {
         QFETCH(QFont, font);
         QFETCH(int, nameWidth);
@@ -154,28 +159,42 @@ private slots:
         reference->verticalHeader()->setDefaultSectionSize(
             grid->verticalHeader()->defaultSectionSize());
         grid->setColumnWidth(1, nameWidth);
-        for (int column = 0; column < grid->model()->columnCount(); ++column)
-            reference->setColumnWidth(column, grid->columnWidth(column));
-        patients.moveTo(currentRow);
-        // The same current cell, selected or not alike.
-        reference->selectionModel()->setCurrentIndex(grid->currentIndex(),
-                                                     QItemSelectionModel::NoUpdate);
-        reference->selectionModel()->select(grid->selectionModel()->selection(),
-                                            QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(grid->currentIndex().row(), currentRow);
         grid->setEnabled(enabled);
         reference->setEnabled(enabled);
         // The row indicator asks for the room Qt's own header asks for.
         QCOMPARE(grid->verticalHeader()->sizeHint(), reference->verticalHeader()->sizeHint());
-        QCOMPARE(grid->viewport()->size(), reference->viewport()->size());
 
-        (focused ? static_cast<QWidget *>(grid) : edit)->setFocus();
-        const QImage drawn = viewportImage(*grid);
-        if (focused)
-            reference->setFocus();
-        const QImage expected = viewportImage(*reference);
+        // Drawn on the current row asked for, then again after the current row moved on: what
+        // the grid keeps of the first drawing must not show in the second.
+        for (const int row : {currentRow, currentRow + 1}) {
+            patients.moveTo(row);
+            QCOMPARE(grid->currentIndex().row(), row);
+            // The grid fits its columns to its width again when it lays itself out.
+            QCoreApplication::processEvents();
+            for (int column = 0; column < grid->model()->columnCount(); ++column)
+                reference->setColumnWidth(column, grid->columnWidth(column));
+            // The same current cell, selected or not alike.
+            reference->selectionModel()->setCurrentIndex(grid->currentIndex(),
+                                                         QItemSelectionModel::NoUpdate);
+            reference->selectionModel()->select(grid->selectionModel()->selection(),
+                                                QItemSelectionModel::ClearAndSelect);
+            (focused ? static_cast<QWidget *>(grid) : edit)->setFocus();
+            // Both show or hide their scroll bars once laid out again.
+            QTRY_COMPARE(grid->viewport()->size(), reference->viewport()->size());
+            const QImage drawn = viewportImage(*grid);
+            const QImage titles = image(grid->horizontalHeader());
+            const QImage indicator = image(grid->verticalHeader());
+            if (focused)
+                reference->setFocus();
+            const QImage expected = viewportImage(*reference);
+            const QImage expectedTitles = image(reference->horizontalHeader());
+            const QImage expectedIndicator = image(reference->verticalHeader());
 
-        QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
+            QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
+            QVERIFY2(titles == expectedTitles, qPrintable(firstDifference(titles, expectedTitles)));
+            QVERIFY2(indicator == expectedIndicator,
+                     qPrintable(firstDifference(indicator, expectedIndicator)));
+        }
     }
 
     void marksAsDrawTextDraws_data()
