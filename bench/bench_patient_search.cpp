@@ -29,8 +29,10 @@ using namespace clinora;
 namespace {
 /// One keystroke typed into the search: the text before it is typed untimed (so the list shows
 /// its rows, as it would for the user), then the change to the text is timed until the rows
-/// passing are known and one screen of the grid is drawn again. Min / median / max of 15, in
-/// wall time and in the process's processor time.
+/// passing are known and one screen of the grid is drawn again. The first of 15, then min /
+/// median / max of all 15, in wall time and in the process's processor time. The grid keeps the
+/// layouts of the texts it drew, so the first may draw texts never drawn before and the others
+/// draw the same rows again.
 QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, int &rows)
 {
     QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
@@ -47,8 +49,30 @@ QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, in
         cpu.push_back(bench::processCpuMs() - cpuStart);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return QStringLiteral("%1 ms, processor %2 ms")
-        .arg(bench::spread(times, 2), bench::spread(cpu, 2));
+    return QStringLiteral("first %1 ms, then %2 ms, processor first %3 ms, then %4 ms")
+        .arg(times.front(), 0, 'f', 2)
+        .arg(bench::spread(times, 2))
+        .arg(cpu.front(), 0, 'f', 2)
+        .arg(bench::spread(cpu, 2));
+}
+
+/// A name typed letter by letter into the empty search, each keystroke timed once with the grid
+/// drawn again: rows that were never on screen come into sight.
+QString typingMs(TForm8 &form, const QString &name)
+{
+    QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
+    form.Edit1->setText(QString());
+    form.DBGrid1->render(&screen);
+    QStringList times;
+    for (qsizetype length = 1; length <= name.size(); ++length) {
+        QElapsedTimer timer;
+        timer.start();
+        form.Edit1->setText(name.left(length));
+        form.ADODataSet1->recordCount();
+        form.DBGrid1->render(&screen);
+        times.append(QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 2));
+    }
+    return times.join(QStringLiteral(" / "));
 }
 
 /// One pass of the filter alone, on a dataset that no grid shows: the values compared as stored,
@@ -107,6 +131,9 @@ int main(int argc, char *argv[])
         form.grab().save(QString::fromLocal8Bit(argv[2]));
     }
 
+    QTextStream(stdout) << "typing 'pedro' letter by letter, each keystroke once with the grid "
+                           "drawn: "
+                        << typingMs(form, "pedro") << " ms" << Qt::endl;
     const QList<QPair<QString, QString>> keystrokes{
         {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, // extending the text
         {"", "m"},   {"ma", "m"},   {"maria", "mari"}};             // any other keystroke

@@ -216,12 +216,6 @@ void Dataset::openLazily()
     emit currentChanged();
 }
 
-void Dataset::fetchPending() const
-{
-    if (m_pending)
-        const_cast<Dataset *>(this)->fetchRows();
-}
-
 void Dataset::fetchRows()
 {
     // Nothing has read the rows yet, so they appear as they are now, without any signal: every
@@ -584,12 +578,6 @@ int Dataset::storedRowCount() const
 {
     fetchPending();
     return m_rows.rowCount();
-}
-
-std::uint64_t Dataset::rowsStamp() const
-{
-    fetchPending();
-    return m_rows.stamp();
 }
 
 StoredCell Dataset::storedCell(int row, int fieldIndex) const

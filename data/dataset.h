@@ -137,7 +137,11 @@ public:
     /// How many rows are stored, hidden ones included.
     int storedRowCount() const;
     /// The stamp of the stored rows: it changes whenever they do (see RowStore::stamp).
-    std::uint64_t rowsStamp() const;
+    std::uint64_t rowsStamp() const
+    {
+        fetchPending();
+        return m_rows.stamp();
+    }
     /// The stored value as text, as the search compares it.
     QString storedText(int row, int fieldIndex) const;
 
@@ -172,7 +176,11 @@ private:
     /// false leaves the reading, and reporting any error, to QSqlQuery.
     bool readRowsDirectly(bool withDefinitions);
     void readRows(QSqlQuery &query, const QStringList &columns);
-    void fetchPending() const;
+    void fetchPending() const
+    {
+        if (m_pending)
+            const_cast<Dataset *>(this)->fetchRows();
+    }
     void fetchRows();
     void locateKey();
     void applyFilter();

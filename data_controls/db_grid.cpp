@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "guarded.h"
 
+#include <QDataStream>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
-#include <QtMath>
 #include <algorithm>
 
 namespace clinora {
@@ -87,8 +87,8 @@ private:
             return false;
         // Left aligned and centred vertically, as the style places one line (its halves each
         // rounded down).
-        const QPointF position(textRect.x(),
-                               textRect.y() + textRect.height() / 2 - line.height / 2);
+        const int top = textRect.y() + textRect.height() / 2 - line.height / 2;
+        const QPointF position(textRect.x(), top);
         const QPalette::ColorGroup group =
             option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
         // The painter is the table view's, for this paint event: what follows sets its own pen.
@@ -100,7 +100,7 @@ private:
             painter->save();
             painter->setClipRect(option.rect);
         }
-        line.layout->draw(painter, position);
+        line.draw(painter, position);
         if (!inside)
             painter->restore();
         return true;
@@ -112,33 +112,81 @@ private:
     mutable LineLayouts m_layouts;
 };
 
-/// The row indicator. Its width is what its widest text needs; the header asks for the size of
-/// a couple of hundred rows whenever the list or the current row changes, but they all show one
-/// of two texts, each measured once per font and style.
-class RowIndicator : public QHeaderView {
+/// A header of the grid: the row indicator or the column titles. Its sections are measured once
+/// per text and drawn once per look, then copied: the row indicator is measured for a couple of
+/// hundred rows whenever the list or the current row changes, and the sections in sight look the
+/// same from one keystroke of a search to the next.
+class GridHeader : public QHeaderView {
 public:
-    explicit RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+    GridHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
+    {
+        // As the table view's own headers.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
 
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
+        // The header measures again as soon as its font changes, before it is told of the change.
+        if (font() != m_font || style() != m_style) {
+            m_sizes.clear();
+            m_font = font();
+            m_style = style();
+        }
         const QString text =
-            model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
+            model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
         const auto found = m_sizes.constFind(text);
         if (found != m_sizes.cend())
             return *found;
         return *m_sizes.insert(text, QHeaderView::sectionSizeFromContents(logicalIndex));
     }
 
-    void changeEvent(QEvent *event) override
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_sizes.clear();
-        QHeaderView::changeEvent(event);
+        if (!rect.isValid())
+            return;
+        const qreal ratio = painter->device()->devicePixelRatio();
+        const QByteArray look = lookOf(logicalIndex, rect.size(), ratio);
+        auto found = m_sections.constFind(look);
+        if (found == m_sections.cend()) {
+            if (m_sections.size() >= MaxSections)
+                m_sections.clear();
+            QPixmap section(rect.size() * ratio);
+            section.setDevicePixelRatio(ratio);
+            section.fill(Qt::transparent);
+            QPainter sectionPainter(&section);
+            sectionPainter.setFont(painter->font());
+            QHeaderView::paintSection(&sectionPainter, QRect(QPoint(0, 0), rect.size()),
+                                      logicalIndex);
+            found = m_sections.insert(look, section);
+        }
+        painter->drawPixmap(rect.topLeft(), *found);
     }
 
 private:
+    static constexpr qsizetype MaxSections = 256;
+
+    /// All that the style's drawing of a section depends on.
+    QByteArray lookOf(int logicalIndex, const QSize &size, qreal ratio) const
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        QByteArray look;
+        QDataStream stream(&look, QIODevice::WriteOnly);
+        stream << quintptr(style()) << size << ratio << int(option.state) << int(option.direction)
+               << option.palette.cacheKey() << font().key() << option.section << option.text
+               << int(option.textAlignment) << option.icon.cacheKey() << int(option.iconAlignment)
+               << int(option.position) << int(option.selectedPosition) << int(option.sortIndicator)
+               << int(option.orientation);
+        return look;
+    }
+
+    mutable QFont m_font;
+    mutable const QStyle *m_style = nullptr;
     mutable QHash<QString, QSize> m_sizes;
+    mutable QHash<QByteArray, QPixmap> m_sections;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.
@@ -196,6 +244,12 @@ QList<int> shareWidths(QList<int> widths, int room)
     return widths;
 }
 
+void LineLayouts::Line::draw(QPainter *painter, const QPointF &position) const
+{
+    for (const QGlyphRun &run : glyphs)
+        painter->drawGlyphRun(position, run);
+}
+
 const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &font)
 {
     if (font != m_font) {
@@ -207,24 +261,23 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         return found->second;
     if (m_lines.size() >= MaxLines)
         m_lines.clear();
-    Line line;
-    line.layout = std::make_shared<QTextLayout>(text, font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
-    line.layout->setTextOption(option);
-    // The shaped glyphs stay with the layout, to be drawn again without shaping.
-    line.layout->setCacheEnabled(true);
-    line.layout->beginLayout();
-    QTextLine textLine = line.layout->createLine();
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
     textLine.setPosition(QPointF(0, 0));
-    line.layout->endLayout();
+    layout.endLayout();
+    Line line;
+    line.glyphs = layout.glyphRuns();
     line.width = textLine.naturalTextWidth();
-    line.height = qRound(line.layout->boundingRect().height());
-    line.ink = QFontMetrics(font)
-                   .boundingRect(text)
-                   .translated(0, qCeil(textLine.ascent()))
-                   .adjusted(-1, -1, 1, 1);
-    line.plain = plainText(text) && line.layout->lineCount() == 1;
+    line.height = qRound(layout.boundingRect().height());
+    for (const QGlyphRun &run : std::as_const(line.glyphs))
+        line.ink |= run.boundingRect().toAlignedRect();
+    line.ink.adjust(-1, -1, 1, 1);
+    line.plain = plainText(text) && layout.lineCount() == 1;
     return m_lines.emplace(text, std::move(line)).first->second;
 }
 
@@ -337,11 +390,8 @@ bool DatasetTableModel::setData(const QModelIndex &index, const QVariant &value,
 DBGrid::DBGrid(DataSource *source, QWidget *parent)
     : QTableView(parent), m_source(source), m_model(new DatasetTableModel(source, this))
 {
-    auto *indicator = new RowIndicator(this);
-    // As the table view's own row header.
-    indicator->setSectionsClickable(true);
-    indicator->setHighlightSections(true);
-    setVerticalHeader(indicator);
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     // The table view keeps the room of the grid lines; paintEvent() draws them.

@@ -2,15 +2,13 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QGlyphRun>
 #include <QList>
 #include <QPalette>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
-#include <memory>
 #include <unordered_map>
-
-class QTextLayout;
 
 namespace clinora {
 
@@ -38,7 +36,11 @@ struct GridCell {
 class LineLayouts {
 public:
     struct Line {
-        std::shared_ptr<QTextLayout> layout;
+        /// Draws the line with its top left corner at a point, as its layout draws it.
+        void draw(QPainter *painter, const QPointF &position) const;
+
+        /// The glyphs as laid out, already shaped and placed.
+        QList<QGlyphRun> glyphs;
         /// The line's natural width and its height, rounded.
         qreal width = 0;
         int height = 0;

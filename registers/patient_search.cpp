@@ -5,7 +5,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTextLayout>
 #include <charconv>
 #include <type_traits>
 
@@ -219,34 +218,40 @@ void PatientSearch::drawCell(const GridCell &cell) const
                                             QFontMetrics(m_marks.bold).horizontalAdvance(marked));
     const QString rest = cell.text.mid(marked.size());
     painter.save();
-    painter.setClipRect(cell.rect);
     painter.setPen(QColor(255, 0, 0));
-    drawTextAt(painter, cell.rect, marked, m_marks.bold, m_marks.boldLines);
+    drawTextAt(painter, cell.rect, cell.rect, marked, m_marks.bold, m_marks.boldLines);
 
     // The rest, in the grid's own font and colour, even on the selected row.
     painter.setPen(cell.palette.color(QPalette::WindowText));
-    drawTextAt(painter, cell.rect.adjusted(*width, 0, 0, 0), rest, cell.font, m_marks.lines);
+    drawTextAt(painter, cell.rect.adjusted(*width, 0, 0, 0), cell.rect, rest, cell.font,
+               m_marks.lines);
     painter.restore();
 }
 
-void PatientSearch::drawTextAt(QPainter &painter, const QRect &rect, const QString &text,
-                               const QFont &font, LineLayouts &layouts)
+void PatientSearch::drawTextAt(QPainter &painter, const QRect &rect, const QRect &cell,
+                               const QString &text, const QFont &font, LineLayouts &layouts)
 {
-    // As drawText() in the rectangle, at its top left, on a single line, clipped to the
-    // rectangle when the text is larger, but from a layout kept.
+    // As drawText() in the rectangle, at its top left, on a single line, clipped to the cell
+    // (and to the rectangle when the text is larger, as drawText() clips), but from a layout
+    // kept, and with no clip set where the ink stays inside anyway.
     const LineLayouts::Line &line = layouts.line(text, font);
     if (!line.plain) {
+        painter.save();
+        painter.setClipRect(cell);
         painter.setFont(font);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter.restore();
         return;
     }
-    const bool clip = line.width > rect.width() || line.height > rect.height();
-    if (clip) {
+    const bool larger = line.width > rect.width() || line.height > rect.height();
+    const QRect clip = larger ? rect & cell : cell;
+    const bool clipped = !clip.contains(line.ink.translated(rect.topLeft()));
+    if (clipped) {
         painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setClipRect(clip);
     }
-    line.layout->draw(&painter, rect.topLeft());
-    if (clip)
+    line.draw(&painter, rect.topLeft());
+    if (clipped)
         painter.restore();
 }
 

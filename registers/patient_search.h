@@ -34,8 +34,8 @@ private:
     bool columnMatches(const Dataset &dataset, int row, int column) const;
     template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
     void buildKeys(const Dataset &dataset) const;
-    static void drawTextAt(QPainter &painter, const QRect &rect, const QString &text,
-                           const QFont &font, LineLayouts &layouts);
+    static void drawTextAt(QPainter &painter, const QRect &rect, const QRect &cell,
+                           const QString &text, const QFont &font, LineLayouts &layouts);
 
     /// The first characters of every stored value as compared, one byte each, KeyLength to a
     /// key, so that a pass over every row mostly compares whole numbers. Rebuilt when the rows

@@ -1,0 +1,245 @@
+#include "connection.h"
+#include "data_source.h"
+#include "dataset.h"
+#include "db_grid.h"
+#include "patient_search.h"
+#include "test_data_folder.h"
+#include "test_globals.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTest>
+#include <optional>
+
+using namespace clinora;
+
+namespace {
+
+/// Where two pictures first differ, for a failure message.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QString("sizes %1x%2 and %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QString("pixel (%1, %2): %3 and %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+        }
+    }
+    return {};
+}
+
+QImage image(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage viewportImage(QTableView &view)
+{
+    return image(view.viewport());
+}
+
+/// A cell with a search mark as drawText() draws the two parts, clipped to the cell.
+QImage markedAsDrawTextDraws(const QString &search, const QString &value, const QRect &cell,
+                             const QFont &font, const QPalette &palette)
+{
+    QImage image(cell.size() + QSize(20, 0), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(cell, palette.brush(QPalette::Base));
+    const QString marked = value.left(search.size());
+    QFont bold = font;
+    bold.setBold(true);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter.setClipRect(cell);
+    painter.setFont(bold);
+    painter.setPen(QColor(255, 0, 0));
+    painter.drawText(cell, flags, marked);
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::WindowText));
+    painter.drawText(cell.adjusted(QFontMetrics(bold).horizontalAdvance(marked), 0, 0, 0), flags,
+                     value.mid(marked.size()));
+    return image;
+}
+
+} // namespace
+
+/// The data grid draws its cells, lines, header sections and marks itself; what it draws is
+/// compared with what Qt draws for the same rows: the table view with the style's own delegate,
+/// grid lines and headers, and drawText() for the search marks.
+class TestGridPainting : public QObject {
+    Q_OBJECT
+
+    std::optional<TestGlobals> m_globals;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<Connection> m_connection;
+
+private slots:
+    void init()
+    {
+        m_globals.emplace();
+        m_folder = std::make_unique<TestDataFolder>();
+        // Short, accented, empty, long enough to be elided, on two lines, right to left, with
+        // trailing spaces, and a number.
+        for (const char *row :
+             {"(3, 'Maria Lima', '1234-5678', 'Particular')", "(4, 'JOSÉ', NULL, '')",
+              "(5, 'Álvaro Dias', '7777-0000', 'Bradesco Saúde')",
+              "(6, 'Francisca Rodrigues Fernandes de Albuquerque e Vasconcelos', '9', 'Amil')",
+              "(7, 'Ana' || char(10) || 'Paula', '1', 'Unimed')",
+              "(8, 'שלום עליכם', '2', 'SulAmérica')", "(120, 'Pedro   ', '', 'Amil   ')"})
+            m_folder->exec(QString("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES ") +
+                           row);
+        m_connection = std::make_unique<Connection>("painting-test");
+        m_connection->setDatabasePath(m_folder->file("med.mdb"));
+    }
+    void cleanup()
+    {
+        m_connection.reset();
+        m_folder.reset();
+        m_globals.reset();
+    }
+
+    void drawsCellsAndHeadersAsTheStyleDoes_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("nameWidth");
+        QTest::addColumn<int>("currentRow");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("enabled");
+
+        const QFont tahoma("Tahoma", 8);
+        QFont italic("DejaVu Serif", 11);
+        italic.setItalic(true);
+        QTest::newRow("wide, first row current") << tahoma << 420 << 0 << false << true;
+        QTest::newRow("narrow names elided") << tahoma << 90 << 2 << false << true;
+        QTest::newRow("the current cell focused") << tahoma << 200 << 3 << true << true;
+        QTest::newRow("italic, ink past the advance") << italic << 120 << 1 << true << true;
+        QTest::newRow("disabled") << tahoma << 200 << 0 << false << false;
+    }
+    void drawsCellsAndHeadersAsTheStyleDoes()
+    {
+        QFETCH(QFont, font);
+        QFETCH(int, nameWidth);
+        QFETCH(int, currentRow);
+        QFETCH(bool, focused);
+        QFETCH(bool, enabled);
+        Dataset patients(m_connection.get(), "ADOTeste");
+        patients.sql() << "select inscricao, nome, tel, plano from Pacientes order by inscricao";
+        patients.open();
+        DataSource source(&patients);
+        // Both in one window, so that both are active or not alike, with an edit to take the
+        // focus from them.
+        QWidget window;
+        auto *grid = new DBGrid(&source, &window);
+        auto *reference = new QTableView(&window);
+        auto *edit = new QLineEdit(&window);
+        reference->setModel(grid->model());
+        reference->setItemDelegate(new QStyledItemDelegate(reference));
+        reference->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setGeometry(0, 0, 540, 240);
+        reference->setGeometry(550, 0, 540, 240);
+        edit->setGeometry(0, 250, 200, 24);
+        window.resize(1100, 280);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A first drawing in another font: what the grid keeps of it must not be reused.
+        viewportImage(*grid);
+        grid->setFont(font);
+        reference->setFont(font);
+        reference->verticalHeader()->setDefaultSectionSize(
+            grid->verticalHeader()->defaultSectionSize());
+        grid->setColumnWidth(1, nameWidth);
+        grid->setEnabled(enabled);
+        reference->setEnabled(enabled);
+        // The row indicator asks for the room Qt's own header asks for.
+        QCOMPARE(grid->verticalHeader()->sizeHint(), reference->verticalHeader()->sizeHint());
+
+        // Drawn on the current row asked for, then again after the current row moved on: what
+        // the grid keeps of the first drawing must not show in the second.
+        for (const int row : {currentRow, currentRow + 1}) {
+            patients.moveTo(row);
+            QCOMPARE(grid->currentIndex().row(), row);
+            // The grid fits its columns to its width again when it lays itself out.
+            QCoreApplication::processEvents();
+            for (int column = 0; column < grid->model()->columnCount(); ++column)
+                reference->setColumnWidth(column, grid->columnWidth(column));
+            // The same current cell, selected or not alike.
+            reference->selectionModel()->setCurrentIndex(grid->currentIndex(),
+                                                         QItemSelectionModel::NoUpdate);
+            reference->selectionModel()->select(grid->selectionModel()->selection(),
+                                                QItemSelectionModel::ClearAndSelect);
+            (focused ? static_cast<QWidget *>(grid) : edit)->setFocus();
+            // Both show or hide their scroll bars once laid out again.
+            QTRY_COMPARE(grid->viewport()->size(), reference->viewport()->size());
+            const QImage drawn = viewportImage(*grid);
+            const QImage titles = image(grid->horizontalHeader());
+            const QImage indicator = image(grid->verticalHeader());
+            if (focused)
+                reference->setFocus();
+            const QImage expected = viewportImage(*reference);
+            const QImage expectedTitles = image(reference->horizontalHeader());
+            const QImage expectedIndicator = image(reference->verticalHeader());
+
+            QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
+            QVERIFY2(titles == expectedTitles, qPrintable(firstDifference(titles, expectedTitles)));
+            QVERIFY2(indicator == expectedIndicator,
+                     qPrintable(firstDifference(indicator, expectedIndicator)));
+        }
+    }
+
+    void marksAsDrawTextDraws_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("italic");
+
+        QTest::newRow("fits") << "ma"
+                              << "Maria Lima" << 200 << false;
+        QTest::newRow("larger than the cell") << "fran"
+                                              << "Francisca Rodrigues Fernandes" << 60 << false;
+        QTest::newRow("italic, ink past the cell") << "pe"
+                                                   << "Pedro Alves" << 62 << true;
+        QTest::newRow("on two lines") << "an"
+                                      << "Ana\nPaula" << 200 << false;
+        QTest::newRow("all of it") << "joão"
+                                   << "João" << 200 << false;
+    }
+    void marksAsDrawTextDraws()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, value);
+        QFETCH(int, width);
+        QFETCH(bool, italic);
+        QFont font("DejaVu Sans", 10);
+        font.setItalic(italic);
+        const QPalette palette;
+        const QRect cell(10, 0, width, 22);
+        PatientSearch patientSearch;
+        patientSearch.setText(search);
+        QImage drawn(cell.size() + QSize(20, 0), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        // Twice: the second time from what the first kept.
+        for (int time = 0; time < 2; ++time) {
+            QPainter painter(&drawn);
+            patientSearch.drawCell({&painter, cell, 0, 0, value, false, font, palette});
+        }
+
+        const QImage expected = markedAsDrawTextDraws(search, value, cell, font, palette);
+
+        QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
+    }
+};
+
+QTEST_MAIN(TestGridPainting)
+#include "test_grid_painting.moc"
