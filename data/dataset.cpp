@@ -87,23 +87,6 @@ bool hasColumn(const QList<FieldDef> &columns, const QString &name)
     });
 }
 
-/// A parameter as the database holds its kind: dates and times as ISO text, whichever way the
-/// rows are read.
-QVariant bindable(const QVariant &value)
-{
-    if (value.isNull())
-        return value;
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return value;
-    }
-}
 } // namespace
 
 void SqlLines::clear()

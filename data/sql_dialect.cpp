@@ -143,11 +143,10 @@ std::vector<ColumnOrigin> resultColumnOrigins(const QSqlDatabase &db, const QSql
     return origins;
 }
 
-QVariant datasetValue(const QVariant &value)
+QVariant bindable(const QVariant &value)
 {
-    // A NULL reads as a null text whatever the column, as the file's driver reads it.
     if (value.isNull())
-        return QVariant(QMetaType::fromType<QString>());
+        return value;
     switch (value.metaType().id()) {
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -155,13 +154,24 @@ QVariant datasetValue(const QVariant &value)
         return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value;
+    }
+}
+
+QVariant datasetValue(const QVariant &value)
+{
+    // A NULL reads as a null text whatever the column, as the file's driver reads it.
+    if (value.isNull())
+        return QVariant(QMetaType::fromType<QString>());
+    switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::Bool:
         return value.toLongLong();
     default:
-        return value;
+        return bindable(value);
     }
 }
 

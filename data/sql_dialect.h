@@ -39,6 +39,10 @@ QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table);
 std::vector<ColumnOrigin> resultColumnOrigins(const QSqlDatabase &db, const QSqlQuery &query,
                                               const QString &text);
 
+/// A parameter as the database holds its kind: dates and times as ISO text, whichever way the
+/// rows are read.
+QVariant bindable(const QVariant &value);
+
 /// A value read from the database as the dataset keeps it on either engine: dates and times as
 /// ISO text, whole numbers as qlonglong.
 QVariant datasetValue(const QVariant &value);
