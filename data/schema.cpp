@@ -255,6 +255,13 @@ QStringList serverSchemaStatements()
     statements << QStringLiteral("CREATE INDEX %1 ON Pacientes (nome_ordem, nome, inscricao, tel, "
                                  "plano)")
                       .arg(PatientListIndex);
+    // No workstation's folder is seen by the others: an exam's file is kept on the server, under
+    // the name its row gives, and the exam numbers come from the server, so that two workstations
+    // never give the same one.
+    statements << QStringLiteral("CREATE TABLE %1 (arquivo VARCHAR COLLATE clinora_texto PRIMARY "
+                                 "KEY, conteudo BYTEA NOT NULL)")
+                      .arg(ServerExamFiles)
+               << QStringLiteral("CREATE SEQUENCE %1 MINVALUE 1").arg(ServerExamNumbers);
     return statements;
 }
 

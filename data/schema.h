@@ -13,6 +13,12 @@ QStringList schemaStatements();
 /// by a trigger and read in byte order, so that lists come out in the file's order.
 QStringList serverSchemaStatements();
 
+/// The server's table of exam files: "arquivo" is the name the exam's row gives (the bare file
+/// name, "12.pdf"), "conteudo" the file's bytes.
+inline constexpr QLatin1StringView ServerExamFiles("arquivos_exames");
+/// The server's sequence of exam numbers, in place of a workstation's cont.cfg.
+inline constexpr QLatin1StringView ServerExamNumbers("numeracao_exames");
+
 /// A column's type as the file's schema declares it ("VARCHAR(100)"); empty for a column that is
 /// not one of this system's.
 QString declaredType(const QString &table, const QString &column);
