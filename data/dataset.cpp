@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "data_source.h"
 #include "errors.h"
+#include "server_rows.h"
 #include "sql_dialect.h"
 #include "sqlite_rows.h"
 
@@ -169,8 +170,10 @@ void Dataset::open()
         return;
     if (!readRowsDirectly(true)) {
         readDefinitionsWithoutRows();
-        QSqlQuery query = execute(m_sql.text());
-        readRows(query, columnNames(query));
+        if (!readServerRows()) {
+            QSqlQuery query = execute(m_sql.text());
+            readRows(query, columnNames(query));
+        }
     }
     locateKey();
     m_state = DatasetState::Browse;
@@ -209,7 +212,7 @@ void Dataset::fetchRows()
     const bool firstRead = m_position == -1 || !m_visible.empty();
     const std::vector<QVariant> shown =
         m_rows.rowCount() == 0 ? std::vector<QVariant>() : m_rows.row(0);
-    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false)) {
+    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false) && !readServerRows()) {
         QSqlQuery query = execute(m_sql.text());
         readRows(query, columnNames(query));
     }
@@ -302,6 +305,23 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
     const std::vector<int> source = sourceColumns(columns);
     m_rows.reset(int(source.size()));
     return query.readInto(m_rows, source);
+}
+
+bool Dataset::readServerRows()
+{
+    ServerRows query(m_connection->database(), m_sql.text());
+    if (!query.ready())
+        return false;
+    for (const Parameter &param : std::as_const(m_params)) {
+        if (!query.bind(param.name, bindable(param.value)))
+            return false;
+    }
+    if (!query.start())
+        return false;
+    const std::vector<int> source = sourceColumns(query.columnNames());
+    m_rows.reset(int(source.size()));
+    query.readInto(m_rows, source);
+    return true;
 }
 
 void Dataset::readRows(QSqlQuery &query, const QStringList &columns)

@@ -175,6 +175,9 @@ private:
     /// Reads the rows straight from SQLite when it can (the definitions first, when asked);
     /// false leaves the reading, and reporting any error, to QSqlQuery.
     bool readRowsDirectly(bool withDefinitions);
+    /// Reads the rows straight from a server through libpq when it can; false leaves the reading,
+    /// and reporting any error, to QSqlQuery.
+    bool readServerRows();
     void readRows(QSqlQuery &query, const QStringList &columns);
     void fetchPending() const
     {

@@ -169,6 +169,8 @@ QVariant datasetValue(const QVariant &value)
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::Bool:
+    // The server's driver reads a positive bigint as unsigned.
+    case QMetaType::ULongLong:
         return value.toLongLong();
     default:
         return bindable(value);

@@ -1,0 +1,325 @@
+#include "server_rows.h"
+
+#include "connection.h"
+#include "errors.h"
+#include "row_store.h"
+#include "sql_dialect.h"
+
+#include <QDate>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QTime>
+#include <libpq-fe.h>
+
+namespace clinora {
+
+namespace {
+// The server's type numbers (pg_type.oid) whose values the SQL driver reads as other than text.
+constexpr Oid BoolType = 16;
+constexpr Oid ByteaType = 17;
+constexpr Oid Int8Type = 20;
+constexpr Oid Int2Type = 21;
+constexpr Oid Int4Type = 23;
+constexpr Oid OidType = 26;
+constexpr Oid RegprocType = 24;
+constexpr Oid XidType = 28;
+constexpr Oid CidType = 29;
+constexpr Oid AbstimeType = 702;
+constexpr Oid ReltimeType = 703;
+constexpr Oid Float4Type = 700;
+constexpr Oid Float8Type = 701;
+constexpr Oid DateType = 1082;
+constexpr Oid TimeType = 1083;
+constexpr Oid TimestampType = 1114;
+constexpr Oid TimestampTzType = 1184;
+constexpr Oid TimeTzType = 1266;
+constexpr Oid NumericType = 1700;
+
+PGconn *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+/// Kinds the driver reads through conversions of its own (unsigned numbers, times with a zone)
+/// are left to it.
+bool converted(Oid type)
+{
+    switch (type) {
+    case OidType:
+    case RegprocType:
+    case XidType:
+    case CidType:
+    case AbstimeType:
+    case ReltimeType:
+    case TimestampType:
+    case TimestampTzType:
+    case TimeTzType:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isDigits(const char *text, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+/// "yyyy-MM-dd": the ISO text that the driver's date reads back as.
+bool isPlainDate(const char *text, int length)
+{
+    return length == 10 && text[4] == '-' && text[7] == '-' && isDigits(text, 0, 4) &&
+           isDigits(text, 5, 7) && isDigits(text, 8, 10);
+}
+
+/// "HH:mm:ss": the ISO text that the driver's time reads back as.
+bool isPlainTime(const char *text, int length)
+{
+    return length == 8 && text[2] == ':' && text[5] == ':' && isDigits(text, 0, 2) &&
+           isDigits(text, 3, 5) && isDigits(text, 6, 8);
+}
+
+/// A number as the driver reads a float or a numeric: its words for the values that are not
+/// numbers, and no value at all for a text that is no number.
+void appendNumber(RowStore &rows, int column, const char *text, int length)
+{
+    bool ok = false;
+    const double number = QByteArray::fromRawData(text, length).toDouble(&ok);
+    if (ok)
+        rows.appendReal(column, number);
+    else if (qstricmp(text, "NaN") == 0)
+        rows.appendReal(column, qQNaN());
+    else if (qstricmp(text, "Infinity") == 0)
+        rows.appendReal(column, qInf());
+    else if (qstricmp(text, "-Infinity") == 0)
+        rows.appendReal(column, -qInf());
+    else
+        rows.appendNull(column, QMetaType::QString);
+}
+
+void appendBytes(RowStore &rows, int column, const char *text)
+{
+    size_t length = 0;
+    unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &length);
+    rows.appendValue(column, QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length)));
+    PQfreemem(bytes);
+}
+
+void appendText(RowStore &rows, int column, const char *text, int length)
+{
+    if (!rows.appendLatin1FromUtf8(column, text, length))
+        rows.appendValue(column, QString::fromUtf8(text, length));
+}
+
+/// The text with its named parameters (":name", outside quotes) numbered as the server wants
+/// them ("$1"), each name once, in the order first met; empty when the text holds a '$' of its
+/// own.
+QByteArray numberedParameters(const QString &text, QStringList &names)
+{
+    if (text.contains(u'$'))
+        return {};
+    QString numbered;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u':' && i + 1 < text.size() &&
+                   (text[i + 1].isLetter() || text[i + 1] == u'_') &&
+                   (i == 0 || (text[i - 1] != u':' && !text[i - 1].isLetterOrNumber() &&
+                               text[i - 1] != u'_'))) {
+            qsizetype end = i + 1;
+            while (end < text.size() && (text[end].isLetterOrNumber() || text[end] == u'_'))
+                ++end;
+            const QString name = text.mid(i + 1, end - i - 1).toLower();
+            if (!names.contains(name))
+                names.append(name);
+            numbered += u'$' + QString::number(names.indexOf(name) + 1);
+            i = end - 1;
+            continue;
+        }
+        numbered += c;
+    }
+    return numbered.toUtf8();
+}
+} // namespace
+
+ServerRows::ServerRows(const QSqlDatabase &db, const QString &text) : m_db(db)
+{
+    PGconn *conn = handleOf(db);
+    // A connection still busy with another statement is left to the driver.
+    if (!conn || PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        return;
+    m_text = numberedParameters(text, m_names);
+    if (m_text.isEmpty())
+        return;
+    m_values.resize(size_t(m_names.size()));
+    m_nulls.assign(size_t(m_names.size()), true);
+    m_conn = conn;
+}
+
+ServerRows::~ServerRows()
+{
+    finish();
+}
+
+bool ServerRows::bind(const QString &name, const QVariant &value)
+{
+    const qsizetype index = m_names.indexOf(name.toLower());
+    if (index < 0)
+        return false;
+    const auto at = size_t(index);
+    // A null text binds as NULL, an empty one as ''.
+    if (!value.isValid() || value.isNull() ||
+        (value.metaType().id() == QMetaType::QString && value.toString().isNull())) {
+        m_nulls[at] = true;
+        return true;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        m_values[at] = QByteArray::number(value.toLongLong());
+        break;
+    case QMetaType::QString:
+        m_values[at] = value.toString().toUtf8();
+        break;
+    default:
+        return false;
+    }
+    m_nulls[at] = false;
+    return true;
+}
+
+bool ServerRows::start()
+{
+    std::vector<const char *> values;
+    for (size_t i = 0; i < m_values.size(); ++i)
+        values.push_back(m_nulls[i] ? nullptr : m_values[i].constData());
+    if (PQsendQueryParams(m_conn, m_text.constData(), int(values.size()), nullptr, values.data(),
+                          nullptr, nullptr, 0) != 1)
+        return false;
+    m_running = true;
+    // The rows come one at a time as the server sends them, not all kept in libpq first.
+    PQsetSingleRowMode(m_conn);
+    m_result = PQgetResult(m_conn);
+    const ExecStatusType status = PQresultStatus(m_result);
+    if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+        fail(m_result);
+    for (int column = 0; column < PQnfields(m_result); ++column) {
+        if (!converted(PQftype(m_result, column))) {
+            finish();
+            return false;
+        }
+        m_types.push_back(PQftype(m_result, column));
+    }
+    return true;
+}
+
+QStringList ServerRows::columnNames() const
+{
+    QStringList names;
+    for (int column = 0; column < int(m_types.size()); ++column)
+        names.append(QString::fromUtf8(PQfname(m_result, column)));
+    return names;
+}
+
+void ServerRows::readInto(RowStore &rows, const std::vector<int> &source)
+{
+    while (m_result) {
+        const ExecStatusType status = PQresultStatus(m_result);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+            fail(m_result);
+        for (int row = 0; row < PQntuples(m_result); ++row) {
+            for (size_t i = 0; i < source.size(); ++i)
+                appendValue(rows, row, int(i), source[i]);
+            rows.endRow();
+        }
+        PQclear(m_result);
+        m_result = PQgetResult(m_conn);
+    }
+    m_running = false;
+}
+
+void ServerRows::appendValue(RowStore &rows, int row, int column, int field)
+{
+    if (PQgetisnull(m_result, row, field)) {
+        // A NULL reads as a null text whatever the column, as the driver's value does.
+        rows.appendNull(column, QMetaType::QString);
+        return;
+    }
+    const char *text = PQgetvalue(m_result, row, field);
+    const int length = PQgetlength(m_result, row, field);
+    switch (m_types[size_t(field)]) {
+    case BoolType:
+        rows.appendInteger(column, text[0] == 't' ? 1 : 0);
+        break;
+    case Int2Type:
+    case Int4Type:
+    case Int8Type:
+        rows.appendInteger(column, std::strtoll(text, nullptr, 10));
+        break;
+    case Float4Type:
+    case Float8Type:
+    case NumericType:
+        appendNumber(rows, column, text, length);
+        break;
+    case DateType:
+        if (isPlainDate(text, length))
+            appendText(rows, column, text, length);
+        else
+            rows.appendValue(column, datasetValue(QDate::fromString(
+                                         QString::fromLatin1(text, length), Qt::ISODate)));
+        break;
+    case TimeType:
+        if (isPlainTime(text, length))
+            appendText(rows, column, text, length);
+        else
+            rows.appendValue(column, datasetValue(QTime::fromString(
+                                         QString::fromLatin1(text, length), Qt::ISODate)));
+        break;
+    case ByteaType:
+        appendBytes(rows, column, text);
+        break;
+    default:
+        appendText(rows, column, text, length);
+        break;
+    }
+}
+
+void ServerRows::finish()
+{
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    if (!m_running)
+        return;
+    // The rest of the result is read and dropped: libpq takes no other statement meanwhile.
+    while (PGresult *rest = PQgetResult(m_conn))
+        PQclear(rest);
+    m_running = false;
+}
+
+void ServerRows::fail(PGresult *result)
+{
+    // The error in the driver's own form, so that it reads as any other error on the server.
+    const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    const QString text = QString::fromUtf8(PQerrorMessage(m_conn)) + u'(' + state + u')';
+    const QSqlError error(QStringLiteral("QPSQL: Unable to get result"), text,
+                          QSqlError::StatementError, state);
+    finish();
+    throw DatabaseError(serverErrorText(error, m_db));
+}
+
+} // namespace clinora
