@@ -121,8 +121,8 @@ void appendText(RowStore &rows, int column, const char *text, int length)
 }
 
 /// The text with its named parameters (":name", outside quotes) numbered as the server wants
-/// them ("$1"), each name once, in the order first met; empty when the text holds a '$' of its
-/// own.
+/// them ("$1"), each place a number of its own as the driver gives it, so that each place takes
+/// its type from where it stands; empty when the text holds a '$' of its own.
 QByteArray numberedParameters(const QString &text, QStringList &names)
 {
     if (text.contains(u'$'))
@@ -143,10 +143,8 @@ QByteArray numberedParameters(const QString &text, QStringList &names)
             qsizetype end = i + 1;
             while (end < text.size() && (text[end].isLetterOrNumber() || text[end] == u'_'))
                 ++end;
-            const QString name = text.mid(i + 1, end - i - 1).toLower();
-            if (!names.contains(name))
-                names.append(name);
-            numbered += u'$' + QString::number(names.indexOf(name) + 1);
+            names.append(text.mid(i + 1, end - i - 1).toLower());
+            numbered += u'$' + QString::number(names.size());
             i = end - 1;
             continue;
         }
@@ -177,29 +175,32 @@ ServerRows::~ServerRows()
 
 bool ServerRows::bind(const QString &name, const QVariant &value)
 {
-    const qsizetype index = m_names.indexOf(name.toLower());
-    if (index < 0)
-        return false;
-    const auto at = size_t(index);
+    QByteArray text;
     // A null text binds as NULL, an empty one as ''.
-    if (!value.isValid() || value.isNull() ||
-        (value.metaType().id() == QMetaType::QString && value.toString().isNull())) {
-        m_nulls[at] = true;
-        return true;
+    const bool null = !value.isValid() || value.isNull() ||
+                      (value.metaType().id() == QMetaType::QString && value.toString().isNull());
+    if (!null) {
+        switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            text = QByteArray::number(value.toLongLong());
+            break;
+        case QMetaType::QString:
+            text = value.toString().toUtf8();
+            break;
+        default:
+            return false;
+        }
     }
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        m_values[at] = QByteArray::number(value.toLongLong());
-        break;
-    case QMetaType::QString:
-        m_values[at] = value.toString().toUtf8();
-        break;
-    default:
-        return false;
+    bool found = false;
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (m_names[i] == name.toLower()) {
+            m_values[size_t(i)] = text;
+            m_nulls[size_t(i)] = null;
+            found = true;
+        }
     }
-    m_nulls[at] = false;
-    return true;
+    return found;
 }
 
 bool ServerRows::start()
