@@ -202,6 +202,23 @@ public:
             throw std::runtime_error(PQerrorMessage(m_conn));
     }
 
+    /// What the figures depend on: the server's version and its durability and memory settings.
+    QString settings()
+    {
+        PGresult *result = PQexec(m_conn, "SELECT version(), current_setting('fsync'), "
+                                          "current_setting('synchronous_commit'), "
+                                          "current_setting('shared_buffers')");
+        QString text;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+            text = QStringLiteral("%1; fsync %2, synchronous_commit %3, shared_buffers %4")
+                       .arg(QString::fromUtf8(PQgetvalue(result, 0, 0)).section(u',', 0, 0),
+                            QString::fromUtf8(PQgetvalue(result, 0, 1)),
+                            QString::fromUtf8(PQgetvalue(result, 0, 2)),
+                            QString::fromUtf8(PQgetvalue(result, 0, 3)));
+        PQclear(result);
+        return text;
+    }
+
     /// Copies a table's rows from the file, leaving out the columns the server fills itself.
     void copyTable(QSqlDatabase &file, const QString &table, const QStringList &skipped)
     {
@@ -480,7 +497,8 @@ int runParent(const QStringList &arguments)
         createServerDataFolder(serverFolder.path(), database->connection());
         fillServer(fileFolder.path(), database->connection());
         out() << "server " << server << ": copied and analysed in " << fill.elapsed() << " ms"
-              << Qt::endl;
+              << Qt::endl
+              << "  " << ServerCopy(database->connection()).settings() << Qt::endl;
         engines.append({QStringLiteral("server"), serverFolder.path()});
     } else {
         out() << "no server given (--server or CLINORA_BENCH_SERVER): the file only" << Qt::endl;
