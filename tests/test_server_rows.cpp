@@ -199,7 +199,9 @@ private slots:
 
     void anErrorInTheRowsReadsAsTheDriversAndFreesTheConnection()
     {
-        const QString text = "select 10 / (3 - g) as valor from generate_series(1, 5) as g";
+        // The rows stream: many have come when the server fails on one.
+        const QString text =
+            "select 10 / (90000 - g) as valor from generate_series(1, 100000) as g";
         QString driverMessage;
         try {
             driverRows(m_connection->database(), text, {});
