@@ -120,34 +120,36 @@ void appendText(RowStore &rows, int column, const char *text, int length)
         rows.appendValue(column, QString::fromUtf8(text, length));
 }
 
-/// The text with its named parameters (":name", outside quotes) numbered as the server wants
-/// them ("$1"), each place a number of its own as the driver gives it, so that each place takes
-/// its type from where it stands; empty when the text holds a '$' of its own.
+bool isNameCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_';
+}
+
+/// The text with its named parameters (":name") numbered as the server wants them ("$1"), found
+/// by the driver's own rules (outside quotes, not after another colon) and each place a number of
+/// its own as the driver gives it, so that each place takes its type from where it stands; empty
+/// when the text holds a '$' of its own.
 QByteArray numberedParameters(const QString &text, QStringList &names)
 {
     if (text.contains(u'$'))
         return {};
     QString numbered;
-    QChar quote;
+    bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u':' && i + 1 < text.size() &&
-                   (text[i + 1].isLetter() || text[i + 1] == u'_') &&
-                   (i == 0 || (text[i - 1] != u':' && !text[i - 1].isLetterOrNumber() &&
-                               text[i - 1] != u'_'))) {
+        if (c == u':' && !quoted && (i == 0 || text[i - 1] != u':') && i + 1 < text.size() &&
+            isNameCharacter(text[i + 1])) {
             qsizetype end = i + 1;
-            while (end < text.size() && (text[end].isLetterOrNumber() || text[end] == u'_'))
+            while (end < text.size() && isNameCharacter(text[end]))
                 ++end;
-            names.append(text.mid(i + 1, end - i - 1).toLower());
+            names.append(text.mid(i + 1, end - i - 1));
             numbered += u'$' + QString::number(names.size());
             i = end - 1;
             continue;
         }
+        if (c == u'\'' || c == u'"' || c == u'`')
+            quoted = !quoted;
         numbered += c;
     }
     return numbered.toUtf8();
@@ -192,9 +194,10 @@ bool ServerRows::bind(const QString &name, const QVariant &value)
             return false;
         }
     }
+    // Names match as the driver matches them, case and all.
     bool found = false;
     for (qsizetype i = 0; i < m_names.size(); ++i) {
-        if (m_names[i] == name.toLower()) {
+        if (m_names[i] == name) {
             m_values[size_t(i)] = text;
             m_nulls[size_t(i)] = null;
             found = true;

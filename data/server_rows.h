@@ -48,7 +48,7 @@ private:
     QSqlDatabase m_db;
     pg_conn *m_conn = nullptr;
     QByteArray m_text;
-    /// The parameter of each place, by its name in small letters, in the order of the numbers.
+    /// The parameter's name at each place, in the order of the numbers.
     QStringList m_names;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_nulls;

@@ -166,6 +166,8 @@ private slots:
             << Binds{{"nada", QVariant(QString())}, {"vazio", QString("")}};
         QTest::newRow("one parameter in two places of two kinds")
             << "select :v as a, :v + 1 as b" << Binds{{"v", "5"}};
+        QTest::newRow("a name in other letters, another place")
+            << "select :Dia as a, :dia as b" << Binds{{"Dia", "13"}};
         QTest::newRow("a date, as ISO text") << "select DATE '2016-02-13' = :dia as a, :dia as b"
                                              << Binds{{"dia", QDate(2016, 2, 13)}};
         QTest::newRow("quotes and casts are not parameters")
