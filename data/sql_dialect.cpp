@@ -58,14 +58,19 @@ QList<TableColumn> fileTableColumns(const QSqlDatabase &db, const QString &table
 
 QList<TableColumn> serverTableColumns(const QSqlDatabase &db, const QString &table)
 {
+    // One statement as it stands, the name written into it: a prepared one would cost the
+    // server three round trips (prepare, execute, deallocate) where this costs one.
+    QString name = quotedName(db, table);
+    name.replace(u'\'', QStringLiteral("''"));
     QSqlQuery info(db);
-    info.prepare(QStringLiteral(
-        "SELECT a.attname, format_type(a.atttypid, a.atttypmod), EXISTS (SELECT 1 FROM pg_index i "
-        "WHERE i.indrelid = a.attrelid AND i.indisprimary AND a.attnum = ANY (i.indkey)) "
-        "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
-        "AND NOT a.attisdropped ORDER BY a.attnum"));
-    info.addBindValue(quotedName(db, table));
-    if (!info.exec())
+    if (!info.exec(
+            QStringLiteral(
+                "SELECT a.attname, format_type(a.atttypid, a.atttypmod), EXISTS (SELECT 1 FROM "
+                "pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary AND a.attnum = ANY "
+                "(i.indkey)) FROM pg_attribute a WHERE a.attrelid = to_regclass('%1') AND a.attnum "
+                "> 0 "
+                "AND NOT a.attisdropped ORDER BY a.attnum")
+                .arg(name)))
         throw statementError(info);
     QList<TableColumn> columns;
     while (info.next()) {
@@ -90,19 +95,30 @@ std::vector<ColumnOrigin> serverColumnOrigins(const QSqlDatabase &db, const QSql
         return origins;
     const int count = PQnfields(result);
     origins.resize(size_t(count));
-    QSqlQuery names(db);
-    names.prepare(QStringLiteral("SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c "
-                                 "ON c.oid = a.attrelid WHERE a.attrelid = ? AND a.attnum = ?"));
+    // Every column's table and name in one round trip to the server, not one per column.
+    QStringList places;
     for (int column = 0; column < count; ++column) {
-        const Oid table = PQftable(result, column);
-        if (table == InvalidOid)
-            continue;
-        names.addBindValue(qlonglong(table));
-        names.addBindValue(PQftablecol(result, column));
-        if (!names.exec())
-            throw statementError(names);
-        if (names.next())
-            origins[size_t(column)] = {names.value(0).toString(), names.value(1).toString()};
+        if (PQftable(result, column) != InvalidOid)
+            places.append(QStringLiteral("(%1::oid, %2::int2)")
+                              .arg(PQftable(result, column))
+                              .arg(PQftablecol(result, column)));
+    }
+    if (places.isEmpty())
+        return origins;
+    QSqlQuery names(db);
+    if (!names.exec(QStringLiteral("SELECT a.attrelid, a.attnum, c.relname, a.attname FROM "
+                                   "pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE "
+                                   "(a.attrelid, a.attnum) IN (VALUES %1)")
+                        .arg(places.join(QStringLiteral(", ")))))
+        throw statementError(names);
+    QHash<QPair<qlonglong, int>, ColumnOrigin> found;
+    while (names.next())
+        found.insert({names.value(0).toLongLong(), names.value(1).toInt()},
+                     {names.value(2).toString(), names.value(3).toString()});
+    for (int column = 0; column < count; ++column) {
+        const QPair<qlonglong, int> place{qlonglong(PQftable(result, column)),
+                                          PQftablecol(result, column)};
+        origins[size_t(column)] = found.value(place);
     }
     return origins;
 }
