@@ -73,15 +73,12 @@ void checkIsClinoraDatabase(QSqlDatabase &db, const QString &path)
         throw DatabaseError(databaseErrorText(query.lastError(), path));
     QStringList present;
     while (query.next())
-        present.append(query.value(0).toString().toLower());
-    for (const QString &table : schemaTables()) {
-        if (!present.contains(table.toLower())) {
-            throw DatabaseError(
-                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
-                               "tabela %2).")
-                    .arg(path, table));
-        }
-    }
+        present.append(query.value(0).toString());
+    const QString missing = missingSchemaTable(present);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora "
+                                           "(falta a tabela %2).")
+                                .arg(path, missing));
 }
 } // namespace
 

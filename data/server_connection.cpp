@@ -105,15 +105,13 @@ void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
         throw DatabaseError(serverErrorText(query.lastError(), db));
     QStringList present;
     while (query.next())
-        present.append(query.value(0).toString().toLower());
-    for (const QString &table : schemaTables()) {
-        if (!present.contains(table.toLower())) {
-            throw DatabaseError(
-                QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora (falta a "
-                               "tabela %2). Crie-o com \"clinora-install --servidor\".")
-                    .arg(serverAt(server).shown(), table));
-        }
-    }
+        present.append(query.value(0).toString());
+    const QString missing = missingSchemaTable(present);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora "
+                                           "(falta a tabela %2). Crie-o com \"clinora-install "
+                                           "--servidor\".")
+                                .arg(serverAt(server).shown(), missing));
 }
 
 void discard(QSqlDatabase &db, const QString &connectionName)

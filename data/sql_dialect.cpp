@@ -70,10 +70,13 @@ QList<TableColumn> serverTableColumns(const QSqlDatabase &db, const QString &tab
     QList<TableColumn> columns;
     while (info.next()) {
         const QString name = info.value(0).toString();
-        // The server's texts have no length limit; the declared one comes from the schema.
-        QString type = declaredType(table, name);
-        if (type.isEmpty())
-            type = fileTypeName(info.value(1).toString());
+        // The server's texts have no length limit; the schema's declared one stands for it. A
+        // column whose type was changed keeps its own: a date column refuses what is not a date
+        // before the server sees it.
+        QString type = fileTypeName(info.value(1).toString());
+        const QString declared = declaredType(table, name);
+        if (type == u"VARCHAR" && declared.startsWith(u"VARCHAR"))
+            type = declared;
         columns.append({name, type, info.value(2).toBool()});
     }
     return columns;

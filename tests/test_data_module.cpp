@@ -114,6 +114,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, start);
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb on disk");
         QFile::remove(folder.file("med.mdb"));
         if (!content.isEmpty())
             folder.writeFile("med.mdb", content);
@@ -145,6 +147,8 @@ private slots:
     void aWriterWaitsForAnotherProcessLock()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a server locks rows, not the whole database: a new row waits for nobody");
         ScriptedDialogs dialogs;
         TDm2 dm;
         QProcess writer;
@@ -168,6 +172,8 @@ private slots:
     void patientListsReadAnIndexInOrderWithNothingToSort()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of SQLite's plan");
         TDm2 dm;
         QCOMPARE(patientListPlan(dm),
                  QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_lista"});
@@ -176,6 +182,8 @@ private slots:
     void olderDatabaseIsUpgradedToNameOrderWhenOpened()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb written by an earlier version");
         const QString database = folder.file("med.mdb");
         // A database as the earlier version wrote it: no name order column, triggers or index.
         sqliteExec(database, "DROP INDEX Pacientes_lista;"
@@ -200,6 +208,8 @@ private slots:
     void stockSqliteWritersKeepTheNameOrder()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb written by the stock sqlite3 library");
         const QString database = folder.file("med.mdb");
         ScriptedDialogs dialogs;
         TDm2 dm;

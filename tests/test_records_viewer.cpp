@@ -159,6 +159,8 @@ private slots:
     {
         QFETCH(QString, codMed);
         QFETCH(bool, message);
+        if (codMed.startsWith('\'') && m_folder->onServer())
+            QSKIP("a server's integer column holds no text");
         m_folder->exec("UPDATE Consultas SET Cod_med = " + codMed + " WHERE Numero = 5");
 
         showSingleWindow(SingleWindow::RecordsViewer);
@@ -206,8 +208,10 @@ private slots:
         m_viewer->CarregaEdit(&edit, "SELECT medico FROM Ninguem");
         QCOMPARE(edit.text(), QString());
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
-                 QStringList{"Erro durante a execução da pesquisa: no such table: Ninguem"});
-        QVERIFY(!m_viewer->PesquisaSQL("SELECT"));
+                 QStringList{QString("Erro durante a execução da pesquisa: ") +
+                             (m_folder->onServer() ? "relation \"ninguem\" does not exist"
+                                                   : "no such table: Ninguem")});
+        QVERIFY(!m_viewer->PesquisaSQL("SELECT medico FROM"));
     }
 
     void everythingIsReadOnly()
