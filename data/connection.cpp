@@ -87,6 +87,11 @@ void setBusyTimeout(int milliseconds)
     busyTimeoutMs = milliseconds;
 }
 
+int busyTimeout()
+{
+    return busyTimeoutMs;
+}
+
 QString databaseErrorText(const QSqlError &error, const QString &path)
 {
     switch (primaryCode(error)) {
@@ -229,6 +234,7 @@ QSqlDatabase Connection::database()
         db.close();
         if (!db.open())
             throw DatabaseError(serverErrorText(db.lastError(), db));
+        startServerSession(db);
     }
     return db;
 }

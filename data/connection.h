@@ -26,6 +26,7 @@ QString databaseErrorText(const QSqlQuery &query);
 
 /// How long a statement waits for another process's lock before it fails (10 s unless set).
 void setBusyTimeout(int milliseconds);
+int busyTimeout();
 
 /// Opens the PostgreSQL database of a connection string as the program's connection, and checks
 /// that it is a database of this system. A server that cannot be reached, a password refused or
@@ -53,6 +54,10 @@ QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db);
 
 /// Whether a server connection has been lost (the server stopped, the network cut).
 bool serverConnectionLost(const QSqlDatabase &db);
+
+/// Sets up a server connection just opened: a statement waits for another workstation's lock
+/// no longer than busyTimeout(), as on the file, instead of for ever. Raises DatabaseError.
+void startServerSession(QSqlDatabase &db);
 
 /// Closes and removes a connection opened by openConnection.
 void closeConnection(const QString &connectionName);

@@ -147,8 +147,6 @@ private slots:
     void aWriterWaitsForAnotherProcessLock()
     {
         TestDataFolder folder;
-        if (folder.onServer())
-            QSKIP("a server locks rows, not the whole database: a new row waits for nobody");
         ScriptedDialogs dialogs;
         TDm2 dm;
         QProcess writer;
