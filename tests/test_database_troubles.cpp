@@ -156,10 +156,8 @@ private slots:
     {
         QFETCH(QString, cause);
         TestDataFolder folder;
-        if (cause == "missing file" || cause == "not a database") {
-            if (folder.onServer())
-                QSKIP("a check of med.mdb on disk");
-        }
+        if ((cause == "missing file" || cause == "not a database") && folder.onServer())
+            QSKIP("a check of med.mdb on disk");
         const QString database = folder.file("med.mdb");
         QString expected;
         std::unique_ptr<OtherProcess> other;
