@@ -251,6 +251,43 @@ private slots:
                  "Raio X|" + stored("43.pdf"));
     }
 
+    void aCommitRefusedLeavesNeitherRowAndTheExamToSaveAgain()
+    {
+        if (!m_folder->onServer())
+            QSKIP("a server's transaction");
+        // A rule checked as the transaction commits, after the post went through.
+        m_folder->exec("CREATE TABLE Recusa (x INTEGER)");
+        m_folder->exec("INSERT INTO Recusa VALUES (1)");
+        m_folder->exec("CREATE FUNCTION recusa_no_fim() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN IF EXISTS (SELECT 1 FROM Recusa) THEN RAISE EXCEPTION 'recusado'; "
+                       "END IF; RETURN NULL; END $$");
+        m_folder->exec("CREATE CONSTRAINT TRIGGER recusa_no_fim AFTER INSERT ON Exames "
+                       "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION "
+                       "recusa_no_fim()");
+        ExamAttachment attachment(m_exams.get(), m_folder->path());
+        startExam("Raio X");
+        m_exams->fieldByName("descricao").setValue("Torax PA");
+        try {
+            attachment.attach(source("rx.pdf"));
+            QFAIL("the refused commit was not reported");
+        } catch (const Error &error) {
+            QCOMPARE(error.message(), QString("recusado"));
+        }
+        QCOMPARE(keptFiles(), QStringList());
+        QCOMPARE(examRows(), 0);
+        QCOMPARE(m_exams->state(), DatasetState::Insert);
+        QVERIFY(m_exams->fieldByName("arquivo").value().isNull());
+        QCOMPARE(m_exams->fieldByName("nome").asString(), QString("Raio X"));
+        QCOMPARE(m_exams->fieldByName("descricao").asString(), QString("Torax PA"));
+        QCOMPARE(m_exams->fieldByName("cod_pront").asInteger(), 1);
+
+        m_folder->exec("DELETE FROM Recusa");
+        QVERIFY(attachment.attach(source("rx.pdf")));
+        QCOMPARE(keptFiles(), QStringList{"43.pdf"});
+        QCOMPARE(m_folder->scalar("select nome || '|' || descricao || '|' || arquivo from Exames"),
+                 QString("Raio X|Torax PA|43.pdf"));
+    }
+
     void aConnectionLostWhileSavingLeavesNeitherRow()
     {
         if (!m_folder->onServer())
