@@ -168,6 +168,7 @@ void ExamAttachment::postNaming(const QString &stored)
 void ExamAttachment::insertAgain()
 {
     std::vector<QVariant> typed;
+    typed.reserve(size_t(m_exams->fieldCount()));
     for (int i = 0; i < m_exams->fieldCount(); ++i)
         typed.push_back(m_exams->field(i).value());
     m_exams->insert();

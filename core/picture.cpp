@@ -227,7 +227,7 @@ SvgReader metafileReader(const QString &lower)
 QByteArray rasterFormat(const QString &name)
 {
     const QString extension = fileExtension(name);
-    const QByteArray format = formatForExtension(extension.toLower());
+    QByteArray format = formatForExtension(extension.toLower());
     if (format.isEmpty())
         throw PictureError(
             QStringLiteral("Unknown picture file extension (.%1)").arg(extension.mid(1)));
