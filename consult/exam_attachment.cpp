@@ -85,7 +85,8 @@ bool ExamAttachment::nameTaken(const QString &name) const
 
 bool ExamAttachment::attach(const QString &source)
 {
-    const QString name = examFileName(takeFreeNumber(fileExtension(source)), fileExtension(source));
+    const QString extension = fileExtension(source);
+    const QString name = examFileName(takeFreeNumber(extension), extension);
     if (examFilesOnServer(m_exams->connection()))
         return attachToServer(source, name);
     return attachToFolder(source, name);

@@ -75,13 +75,23 @@ void storeServerExamFile(Connection *connection, const QString &name, const QByt
 void removeExamFile(Connection *connection, const QString &stored, const QString &dataFolder)
 {
     const QString name = bareFileName(stored);
-    if (name.isEmpty() || examRowNames(connection, name))
+    if (name.isEmpty())
         return;
-    if (examFilesOnServer(connection))
-        run(connection, QStringLiteral("DELETE FROM %1 WHERE arquivo = ?").arg(ServerExamFiles),
-            {name});
-    else
-        QFile::remove(locatedExamFile(stored, dataFolder));
+    if (examFilesOnServer(connection)) {
+        if (!examRowNames(connection, name))
+            run(connection, QStringLiteral("DELETE FROM %1 WHERE arquivo = ?").arg(ServerExamFiles),
+                {name});
+        return;
+    }
+    try {
+        if (examRowNames(connection, name))
+            return;
+    } catch (const Error &) {
+        // The exam is gone already; whether another one names its file is not known, so the
+        // file stays.
+        return;
+    }
+    QFile::remove(locatedExamFile(stored, dataFolder));
 }
 
 } // namespace clinora

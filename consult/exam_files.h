@@ -32,7 +32,7 @@ void storeServerExamFile(Connection *connection, const QString &name, const QByt
 
 /// Removes the file of an exam whose row was just deleted, unless another exam's row still
 /// names it: the server's row (within the caller's transaction; raises DatabaseError), or the
-/// file on this computer (a file that cannot be removed stays).
+/// file on this computer (a file that cannot be removed, or not checked, stays).
 void removeExamFile(Connection *connection, const QString &stored, const QString &dataFolder);
 
 } // namespace clinora
