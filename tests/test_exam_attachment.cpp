@@ -2,6 +2,7 @@
 #include "dataset.h"
 #include "errors.h"
 #include "exam_attachment.h"
+#include "exam_files.h"
 #include "field.h"
 #include "test_data_folder.h"
 #include "test_server.h"
@@ -82,6 +83,25 @@ class TestExamAttachment : public QObject {
         return query;
     }
     int examRows() { return m_folder->scalar("select count(*) from Exames").toInt(); }
+    int backendOf(Connection &connection)
+    {
+        QSqlQuery query(connection.database());
+        if (!query.exec("SELECT pg_backend_pid()") || !query.next())
+            qFatal("no backend");
+        return query.value(0).toInt();
+    }
+    /// Ends a server session as a server restart or a cut network would, and waits until it is
+    /// gone.
+    void terminate(int backend)
+    {
+        m_folder->exec(QString("SELECT pg_terminate_backend(%1)").arg(backend));
+        QElapsedTimer waited;
+        waited.start();
+        const QString gone =
+            QString("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(backend);
+        while (m_folder->scalar(gone) != "0" && waited.elapsed() < 10000)
+            QTest::qWait(10);
+    }
     QString source(const QString &name, const QByteArray &content = "exame")
     {
         QString path = m_sources.filePath(name);
@@ -292,23 +312,13 @@ private slots:
     {
         if (!m_folder->onServer())
             QSKIP("a server's connection");
-        QSqlQuery own(m_connection->database());
-        QVERIFY(own.exec("SELECT pg_backend_pid()") && own.next());
-        const int backend = own.value(0).toInt();
+        const int backend = backendOf(*m_connection);
         // The file's row is written by now; the exam's row not yet.
         const QMetaObject::Connection cut =
             connect(m_exams.get(), &Dataset::fieldChanged, this, [&](int field) {
-                if (field != m_exams->fieldIndex("arquivo") ||
-                    m_exams->field(field).value().isNull())
-                    return;
-                m_folder->exec(QString("SELECT pg_terminate_backend(%1)").arg(backend));
-                QElapsedTimer waited;
-                waited.start();
-                while (m_folder->scalar(QString("SELECT count(*) FROM pg_stat_activity WHERE "
-                                                "pid = %1")
-                                            .arg(backend)) != "0" &&
-                       waited.elapsed() < 10000)
-                    QTest::qWait(10);
+                if (field == m_exams->fieldIndex("arquivo") &&
+                    !m_exams->field(field).value().isNull())
+                    terminate(backend);
             });
         ExamAttachment attachment(m_exams.get(), m_folder->path());
         startExam("Raio X");
@@ -328,6 +338,29 @@ private slots:
         QVERIFY(attachment.attach(source("rx.pdf")));
         QCOMPARE(keptFiles(), QStringList{"43.pdf"});
         QCOMPARE(examRows(), 1);
+    }
+
+    void aLostConnectionIsNotOpenedAgainWithinATransaction()
+    {
+        if (!m_folder->onServer())
+            QSKIP("a server's connection");
+        startExam("Raio X");
+        {
+            Transaction transaction(m_connection.get());
+            storeServerExamFile(m_connection.get(), "42.pdf", "exame");
+            terminate(backendOf(*m_connection));
+            // The loss is noticed by the next statement...
+            QVERIFY_THROWS_EXCEPTION(Error, serverHoldsExamFile(m_connection.get(), "42.pdf"));
+            // ...and what follows in the transaction is refused, not written alone on a new
+            // connection.
+            QVERIFY_THROWS_EXCEPTION(Error, m_exams->post());
+            QVERIFY_THROWS_EXCEPTION(Error, transaction.commit());
+        }
+        QCOMPARE(examRows(), 0);
+        QCOMPARE(keptFiles(), QStringList());
+        QCOMPARE(m_exams->state(), DatasetState::Insert);
+        // Once the transaction is over, the next statement connects again.
+        QVERIFY(!serverHoldsExamFile(m_connection.get(), "42.pdf"));
     }
 };
 
