@@ -211,6 +211,7 @@ void run(const QString &kind, int runs, const QString &where)
     Dm2 = &dm;
     line("first opening until shown", openUntilShown(code, pdf), QStringLiteral("ms"));
     std::vector<double> warm;
+    warm.reserve(size_t(runs));
     for (int i = 0; i < runs; ++i)
         warm.push_back(openUntilShown(code, pdf));
     out() << "  "
