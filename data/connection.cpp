@@ -230,6 +230,8 @@ QSqlDatabase Connection::database()
     connect();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (serverConnectionLost(db)) {
+        if (m_inTransaction)
+            throw DatabaseError(serverErrorText(db.lastError(), db));
         // Opened again as at first, so that the session's settings come back with it.
         db.close();
         if (!db.open())
@@ -237,6 +239,43 @@ QSqlDatabase Connection::database()
         startServerSession(db);
     }
     return db;
+}
+
+Transaction::Transaction(Connection *connection) : m_connection(connection)
+{
+    QSqlDatabase db = m_connection->database();
+    if (!db.transaction())
+        throw DatabaseError(connectionErrorText(db.lastError(), db));
+    m_connection->m_inTransaction = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    // A lost connection took the transaction with it: nothing is left to roll back.
+    QSqlDatabase db = QSqlDatabase::database(m_connection->m_name, false);
+    if (!serverConnectionLost(db))
+        db.rollback();
+    end();
+}
+
+void Transaction::commit()
+{
+    QSqlDatabase db = m_connection->database();
+    const bool committed = db.commit();
+    const QString refusal = committed ? QString() : connectionErrorText(db.lastError(), db);
+    if (!committed && !serverConnectionLost(db))
+        db.rollback();
+    end();
+    if (!committed)
+        throw DatabaseError(refusal);
+}
+
+void Transaction::end()
+{
+    m_open = false;
+    m_connection->m_inTransaction = false;
 }
 
 } // namespace clinora

@@ -78,13 +78,38 @@ public:
     void disconnect();
     bool connected() const { return m_connected; }
     /// The open database; connects first when it is not connected yet, and connects again to a
-    /// server whose connection was lost (raises DatabaseError).
+    /// server whose connection was lost, except while a transaction is open (raises
+    /// DatabaseError).
     QSqlDatabase database();
 
 private:
+    friend class Transaction;
+
     QString m_name;
     DatabaseLocation m_location;
     bool m_connected = false;
+    bool m_inTransaction = false;
+};
+
+/// A transaction on the program's connection, rolled back unless it is committed. While it is
+/// open, a lost server connection is not opened again behind it: what the transaction wrote went
+/// with the lost connection, and a statement on a new one would be written alone.
+class Transaction {
+public:
+    /// Raises DatabaseError when the transaction cannot begin.
+    explicit Transaction(Connection *connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /// Raises DatabaseError when the database refuses it; then nothing of it was kept.
+    void commit();
+
+private:
+    void end();
+
+    Connection *m_connection;
+    bool m_open = true;
 };
 
 } // namespace clinora

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -476,7 +478,18 @@ private slots:
         picture.fill(Qt::green);
         QVERIFY(picture.save(m_folder->file("ex/1.png")));
         addExam("raio-x.png", window.DBEdit1->text(), 7);
-        m_folder->exec(QString("UPDATE Exames SET arquivo = '%1'").arg(m_folder->file("ex/1.png")));
+        if (m_folder->onServer()) {
+            // The server keeps the file, under the name its row gives.
+            QSqlQuery keep(m_folder->database());
+            keep.prepare("INSERT INTO arquivos_exames (arquivo, conteudo) VALUES ('1.png', ?)");
+            keep.addBindValue(m_folder->readFile("ex/1.png"));
+            QVERIFY2(keep.exec(), qPrintable(keep.lastError().text()));
+            QFile::remove(m_folder->file("ex/1.png"));
+            m_folder->exec("UPDATE Exames SET arquivo = '1.png'");
+        } else {
+            m_folder->exec(
+                QString("UPDATE Exames SET arquivo = '%1'").arg(m_folder->file("ex/1.png")));
+        }
         const QString code = m_folder->scalar("SELECT cod FROM Exames");
         window.ToolButton3->click();
         m_globals->dialogs().clear();
@@ -502,7 +515,10 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
 
         // An exam whose file is gone is reported, and no window opens.
-        QFile::remove(m_folder->file("ex/1.png"));
+        if (m_folder->onServer())
+            m_folder->exec("DELETE FROM arquivos_exames");
+        else
+            QFile::remove(m_folder->file("ex/1.png"));
         m_globals->dialogs().clear();
         window.DBGridPronts->dblClick();
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());

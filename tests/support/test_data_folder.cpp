@@ -69,8 +69,9 @@ void TestDataFolder::refuseWrites(const QString &event, const QString &message,
         return;
     }
     const QString raise = QStringLiteral("RAISE EXCEPTION '%1';").arg(message);
+    // A row trigger that returns NULL would skip the write it lets through.
     exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2 "
-                        "RETURN NULL; END $$")
+                        "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
              .arg(name, onlyWhileRefusing
                             ? QStringLiteral("IF %1 THEN %2 END IF;").arg(refusing, raise)
                             : raise));
