@@ -14,6 +14,7 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -39,6 +40,16 @@ const QString PrintWarning =
     "Por favor salve primeiro a consulta para que a impressão possa ser realizada.";
 const QStringList ExamListText{"Select nome, cod, cod_pront, cod_paciente from Exames",
                                "where cod_pront = :pront and cod_paciente = :pac "};
+
+QByteArray greenPicture()
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    return png;
+}
 } // namespace
 
 class TestConsultationWindow : public QObject {
@@ -474,22 +485,9 @@ private slots:
     {
         TForm11 window(nullptr, 7);
         window.ToolButton1->click();
-        QImage picture(8, 6, QImage::Format_RGB32);
-        picture.fill(Qt::green);
-        QVERIFY(picture.save(m_folder->file("ex/1.png")));
         addExam("raio-x.png", window.DBEdit1->text(), 7);
-        if (m_folder->onServer()) {
-            // The server keeps the file, under the name its row gives.
-            QSqlQuery keep(m_folder->database());
-            keep.prepare("INSERT INTO arquivos_exames (arquivo, conteudo) VALUES ('1.png', ?)");
-            keep.addBindValue(m_folder->readFile("ex/1.png"));
-            QVERIFY2(keep.exec(), qPrintable(keep.lastError().text()));
-            QFile::remove(m_folder->file("ex/1.png"));
-            m_folder->exec("UPDATE Exames SET arquivo = '1.png'");
-        } else {
-            m_folder->exec(
-                QString("UPDATE Exames SET arquivo = '%1'").arg(m_folder->file("ex/1.png")));
-        }
+        m_folder->exec(QString("UPDATE Exames SET arquivo = '%1'")
+                           .arg(m_folder->keepExamFile("1.png", greenPicture())));
         const QString code = m_folder->scalar("SELECT cod FROM Exames");
         window.ToolButton3->click();
         m_globals->dialogs().clear();
@@ -515,10 +513,7 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
 
         // An exam whose file is gone is reported, and no window opens.
-        if (m_folder->onServer())
-            m_folder->exec("DELETE FROM arquivos_exames");
-        else
-            QFile::remove(m_folder->file("ex/1.png"));
+        m_folder->removeExamFile("1.png");
         m_globals->dialogs().clear();
         window.DBGridPronts->dblClick();
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());

@@ -410,9 +410,20 @@ private slots:
                                "Consultas WHERE Numero = " +
                                number),
                  QString("1|1|Dipirona"));
+        const QString exam = folder.scalar("SELECT nome || '|' || cod_pront || '|' || arquivo FROM "
+                                           "Exames");
+        if (folder.onServer()) {
+            // The server numbers the exams and keeps their files; this computer's counter stays.
+            QCOMPARE(exam, "Hemograma|" + number + "|1.jpg");
+            QCOMPARE(folder.scalar("SELECT count(*) FROM arquivos_exames WHERE arquivo = '1.jpg' "
+                                   "AND length(conteudo) = " +
+                                   QString::number(folder.readFile("hemograma.jpg").size())),
+                     "1");
+            QCOMPARE(folder.readFile("cont.cfg"), QByteArray("41\r\n"));
+            return;
+        }
         const QString copy = joinPath(joinPath(folder.path(), "ex"), "42.jpg");
-        QCOMPARE(folder.scalar("SELECT nome || '|' || cod_pront || '|' || arquivo FROM Exames"),
-                 "Hemograma|" + number + "|" + copy);
+        QCOMPARE(exam, "Hemograma|" + number + "|" + copy);
         QVERIFY(QFile::exists(copy));
         QCOMPARE(folder.readFile("cont.cfg"), QByteArray("42\r\n"));
     }

@@ -12,6 +12,7 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,9 +261,11 @@ private slots:
     {
         QImage picture(8, 6, QImage::Format_RGB32);
         picture.fill(Qt::green);
-        QVERIFY(picture.save(m_folder->file("ex/2.png")));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(picture.save(&buffer, "PNG"));
         m_folder->exec(QString("UPDATE Exames SET arquivo = '%1' WHERE nome = 'raio-x.png'")
-                           .arg(m_folder->file("ex/2.png")));
+                           .arg(m_folder->keepExamFile("2.png", png)));
         showSingleWindow(SingleWindow::RecordsViewer);
         QString shownName;
         m_globals->dialogs().onModal([&](QDialog *shown) {

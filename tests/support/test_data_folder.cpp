@@ -104,4 +104,32 @@ void TestDataFolder::writeFile(const QString &name, const QByteArray &content) c
     f.write(content);
 }
 
+QString TestDataFolder::keepExamFile(const QString &name, const QByteArray &content)
+{
+    if (!onServer()) {
+        writeFile(QStringLiteral("ex/") + name, content);
+        return file(QStringLiteral("ex/") + name);
+    }
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT INTO arquivos_exames (arquivo, conteudo) VALUES (?, ?)"));
+    query.addBindValue(name);
+    query.addBindValue(content);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    return name;
+}
+
+void TestDataFolder::removeExamFile(const QString &name)
+{
+    if (!onServer()) {
+        QFile::remove(file(QStringLiteral("ex/") + name));
+        return;
+    }
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM arquivos_exames WHERE arquivo = ?"));
+    query.addBindValue(name);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
 } // namespace clinora
