@@ -50,12 +50,9 @@ QStringList examFilesToBackUp(const QString &database, const QString &dataFolder
 {
     QStringList files;
     QStringList names;
-    const QString examFolder = joinPath(dataFolder, QStringLiteral("ex"));
     for (const QString &stored : examFiles(database)) {
         const QString name = bareFileName(stored);
-        QString file = stored;
-        if (!QFileInfo(file).isFile())
-            file = joinPath(examFolder, name);
+        const QString file = locatedExamFile(stored, dataFolder);
         if (!QFileInfo(file).isFile() || names.contains(name, Qt::CaseInsensitive))
             continue;
         names.append(name);

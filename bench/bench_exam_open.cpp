@@ -1,9 +1,13 @@
 // The time to open the exam window on an existing exam until its content is shown: a 50-page PDF
-// report and a 12-megapixel JPEG photograph, both generated here.
+// report and a 12-megapixel JPEG photograph, both generated here, kept in the data folder's "ex"
+// or, given a PostgreSQL cluster, on the server (read from it at each opening).
 //
-// Usage: bench_exam_open [runs]
+// Usage: bench_exam_open [runs [server]]
+//   server: a libpq connection string of a cluster's maintenance database, for instance
+//   "host=/tmp/pg-bench user=clinora dbname=postgres" after scripts/pg-cluster.sh start
+//   /tmp/pg-bench; a database of its own is made there and dropped at the end.
 //   Each kind runs in a process of its own, so that each peak memory is its own.
-//   bench_exam_open pdf|jpeg [runs] runs one kind.
+//   bench_exam_open pdf|jpeg [runs [server]] runs one kind.
 
 #include "bench_support.h"
 #include "connection.h"
@@ -12,6 +16,7 @@
 #include "exam_window.h"
 #include "folders.h"
 #include "scripted_dialogs.h"
+#include "server_setup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,10 +26,13 @@
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QUuid>
+#include <vector>
 
 using namespace clinora;
 
@@ -95,21 +103,53 @@ void writePhoto(const QString &path)
     image.save(path, "JPEG", 90);
 }
 
-/// The patient, the consultation and the exam row naming the file.
+/// Runs statements on a connection string's database.
+void runOn(const QString &server, const QStringList &statements)
+{
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        db.setConnectOptions(server);
+        if (!db.open())
+            qFatal("cannot reach the server: %s", qPrintable(db.lastError().text()));
+        for (const QString &statement : statements) {
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                qFatal("%s", qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+}
+
+/// The patient, the consultation and the exam row naming the file, and on a server the file's
+/// bytes kept there under its bare name, as an attachment leaves them.
 int seedExam(const QString &file)
 {
     int code = 0;
-    QSqlDatabase db = openConnection(databasePath(DataFolder()), QStringLiteral("seed"));
+    QSqlDatabase db = openConnection(databaseLocation(DataFolder()), QStringLiteral("seed"));
     {
+        const QString name = QFileInfo(file).fileName();
         QSqlQuery query(db);
         query.exec(QStringLiteral("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')"));
         query.exec(QStringLiteral("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora) "
                                   "VALUES ('2016-02-13', 1, 1, '14:05:00')"));
+        if (onServer(db)) {
+            QFile contents(file);
+            contents.open(QIODevice::ReadOnly);
+            query.prepare(
+                QStringLiteral("INSERT INTO arquivos_exames (arquivo, conteudo) VALUES (?, ?)"));
+            query.addBindValue(name);
+            query.addBindValue(contents.readAll());
+            if (!query.exec())
+                qFatal("%s", qPrintable(query.lastError().text()));
+            QFile::remove(file);
+        }
         query.prepare(QStringLiteral("INSERT INTO Exames (nome, arquivo, cod_pront, cod_paciente) "
                                      "VALUES ('Exame', ?, 1, 1)"));
-        query.addBindValue(file);
+        query.addBindValue(onServer(db) ? name : file);
         query.exec();
-        code = query.lastInsertId().toInt();
+        query.exec(QStringLiteral("SELECT max(cod) FROM Exames"));
+        code = query.next() ? query.value(0).toInt() : 0;
     }
     db = {};
     closeConnection(QStringLiteral("seed"));
@@ -148,7 +188,7 @@ double openUntilShown(int examCode, bool pdf)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void run(const QString &kind, int runs)
+void run(const QString &kind, int runs, const QString &where)
 {
     const bool pdf = kind == QStringLiteral("pdf");
     const QString file = joinPath(joinPath(DataFolder(), QStringLiteral("ex")),
@@ -164,14 +204,19 @@ void run(const QString &kind, int runs)
                         .arg(PhotoSize.width())
                         .arg(PhotoSize.height()))
           << ", " << QFileInfo(file).size() / 1024 << " KiB (generated in " << timer.elapsed()
-          << " ms)" << Qt::endl;
+          << " ms), " << where << Qt::endl;
 
     const int code = seedExam(file);
     TDm2 dm;
     Dm2 = &dm;
     line("first opening until shown", openUntilShown(code, pdf), QStringLiteral("ms"));
-    line(QStringLiteral("opening until shown (median of %1)").arg(runs),
-         bench::medianMs(runs, [&] { openUntilShown(code, pdf); }), QStringLiteral("ms"));
+    std::vector<double> warm;
+    warm.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i)
+        warm.push_back(openUntilShown(code, pdf));
+    out() << "  "
+          << QStringLiteral("%1 more openings, min/median/max").arg(runs).leftJustified(40, u'.')
+          << ' ' << bench::spread(warm, 1) << " ms" << Qt::endl;
     line("peak memory (VmHWM)", double(bench::statusKb("VmHWM")) / 1024, QStringLiteral("MiB"));
 }
 
@@ -186,14 +231,26 @@ int main(int argc, char *argv[])
     const QStringList kinds{QStringLiteral("pdf"), QStringLiteral("jpeg")};
 
     if (!kinds.contains(arguments.value(1))) {
-        bench::runEachInAChild(kinds, {arguments.value(1, QStringLiteral("11"))});
+        bench::runEachInAChild(kinds, arguments.mid(1, 2).isEmpty()
+                                          ? QStringList{QStringLiteral("11")}
+                                          : arguments.mid(1, 2));
         return 0;
     }
 
+    const int runs = std::max(1, arguments.value(2, QStringLiteral("11")).toInt());
+    const QString cluster = arguments.value(3);
     QTemporaryDir data;
-    createDataFolder(data.path());
     setDataFolder(data.path());
     ScriptedDialogs dialogs;
-    run(arguments.at(1), std::max(1, arguments.value(2, QStringLiteral("11")).toInt()));
+    if (cluster.isEmpty()) {
+        createDataFolder(data.path());
+        run(arguments.at(1), runs, QStringLiteral("in the ex folder"));
+        return 0;
+    }
+    const QString database = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128);
+    runOn(cluster, {QStringLiteral("CREATE DATABASE %1").arg(database)});
+    createServerDataFolder(data.path(), withDatabase(cluster, database));
+    run(arguments.at(1), runs, QStringLiteral("on the server"));
+    runOn(cluster, {QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(database)});
     return 0;
 }

@@ -1,15 +1,22 @@
 #include "exam_attachment.h"
 
 #include "config_file.h"
+#include "connection.h"
 #include "dataset.h"
 #include "errors.h"
+#include "exam_files.h"
 #include "field.h"
 #include "file_permissions.h"
 #include "folders.h"
 #include "picture.h"
+#include "schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <exception>
+#include <vector>
 
 namespace clinora {
 
@@ -23,39 +30,71 @@ QString ExamAttachment::counterFile() const
     return joinPath(m_dataFolder, QStringLiteral("cont.cfg"));
 }
 
-QString ExamAttachment::examFilePath(int number, const QString &extension) const
+QString ExamAttachment::examFileName(int number, const QString &extension)
 {
-    return joinPath(joinPath(m_dataFolder, QStringLiteral("ex")),
-                    QString::number(number) + extension);
+    return QString::number(number) + extension;
 }
 
-int ExamAttachment::nextFreeNumber(const QString &extension) const
+QString ExamAttachment::examFilePath(const QString &name) const
 {
-    int number = readConfigInteger(counterFile()) + 1;
-    while (fileNameTaken(examFilePath(number, extension)))
+    return joinPath(joinPath(m_dataFolder, QStringLiteral("ex")), name);
+}
+
+int ExamAttachment::takeFreeNumber(const QString &extension)
+{
+    int number = nextNumber();
+    if (examFilesOnServer(m_exams->connection())) {
+        // Two workstations may be looking at once: each taken number is passed over for good.
+        while (nameTaken(examFileName(number, extension)))
+            number = nextNumber();
+        return number;
+    }
+    while (nameTaken(examFileName(number, extension)))
         ++number;
+    writeConfigLine(counterFile(), QString::number(number));
     return number;
 }
 
-/// A row may name a file that was removed by hand; a new file under its name would become that
-/// exam's file.
-bool ExamAttachment::fileNameTaken(const QString &path) const
+/// The number after the last one given. On a server the sequence gives it and moves on at once,
+/// whatever becomes of the transaction that asked.
+int ExamAttachment::nextNumber()
 {
-    if (QFileInfo::exists(path))
+    Connection *connection = m_exams->connection();
+    if (!examFilesOnServer(connection))
+        return readConfigInteger(counterFile()) + 1;
+    QSqlQuery query(connection->database());
+    if (!query.exec(QStringLiteral("SELECT nextval('%1')").arg(ServerExamNumbers)) || !query.next())
+        throw DatabaseError(databaseErrorText(query));
+    return query.value(0).toInt();
+}
+
+/// A row may name a file that was removed by hand, or a folder that is not on this computer; a
+/// new file under its name would become that exam's file.
+bool ExamAttachment::nameTaken(const QString &name) const
+{
+    Connection *connection = m_exams->connection();
+    if (examRowNames(connection, name))
         return true;
-    Dataset rows(m_exams->connection(), QStringLiteral("ExamFileNames"));
-    rows.sql() << QStringLiteral("select cod from Exames where arquivo = :arquivo");
-    rows.paramByName(QStringLiteral("arquivo")).setValue(path);
-    rows.open();
-    return rows.recordCount() > 0;
+    if (examFilesOnServer(connection))
+        return serverHoldsExamFile(connection, name);
+    // The same name in other letters is the same file on the server and in a backup archive.
+    const QDir folder(joinPath(m_dataFolder, QStringLiteral("ex")));
+    return QFileInfo::exists(examFilePath(name)) ||
+           !folder.entryList({name}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
 }
 
 bool ExamAttachment::attach(const QString &source)
 {
     const QString extension = fileExtension(source);
-    const int number = nextFreeNumber(extension);
-    const QString copy = examFilePath(number, extension);
-    writeConfigLine(counterFile(), QString::number(number));
+    const QString name = examFileName(takeFreeNumber(extension), extension);
+    if (examFilesOnServer(m_exams->connection()))
+        return attachToServer(source, name);
+    return attachToFolder(source, name);
+}
+
+bool ExamAttachment::attachToFolder(const QString &source, const QString &name)
+{
+    const QString copy = examFilePath(name);
     if (!QFile::copy(source, copy)) {
         // The name was free: whatever a failed copy left under it is its own.
         QFile::remove(copy);
@@ -64,22 +103,82 @@ bool ExamAttachment::attach(const QString &source)
     // The copy would keep its source's permissions, perhaps private to this user, in a folder
     // that every user of the clinic reads.
     giveNewFilePermissions(copy);
-    postNaming(copy);
-    return true;
-}
-
-void ExamAttachment::postNaming(const QString &copy)
-{
-    Field &file = m_exams->fieldByName(QStringLiteral("arquivo"));
-    const QVariant previous = file.value();
-    file.setValue(copy);
     try {
-        m_exams->post();
+        postNaming(copy);
     } catch (const Error &) {
         // No row names the copy: take it back, so that a failed save leaves nothing behind.
         QFile::remove(copy);
-        file.setValue(previous);
         throw;
+    }
+    return true;
+}
+
+bool ExamAttachment::attachToServer(const QString &source, const QString &name)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    postWithFile(name, contents);
+    return true;
+}
+
+/// The file's row and the exam's row are written in one transaction: neither is kept without
+/// the other.
+void ExamAttachment::postWithFile(const QString &name, const QByteArray &contents)
+{
+    Transaction transaction(m_exams->connection());
+    std::exception_ptr postError;
+    try {
+        storeServerExamFile(m_exams->connection(), name, contents);
+        postNaming(name);
+    } catch (const Error &) {
+        if (m_exams->state() == DatasetState::Insert)
+            throw;
+        // Written, but not read back: the transaction still holds the row.
+        postError = std::current_exception();
+    }
+    try {
+        transaction.commit();
+    } catch (const Error &) {
+        // The dataset took the row as written; the database kept nothing of it.
+        insertAgain();
+        throw;
+    }
+    if (postError)
+        std::rethrow_exception(postError);
+}
+
+void ExamAttachment::postNaming(const QString &stored)
+{
+    Field &file = m_exams->fieldByName(QStringLiteral("arquivo"));
+    const QVariant previous = file.value();
+    try {
+        file.setValue(stored);
+        m_exams->post();
+    } catch (const Error &) {
+        if (m_exams->state() == DatasetState::Insert)
+            file.setValue(previous);
+        throw;
+    }
+}
+
+/// Puts the dataset back to inserting the exam as it was typed, without the file's name.
+void ExamAttachment::insertAgain()
+{
+    std::vector<QVariant> typed;
+    typed.reserve(size_t(m_exams->fieldCount()));
+    for (int i = 0; i < m_exams->fieldCount(); ++i)
+        typed.push_back(m_exams->field(i).value());
+    m_exams->insert();
+    for (int i = 0; i < m_exams->fieldCount(); ++i) {
+        Field &field = m_exams->field(i);
+        const bool written = !field.def().readOnly && !typed[size_t(i)].isNull() &&
+                             field.name().compare(u"arquivo", Qt::CaseInsensitive) != 0;
+        if (written)
+            field.setValue(typed[size_t(i)]);
     }
 }
 

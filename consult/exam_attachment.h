@@ -6,29 +6,39 @@ namespace clinora {
 
 class Dataset;
 
-/// Attaches a file to the new exam that a dataset of the Exames table is inserting: the file is
-/// copied into the data folder's "ex" folder under the next free exam number (counted in the
-/// folder's cont.cfg), and the row is posted naming the copy.
+/// Attaches a file to the new exam that a dataset of the Exames table is inserting, under the
+/// next free exam number. On the file, the file is copied into the data folder's "ex" folder,
+/// numbered by the folder's cont.cfg, and the row names the copy's full path. On a server, the
+/// file's bytes are kept on the server under the bare name ("42.pdf"), numbered by the server,
+/// and the row names that name: no workstation's folder means anything on another.
 class ExamAttachment {
 public:
     ExamAttachment(Dataset *exams, const QString &dataFolder);
 
-    /// The first exam number after the counter whose file name, with this extension, is free:
-    /// no file in the "ex" folder has it and no exam row names it. Raises an error when the
-    /// counter cannot be read.
-    int nextFreeNumber(const QString &extension) const;
-    /// Where the file of an exam of this number and extension is kept.
-    QString examFilePath(int number, const QString &extension) const;
+    /// Takes the first exam number after the last one given whose file name, with this
+    /// extension, is free: no exam row names it, and no file is kept under it. The numbering
+    /// moves past it whatever follows, so that a number is never offered twice. Raises an error
+    /// when the counter cannot be read.
+    int takeFreeNumber(const QString &extension);
+    /// The name of the file of an exam of this number and extension.
+    static QString examFileName(int number, const QString &extension);
+    /// Where the file of this name is kept in the "ex" folder.
+    QString examFilePath(const QString &name) const;
 
-    /// Copies the file and posts the exam. Returns false when the file cannot be copied: then
-    /// nothing is posted and no copy is left. The counter moves on in either case, so that a
-    /// number is never offered twice. A post that fails removes the copy, puts the row's file
-    /// name back and raises the error; the row is still being inserted.
+    /// Copies the file and posts the exam. Returns false when the file cannot be read or copied:
+    /// then nothing is posted and no copy is left. A post that fails leaves no copy either, puts
+    /// the row's file name back and raises the error; the row is still being inserted, with what
+    /// was typed.
     bool attach(const QString &source);
 
 private:
-    bool fileNameTaken(const QString &path) const;
-    void postNaming(const QString &copy);
+    bool nameTaken(const QString &name) const;
+    int nextNumber();
+    bool attachToFolder(const QString &source, const QString &name);
+    bool attachToServer(const QString &source, const QString &name);
+    void postNaming(const QString &stored);
+    void postWithFile(const QString &name, const QByteArray &contents);
+    void insertAgain();
     QString counterFile() const;
 
     Dataset *m_exams;

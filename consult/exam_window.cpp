@@ -1,6 +1,7 @@
 #include "exam_window.h"
 
 #include "application_setup.h"
+#include "connection.h"
 #include "current_patient.h"
 #include "data_module.h"
 #include "data_source.h"
@@ -11,13 +12,15 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "exam_attachment.h"
+#include "exam_files.h"
 #include "folders.h"
 #include "guarded.h"
 #include "picture.h"
 #include "single_windows.h"
+#include "snapshot.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,11 +95,32 @@ QString pdfErrorText(QPdfDocument::Error error)
     }
 }
 
+QString pdfOpeningError(const QString &path, QPdfDocument::Error error)
+{
+    return QStringLiteral("Não foi possível abrir o PDF \"%1\": %2.")
+        .arg(path, pdfErrorText(error));
+}
+
 /// Whether an exam file is shown as a PDF document: its extension is ".pdf" in any letter case,
 /// as a file attached as laudo.PDF was shown when it was attached.
 bool isPdfExamFile(const QString &path)
 {
     return fileExtension(path).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
+}
+
+/// Raises an error saying so when a file is not a picture by its name.
+void requirePictureName(const QString &path)
+{
+    if (isPdfExamFile(path))
+        throw Error(QStringLiteral(
+                        "O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
+                        "\"Adicionar arquivo em PDF\".")
+                        .arg(path));
+    if (!isPictureFile(path))
+        throw Error(QStringLiteral(
+                        "O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
+                        "JPEG, bitmap, ícone, PNG, EMF ou WMF.")
+                        .arg(path));
 }
 } // namespace
 
@@ -254,13 +278,40 @@ void TForm14::showExam(int examCode)
     const QString path = exams->fieldByName(QStringLiteral("arquivo")).asString();
     if (path.trimmed().isEmpty())
         throw Error(QStringLiteral("o exame não tem arquivo anexado."));
-    if (isPdfExamFile(path)) {
-        loadPdfFile(path);
+    if (examFilesOnServer(exams->connection())) {
+        showServerExamFile(path);
+        return;
+    }
+    const QString file = locatedExamFile(path, DataFolder());
+    if (isPdfExamFile(file)) {
+        loadPdfFile(file);
         showPdfViewer();
     } else {
-        loadPictureFile(path);
+        loadPictureFile(file);
         showPictureBox();
     }
+}
+
+/// Shows the file kept on the server, with the messages a missing or unreadable file in the
+/// "ex" folder gets.
+void TForm14::showServerExamFile(const QString &stored)
+{
+    const std::optional<QByteArray> contents =
+        serverExamFile(Dm2->ADOQueryExame->connection(), stored);
+    const QString name = bareFileName(stored);
+    if (isPdfExamFile(name)) {
+        if (!contents)
+            throw Error(pdfOpeningError(name, QPdfDocument::Error::FileNotFound));
+        loadPdfBytes(*contents, name);
+        showPdfViewer();
+        return;
+    }
+    requirePictureName(name);
+    if (!contents)
+        throw PictureError(
+            QStringLiteral("Cannot open file \"%1\". O arquivo não existe.").arg(name));
+    showPicture(loadPicture(*contents, name, pictureSize()));
+    showPictureBox();
 }
 
 void TForm14::showAsExisting()
@@ -287,18 +338,18 @@ void TForm14::showPdfViewer()
 
 void TForm14::loadPictureFile(const QString &path)
 {
-    if (isPdfExamFile(path))
-        throw Error(QStringLiteral(
-                        "O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
-                        "\"Adicionar arquivo em PDF\".")
-                        .arg(path));
-    if (!isPictureFile(path))
-        throw Error(QStringLiteral(
-                        "O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
-                        "JPEG, bitmap, ícone, PNG, EMF ou WMF.")
-                        .arg(path));
-    Image1->setPixmap(
-        QPixmap::fromImage(loadPicture(path, Image1->size() * Image1->devicePixelRatioF())));
+    requirePictureName(path);
+    showPicture(loadPicture(path, pictureSize()));
+}
+
+QSize TForm14::pictureSize() const
+{
+    return Image1->size() * Image1->devicePixelRatioF();
+}
+
+void TForm14::showPicture(const QImage &picture)
+{
+    Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
 void TForm14::loadPdfFile(const QString &path)
@@ -308,9 +359,31 @@ void TForm14::loadPdfFile(const QString &path)
     const QPdfDocument::Error error = document->load(path);
     if (error != QPdfDocument::Error::None) {
         delete document;
-        throw Error(QStringLiteral("Não foi possível abrir o PDF \"%1\": %2.")
-                        .arg(path, pdfErrorText(error)));
+        throw Error(pdfOpeningError(path, error));
     }
+    showPdfDocument(document);
+}
+
+void TForm14::loadPdfBytes(const QByteArray &contents, const QString &name)
+{
+    auto *document = new QPdfDocument(this);
+    // The document reads its pages from the buffer as they are shown: it keeps the buffer.
+    auto *buffer = new QBuffer(document);
+    buffer->setData(contents);
+    buffer->open(QIODevice::ReadOnly);
+    document->load(buffer);
+    if (document->status() != QPdfDocument::Status::Ready) {
+        const QPdfDocument::Error error = document->error();
+        delete document;
+        throw Error(pdfOpeningError(name, error == QPdfDocument::Error::None
+                                              ? QPdfDocument::Error::InvalidFileFormat
+                                              : error));
+    }
+    showPdfDocument(document);
+}
+
+void TForm14::showPdfDocument(QPdfDocument *document)
+{
     AcroPDF1->setDocument(document);
     delete m_document;
     m_document = document;
@@ -390,10 +463,18 @@ bool TForm14::deleteExam()
     const QString path = DBEdit3->text();
     if (!dialogs().question(QStringLiteral("Você deseja excluir o registro?")))
         return false;
+    Connection *connection = Dm2->ADOQueryExame->connection();
     // A new exam never saved is dropped; it has no file yet.
+    if (path.isEmpty() || !examFilesOnServer(connection)) {
+        DBNavigator1->btnClick(NavigateButton::Delete);
+        removeExamFile(connection, path, DataFolder());
+        return true;
+    }
+    // The exam's row and its file's row go together, or neither does.
+    Transaction transaction(connection);
     DBNavigator1->btnClick(NavigateButton::Delete);
-    if (!path.isEmpty())
-        QFile::remove(path); // a file that cannot be removed stays; the exam is gone all the same
+    removeExamFile(connection, path, DataFolder());
+    transaction.commit();
     return true;
 }
 

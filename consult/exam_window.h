@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QPdfDocument;
@@ -16,9 +17,10 @@ class DBEdit;
 class DBMemo;
 class DBNavigator;
 
-/// The exam window: attaches a PDF document or a picture to a consultation, copying the file
-/// into the data folder's "ex" folder under the next exam number, or shows and deletes an exam
-/// attached earlier. Constructed per use and shown modally; the record is the shared exam query.
+/// The exam window: attaches a PDF document or a picture to a consultation, keeping the file
+/// under the next exam number (in the data folder's "ex" folder, or on the server), or shows and
+/// deletes an exam attached earlier. Constructed per use and shown modally; the record is the
+/// shared exam query.
 class TForm14 : public QDialog {
     Q_OBJECT
 
@@ -87,8 +89,13 @@ private:
     void showAsExisting();
     void showPictureBox();
     void showPdfViewer();
+    void showServerExamFile(const QString &stored);
     void loadPictureFile(const QString &path);
+    void showPicture(const QImage &picture);
+    QSize pictureSize() const;
     void loadPdfFile(const QString &path);
+    void loadPdfBytes(const QByteArray &contents, const QString &name);
+    void showPdfDocument(QPdfDocument *document);
     bool deleteExam();
     void dropPendingChanges();
     bool hasUnsavedTyping() const;

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -62,12 +63,10 @@ QString formatName(const QByteArray &format)
     return QString::fromLatin1(format.toUpper());
 }
 
-QImage loadRaster(const QString &path, const QByteArray &format, const QSize &shownSize)
+QImage decodeRaster(QIODevice *device, const QString &name, const QByteArray &format,
+                    const QSize &shownSize)
 {
-    QFile file(path);
-    if (const QString reason = unreadableReason(file); !reason.isEmpty())
-        raiseCannotOpen(path, reason);
-    QImageReader reader(&file, format);
+    QImageReader reader(device, format);
     const QSize size = reader.size();
     if (!shownSize.isEmpty() &&
         (size.width() > shownSize.width() || size.height() > shownSize.height()))
@@ -75,9 +74,17 @@ QImage loadRaster(const QString &path, const QByteArray &format, const QSize &sh
     QImage image = reader.read();
     if (image.isNull())
         raiseCannotOpen(
-            path, QStringLiteral("O arquivo não contém uma imagem %1 válida ou está danificado.")
+            name, QStringLiteral("O arquivo não contém uma imagem %1 válida ou está danificado.")
                       .arg(formatName(format)));
     return image;
+}
+
+QImage loadRaster(const QString &path, const QByteArray &format, const QSize &shownSize)
+{
+    QFile file(path);
+    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+        raiseCannotOpen(path, reason);
+    return decodeRaster(&file, path, format, shownSize);
 }
 
 /// The SVG text of an enhanced metafile, or "" when the metafile is damaged.
@@ -170,30 +177,61 @@ QByteArray svgFromWmf(QByteArray contents)
     return svg ? QByteArray(svg, qsizetype(length)) : QByteArray();
 }
 
+/// Turns a metafile's bytes into SVG text, or "" when the metafile is damaged.
+using SvgReader = QByteArray (*)(QByteArray);
+
 /// Draws the SVG of a metafile at the metafile's own size, or at shownSize when one is given:
 /// drawing is as cheap at any size and stays sharp.
-QImage loadMetafile(const QString &path, QByteArray (*toSvg)(QByteArray), const QSize &shownSize)
+QImage drawMetafile(const QByteArray &contents, const QString &name, SvgReader toSvg,
+                    const QSize &shownSize)
 {
-    QFile file(path);
-    if (const QString reason = unreadableReason(file); !reason.isEmpty())
-        raiseCannotOpen(path, reason);
-    const QByteArray svg = toSvg(file.readAll());
+    const QByteArray svg = toSvg(contents);
     QSvgRenderer renderer;
     if (svg.isEmpty() || !renderer.load(svg) || renderer.defaultSize().isEmpty())
-        raiseCannotOpen(path, QStringLiteral("O metarquivo está danificado."));
+        raiseCannotOpen(name, QStringLiteral("O metarquivo está danificado."));
     const QSize size = shownSize.isEmpty() ? renderer.defaultSize() : shownSize;
     // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     const int limitInMegabytes = QImageReader::allocationLimit();
     if (limitInMegabytes > 0 && bytes > qint64(limitInMegabytes) * 1024 * 1024)
-        raiseCannotOpen(path, QStringLiteral("A imagem é grande demais para ser aberta."));
+        raiseCannotOpen(name, QStringLiteral("A imagem é grande demais para ser aberta."));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        raiseCannotOpen(path, QStringLiteral("A imagem é grande demais para ser aberta."));
+        raiseCannotOpen(name, QStringLiteral("A imagem é grande demais para ser aberta."));
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
     return image;
+}
+
+QImage loadMetafile(const QString &path, SvgReader toSvg, const QSize &shownSize)
+{
+    QFile file(path);
+    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+        raiseCannotOpen(path, reason);
+    return drawMetafile(file.readAll(), path, toSvg, shownSize);
+}
+
+/// The metafile reader of an extension in small letters; null for any other.
+SvgReader metafileReader(const QString &lower)
+{
+    if (lower == u".emf")
+        return svgFromEmf;
+    if (lower == u".wmf")
+        return svgFromWmf;
+    return nullptr;
+}
+
+/// The raster format of a picture's name; raises the unknown-extension error for a name that is
+/// no picture's.
+QByteArray rasterFormat(const QString &name)
+{
+    const QString extension = fileExtension(name);
+    QByteArray format = formatForExtension(extension.toLower());
+    if (format.isEmpty())
+        throw PictureError(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(extension.mid(1)));
+    return format;
 }
 } // namespace
 
@@ -217,17 +255,23 @@ QImage loadPicture(const QString &path)
 
 QImage loadPicture(const QString &path, const QSize &shownSize)
 {
-    const QString extension = fileExtension(path);
-    const QString lower = extension.toLower();
-    if (lower == u".emf")
-        return loadMetafile(path, svgFromEmf, shownSize);
-    if (lower == u".wmf")
-        return loadMetafile(path, svgFromWmf, shownSize);
-    const QByteArray format = formatForExtension(lower);
-    if (format.isEmpty())
-        throw PictureError(
-            QStringLiteral("Unknown picture file extension (.%1)").arg(extension.mid(1)));
-    return loadRaster(path, format, shownSize);
+    if (const SvgReader toSvg = metafileReader(fileExtension(path).toLower()))
+        return loadMetafile(path, toSvg, shownSize);
+    return loadRaster(path, rasterFormat(path), shownSize);
+}
+
+QImage loadPicture(const QByteArray &contents, const QString &name, const QSize &shownSize)
+{
+    const SvgReader toSvg = metafileReader(fileExtension(name).toLower());
+    const QByteArray format = toSvg ? QByteArray() : rasterFormat(name);
+    if (contents.isEmpty())
+        raiseCannotOpen(name, QStringLiteral("O arquivo está vazio."));
+    if (toSvg)
+        return drawMetafile(contents, name, toSvg, shownSize);
+    QBuffer buffer;
+    buffer.setData(contents);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeRaster(&buffer, name, format, shownSize);
 }
 
 } // namespace clinora

@@ -16,6 +16,10 @@ QImage loadPicture(const QString &path);
 /// metafile is drawn at the box's size whatever its own.
 QImage loadPicture(const QString &path, const QSize &shownSize);
 
+/// The same, for a picture held in memory as a file of this name would hold it: the name's
+/// extension gives the type, and the messages name it.
+QImage loadPicture(const QByteArray &contents, const QString &name, const QSize &shownSize);
+
 /// Whether a file name has the extension of a picture type that loadPicture reads.
 bool isPictureFile(const QString &path);
 

@@ -73,21 +73,23 @@ void checkIsClinoraDatabase(QSqlDatabase &db, const QString &path)
         throw DatabaseError(databaseErrorText(query.lastError(), path));
     QStringList present;
     while (query.next())
-        present.append(query.value(0).toString().toLower());
-    for (const QString &table : schemaTables()) {
-        if (!present.contains(table.toLower())) {
-            throw DatabaseError(
-                QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
-                               "tabela %2).")
-                    .arg(path, table));
-        }
-    }
+        present.append(query.value(0).toString());
+    const QString missing = missingSchemaTable(present);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora "
+                                           "(falta a tabela %2).")
+                                .arg(path, missing));
 }
 } // namespace
 
 void setBusyTimeout(int milliseconds)
 {
     busyTimeoutMs = milliseconds;
+}
+
+int busyTimeout()
+{
+    return busyTimeoutMs;
 }
 
 QString databaseErrorText(const QSqlError &error, const QString &path)
@@ -228,12 +230,52 @@ QSqlDatabase Connection::database()
     connect();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (serverConnectionLost(db)) {
+        if (m_inTransaction)
+            throw DatabaseError(serverErrorText(db.lastError(), db));
         // Opened again as at first, so that the session's settings come back with it.
         db.close();
         if (!db.open())
             throw DatabaseError(serverErrorText(db.lastError(), db));
+        startServerSession(db);
     }
     return db;
+}
+
+Transaction::Transaction(Connection *connection) : m_connection(connection)
+{
+    QSqlDatabase db = m_connection->database();
+    if (!db.transaction())
+        throw DatabaseError(connectionErrorText(db.lastError(), db));
+    m_connection->m_inTransaction = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    // A lost connection took the transaction with it: nothing is left to roll back.
+    QSqlDatabase db = QSqlDatabase::database(m_connection->m_name, false);
+    if (!serverConnectionLost(db))
+        db.rollback();
+    end();
+}
+
+void Transaction::commit()
+{
+    QSqlDatabase db = m_connection->database();
+    const bool committed = db.commit();
+    const QString refusal = committed ? QString() : connectionErrorText(db.lastError(), db);
+    if (!committed && !serverConnectionLost(db))
+        db.rollback();
+    end();
+    if (!committed)
+        throw DatabaseError(refusal);
+}
+
+void Transaction::end()
+{
+    m_open = false;
+    m_connection->m_inTransaction = false;
 }
 
 } // namespace clinora

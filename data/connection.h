@@ -26,6 +26,7 @@ QString databaseErrorText(const QSqlQuery &query);
 
 /// How long a statement waits for another process's lock before it fails (10 s unless set).
 void setBusyTimeout(int milliseconds);
+int busyTimeout();
 
 /// Opens the PostgreSQL database of a connection string as the program's connection, and checks
 /// that it is a database of this system. A server that cannot be reached, a password refused or
@@ -54,6 +55,10 @@ QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db);
 /// Whether a server connection has been lost (the server stopped, the network cut).
 bool serverConnectionLost(const QSqlDatabase &db);
 
+/// Sets up a server connection just opened: a statement waits for another workstation's lock
+/// no longer than busyTimeout(), as on the file, instead of for ever. Raises DatabaseError.
+void startServerSession(QSqlDatabase &db);
+
 /// Closes and removes a connection opened by openConnection.
 void closeConnection(const QString &connectionName);
 
@@ -73,13 +78,38 @@ public:
     void disconnect();
     bool connected() const { return m_connected; }
     /// The open database; connects first when it is not connected yet, and connects again to a
-    /// server whose connection was lost (raises DatabaseError).
+    /// server whose connection was lost, except while a transaction is open (raises
+    /// DatabaseError).
     QSqlDatabase database();
 
 private:
+    friend class Transaction;
+
     QString m_name;
     DatabaseLocation m_location;
     bool m_connected = false;
+    bool m_inTransaction = false;
+};
+
+/// A transaction on the program's connection, rolled back unless it is committed. While it is
+/// open, a lost server connection is not opened again behind it: what the transaction wrote went
+/// with the lost connection, and a statement on a new one would be written alone.
+class Transaction {
+public:
+    /// Raises DatabaseError when the transaction cannot begin.
+    explicit Transaction(Connection *connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /// Raises DatabaseError when the database refuses it; then nothing of it was kept.
+    void commit();
+
+private:
+    void end();
+
+    Connection *m_connection;
+    bool m_open = true;
 };
 
 } // namespace clinora

@@ -289,4 +289,13 @@ QStringList schemaTables()
             QStringLiteral("Exames"), QStringLiteral("clinica")};
 }
 
+QString missingSchemaTable(const QStringList &present)
+{
+    for (const QString &table : schemaTables()) {
+        if (!present.contains(table, Qt::CaseInsensitive))
+            return table;
+    }
+    return {};
+}
+
 } // namespace clinora

@@ -26,6 +26,10 @@ QString declaredType(const QString &table, const QString &column);
 /// The tables a database of this system must hold; the connection checks for them.
 QStringList schemaTables();
 
+/// The first of schemaTables() that a database holding these tables lacks, names compared
+/// without regard to case; empty when it lacks none.
+QString missingSchemaTable(const QStringList &present);
+
 /// Patients are listed in Portuguese alphabetical order through Pacientes.nome_ordem: the name in
 /// small letters with its accents taken off, kept by triggers written in plain SQL, so that any
 /// writer (the stock sqlite3 tool included) keeps it right. Lists order by

@@ -105,15 +105,17 @@ void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
         throw DatabaseError(serverErrorText(query.lastError(), db));
     QStringList present;
     while (query.next())
-        present.append(query.value(0).toString().toLower());
-    for (const QString &table : schemaTables()) {
-        if (!present.contains(table.toLower())) {
-            throw DatabaseError(
-                QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora (falta a "
-                               "tabela %2). Crie-o com \"clinora-install --servidor\".")
-                    .arg(serverAt(server).shown(), table));
-        }
-    }
+        present.append(query.value(0).toString());
+    const QString missing = missingSchemaTable(present);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora "
+                                           "(falta a tabela %2). Crie-o com \"clinora-install "
+                                           "--servidor\".")
+                                .arg(serverAt(server).shown(), missing));
+    // Reading them waits for another workstation's lock on them, as opening the file does, so
+    // that a database held by someone else is told of once, when connecting.
+    if (!query.exec(QStringLiteral("SELECT NULL FROM %1 LIMIT 0").arg(schemaTables().join(u", "))))
+        throw DatabaseError(serverErrorText(query.lastError(), db));
 }
 
 void discard(QSqlDatabase &db, const QString &connectionName)
@@ -141,7 +143,20 @@ QSqlDatabase openServer(const QString &server, const QString &connectionName)
         discard(db, connectionName);
         throw DatabaseError(reason);
     }
+    try {
+        startServerSession(db);
+    } catch (...) {
+        discard(db, connectionName);
+        throw;
+    }
     return db;
+}
+
+void startServerSession(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeout())))
+        throw DatabaseError(serverErrorText(query.lastError(), db));
 }
 
 QSqlDatabase openServerConnection(const QString &server, const QString &connectionName)

@@ -284,6 +284,18 @@ QString bareFileName(const QString &path)
     return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
+QString locatedExamFile(const QString &stored, const QString &dataFolder)
+{
+    // A bare or relative name would otherwise be looked for in whatever folder the program
+    // runs in.
+    const QFileInfo storedFile(stored);
+    if (storedFile.isAbsolute() && storedFile.isFile())
+        return stored;
+    const QString inExamFolder =
+        joinPath(joinPath(dataFolder, QStringLiteral("ex")), bareFileName(stored));
+    return QFileInfo(inExamFolder).isFile() || !storedFile.isAbsolute() ? inExamFolder : stored;
+}
+
 void pointExamsAt(const QString &databasePath, const QString &folder, const QStringList &names)
 {
     Connection db(databasePath, SQLITE_OPEN_READWRITE);

@@ -51,6 +51,13 @@ QStringList examFiles(const QString &databasePath);
 /// The name of a file without its folder, whichever separator the path was written with.
 QString bareFileName(const QString &path);
 
+/// Where the file an exam row names (Exames.arquivo) lies on this computer: the path stored,
+/// when it is a file there; otherwise the file of its bare name in the data folder's "ex", when
+/// that one is there (a register brought from another computer, or from a server, whose rows
+/// name a folder that is not here, or the bare name alone). When neither is, the path stored, or
+/// the one in "ex" for a name stored without its folder.
+QString locatedExamFile(const QString &stored, const QString &dataFolder);
+
 /// Points the exam rows of a database at a folder: a row whose file has one of the given bare
 /// names gets that name in the folder. Raises DatabaseError.
 void pointExamsAt(const QString &databasePath, const QString &folder, const QStringList &names);

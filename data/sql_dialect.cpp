@@ -60,25 +60,26 @@ QList<TableColumn> serverTableColumns(const QSqlDatabase &db, const QString &tab
 {
     // One statement as it stands, the name written into it: a prepared one would cost the
     // server three round trips (prepare, execute, deallocate) where this costs one.
-    QString name = quotedName(db, table);
-    name.replace(u'\'', QStringLiteral("''"));
+    QString quoted = quotedName(db, table);
+    quoted.replace(u'\'', QStringLiteral("''"));
     QSqlQuery info(db);
-    if (!info.exec(
-            QStringLiteral(
-                "SELECT a.attname, format_type(a.atttypid, a.atttypmod), EXISTS (SELECT 1 FROM "
-                "pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary AND a.attnum = ANY "
-                "(i.indkey)) FROM pg_attribute a WHERE a.attrelid = to_regclass('%1') AND a.attnum "
-                "> 0 "
-                "AND NOT a.attisdropped ORDER BY a.attnum")
-                .arg(name)))
+    if (!info.exec(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+                                  "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid "
+                                  "AND i.indisprimary AND a.attnum = ANY (i.indkey)) FROM "
+                                  "pg_attribute a WHERE a.attrelid = to_regclass('%1') AND "
+                                  "a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum")
+                       .arg(quoted)))
         throw statementError(info);
     QList<TableColumn> columns;
     while (info.next()) {
         const QString name = info.value(0).toString();
-        // The server's texts have no length limit; the declared one comes from the schema.
-        QString type = declaredType(table, name);
-        if (type.isEmpty())
-            type = fileTypeName(info.value(1).toString());
+        // The server's texts have no length limit; the schema's declared one stands for it. A
+        // column whose type was changed keeps its own: a date column refuses what is not a date
+        // before the server sees it.
+        QString type = fileTypeName(info.value(1).toString());
+        const QString declared = declaredType(table, name);
+        if (type == u"VARCHAR" && declared.startsWith(u"VARCHAR"))
+            type = declared;
         columns.append({name, type, info.value(2).toBool()});
     }
     return columns;

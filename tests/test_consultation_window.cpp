@@ -14,6 +14,7 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -37,6 +40,16 @@ const QString PrintWarning =
     "Por favor salve primeiro a consulta para que a impressão possa ser realizada.";
 const QStringList ExamListText{"Select nome, cod, cod_pront, cod_paciente from Exames",
                                "where cod_pront = :pront and cod_paciente = :pac "};
+
+QByteArray greenPicture()
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    return png;
+}
 } // namespace
 
 class TestConsultationWindow : public QObject {
@@ -472,11 +485,9 @@ private slots:
     {
         TForm11 window(nullptr, 7);
         window.ToolButton1->click();
-        QImage picture(8, 6, QImage::Format_RGB32);
-        picture.fill(Qt::green);
-        QVERIFY(picture.save(m_folder->file("ex/1.png")));
         addExam("raio-x.png", window.DBEdit1->text(), 7);
-        m_folder->exec(QString("UPDATE Exames SET arquivo = '%1'").arg(m_folder->file("ex/1.png")));
+        m_folder->exec(QString("UPDATE Exames SET arquivo = '%1'")
+                           .arg(m_folder->keepExamFile("1.png", greenPicture())));
         const QString code = m_folder->scalar("SELECT cod FROM Exames");
         window.ToolButton3->click();
         m_globals->dialogs().clear();
@@ -502,7 +513,7 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::ConfirmDelete).isEmpty());
 
         // An exam whose file is gone is reported, and no window opens.
-        QFile::remove(m_folder->file("ex/1.png"));
+        m_folder->removeExamFile("1.png");
         m_globals->dialogs().clear();
         window.DBGridPronts->dblClick();
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());

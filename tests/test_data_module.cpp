@@ -114,6 +114,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, start);
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb on disk");
         QFile::remove(folder.file("med.mdb"));
         if (!content.isEmpty())
             folder.writeFile("med.mdb", content);
@@ -168,6 +170,8 @@ private slots:
     void patientListsReadAnIndexInOrderWithNothingToSort()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of SQLite's plan");
         TDm2 dm;
         QCOMPARE(patientListPlan(dm),
                  QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_lista"});
@@ -176,6 +180,8 @@ private slots:
     void olderDatabaseIsUpgradedToNameOrderWhenOpened()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb written by an earlier version");
         const QString database = folder.file("med.mdb");
         // A database as the earlier version wrote it: no name order column, triggers or index.
         sqliteExec(database, "DROP INDEX Pacientes_lista;"
@@ -200,6 +206,8 @@ private slots:
     void stockSqliteWritersKeepTheNameOrder()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb written by the stock sqlite3 library");
         const QString database = folder.file("med.mdb");
         ScriptedDialogs dialogs;
         TDm2 dm;

@@ -68,12 +68,13 @@ void setMode(const QString &path, mode_t mode)
     QVERIFY(chmod(QFile::encodeName(path).constData(), mode) == 0);
 }
 
-/// Another workstation holding the database: "hold" keeps writers out, "lock" readers too.
+/// Another workstation holding a data folder's database: "hold" keeps writers out, "lock" readers
+/// too.
 class OtherProcess {
 public:
-    OtherProcess(const QString &database, const QString &mode)
+    OtherProcess(const TestDataFolder &folder, const QString &mode)
     {
-        m_process.start(DB_WRITER, {database, mode, "60000"});
+        m_process.start(DB_WRITER, {folder.path(), mode, "60000"});
         m_process.waitForReadyRead(10000);
         m_holding = m_process.readLine().trimmed() == "locked";
     }
@@ -94,9 +95,13 @@ QString quoted(const QString &path)
     return '"' + QDir::toNativeSeparators(path) + '"';
 }
 
-QString busyText(const QString &database)
+QString busyText(const TestDataFolder &folder)
 {
-    return "O banco de dados " + quoted(database) +
+    if (folder.onServer())
+        return "O banco de dados " + folder.location().shown() +
+               " está em uso por outro computador e não foi liberado a tempo. Aguarde alguns "
+               "instantes e tente novamente.";
+    return "O banco de dados " + quoted(folder.file("med.mdb")) +
            " está em uso por outro computador ou programa e não foi liberado a tempo. Aguarde "
            "alguns instantes e tente novamente.";
 }
@@ -151,13 +156,15 @@ private slots:
     {
         QFETCH(QString, cause);
         TestDataFolder folder;
+        if ((cause == "missing file" || cause == "not a database") && folder.onServer())
+            QSKIP("a check of med.mdb on disk");
         const QString database = folder.file("med.mdb");
         QString expected;
         std::unique_ptr<OtherProcess> other;
         if (cause == "busy") {
-            other = std::make_unique<OtherProcess>(database, "lock");
+            other = std::make_unique<OtherProcess>(folder, "lock");
             QVERIFY(other->holding());
-            expected = busyText(database);
+            expected = busyText(folder);
         } else if (cause == "missing folder") {
             setDataFolder(folder.file("nada"));
             expected = missingFolderText(folder.file("nada"));
@@ -190,14 +197,16 @@ private slots:
     {
         QFETCH(QString, cause);
         TestDataFolder folder;
+        if (cause != "busy" && folder.onServer())
+            QSKIP("a check of the permissions of med.mdb and its folder");
         const QString database = folder.file("med.mdb");
         giveToOrdinaryUser(folder.path());
         std::unique_ptr<OtherProcess> other;
         QString expected;
         if (cause == "busy") {
-            other = std::make_unique<OtherProcess>(database, "hold");
+            other = std::make_unique<OtherProcess>(folder, "hold");
             QVERIFY(other->holding());
-            expected = busyText(database);
+            expected = busyText(folder);
         } else if (cause == "read-only file") {
             setMode(database, 0444);
             expected = "O banco de dados " + quoted(database) +
@@ -210,7 +219,10 @@ private slots:
         ScriptedDialogs dialogs;
         QString told;
         {
-            AsOrdinaryUser user;
+            // The permissions are the file's; the test's cluster lets in only its own user.
+            std::optional<AsOrdinaryUser> user;
+            if (!folder.onServer())
+                user.emplace();
             TDm2 dm;
             QCOMPARE(dialogs.shown().size(), 0);
             told = addPatient(dm);
@@ -223,7 +235,9 @@ private slots:
     void waitingOnALockShowsTheBusyCursor()
     {
         TestDataFolder folder;
-        OtherProcess other(folder.file("med.mdb"), "hold");
+        if (folder.onServer())
+            QSKIP("a server's lock is waited on inside libpq, which puts up no busy cursor");
+        OtherProcess other(folder, "hold");
         QVERIFY(other.holding());
         ScriptedDialogs dialogs;
         TDm2 dm;
@@ -241,14 +255,14 @@ private slots:
     {
         TestDataFolder folder;
         folder.writeFile("setup.cfg", "0\r\n");
-        OtherProcess other(folder.file("med.mdb"), "lock");
+        OtherProcess other(folder, "lock");
         QVERIFY(other.holding());
         ScriptedDialogs dialogs;
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
         QCOMPARE(dialogs.shown().size(), 1);
         QCOMPARE(dialogs.shown().first().text,
-                 "EDatabaseErrorerro gerado, com mensagem: " + busyText(folder.file("med.mdb")));
+                 "EDatabaseErrorerro gerado, com mensagem: " + busyText(folder));
     }
 
     void aMissingDataFolderIsNamedAtStartUp()

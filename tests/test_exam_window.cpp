@@ -11,6 +11,7 @@
 #include "single_windows.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
+#include "test_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -90,13 +93,67 @@ class TestExamWindow : public QObject {
     {
         return joinPath(joinPath(m_folder->path(), "ex"), name);
     }
-    QStringList examFiles() const
+    QStringList examFolderFiles() const
     {
         return QDir(m_folder->file("ex")).entryList(QDir::Files, QDir::Name);
     }
+    /// The names of the exam files kept: in the "ex" folder, or on the server.
+    QStringList examFiles()
+    {
+        if (!m_folder->onServer())
+            return examFolderFiles();
+        QStringList names;
+        QSqlQuery query = run("SELECT arquivo FROM arquivos_exames ORDER BY arquivo", {});
+        while (query.next())
+            names.append(query.value(0).toString());
+        return names;
+    }
+    QByteArray keptContent(const QString &name)
+    {
+        if (!m_folder->onServer())
+            return contentOf(examPath(name));
+        QSqlQuery query = run("SELECT conteudo FROM arquivos_exames WHERE arquivo = ?", {name});
+        return query.next() ? query.value(0).toByteArray() : QByteArray();
+    }
+    /// Keeps a file as an exam's file, without a row naming it.
+    void keepFile(const QString &name, const QByteArray &content)
+    {
+        if (m_folder->onServer())
+            run("INSERT INTO arquivos_exames (arquivo, conteudo) VALUES (?, ?)", {name, content});
+        else
+            m_folder->writeFile("ex/" + name, content);
+    }
+    void removeKeptFile(const QString &name)
+    {
+        if (m_folder->onServer())
+            run("DELETE FROM arquivos_exames WHERE arquivo = ?", {name});
+        else
+            QVERIFY(QFile::remove(examPath(name)));
+    }
+    /// What an exam row names for the file of this name.
+    QString stored(const QString &name) const
+    {
+        return m_folder->onServer() ? name : examPath(name);
+    }
+    QSqlQuery run(const QString &statement, const QVariantList &values)
+    {
+        QSqlQuery query(m_folder->database());
+        query.prepare(statement);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            qFatal("%s", qPrintable(query.lastError().text()));
+        return query;
+    }
     int examRows() { return m_folder->scalar("select count(*) from Exames").toInt(); }
     int lastExam() { return m_folder->scalar("select max(cod) from Exames").toInt(); }
-    QString counter() const { return QString::fromLatin1(m_folder->readFile("cont.cfg")); }
+    /// The last exam number given: cont.cfg's on the file, the server's on a server.
+    int lastNumber()
+    {
+        if (m_folder->onServer())
+            return m_folder->scalar("SELECT last_value FROM numeracao_exames").toInt();
+        return m_folder->readFile("cont.cfg").trimmed().toInt();
+    }
 
     /// A source file of the kind its extension names.
     QString makeSource(const QString &name)
@@ -122,13 +179,14 @@ class TestExamWindow : public QObject {
         (chooser == Chooser::Pdf ? window.SpeedButton2 : window.SpeedButton1)->click();
     }
 
-    /// An exam saved earlier: its row and its file in the "ex" folder.
-    int seedExam(const QString &fileName)
+    /// An exam saved earlier: its file kept and its row, which names the file as given, or as
+    /// this engine's rows name it.
+    int seedExam(const QString &fileName, const QString &rowNames = QString())
     {
-        QFile::copy(makeSource(fileName), examPath(fileName));
+        keepFile(fileName, contentOf(makeSource(fileName)));
         m_folder->exec(QString("INSERT INTO Exames (nome, arquivo, cod_pront, cod_paciente) "
                                "VALUES ('Raio X', '%1', %2, %3)")
-                           .arg(examPath(fileName))
+                           .arg(rowNames.isNull() ? stored(fileName) : rowNames)
                            .arg(Consultation)
                            .arg(Patient));
         return lastExam();
@@ -143,7 +201,10 @@ private slots:
         m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('José Souza')");
         m_folder->exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora) "
                        "VALUES ('2016-02-13', 1, 2, '14:05:00')");
+        // Both engines give 42 next.
         m_folder->writeFile("cont.cfg", "41\r\n");
+        if (m_folder->onServer())
+            m_folder->exec("SELECT setval('numeracao_exames', 41)");
         m_sources = std::make_unique<QTemporaryDir>();
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
@@ -205,11 +266,16 @@ private slots:
                          m_globals->dialogs().texts(Kind::Error),
                      QStringList());
             QCOMPARE(examFiles(), QStringList{copy});
-            QCOMPARE(contentOf(examPath(copy)), contentOf(path));
-            QCOMPARE(counter(), QString("42\r\n"));
+            QCOMPARE(keptContent(copy), contentOf(path));
+            QCOMPARE(lastNumber(), 42);
             QCOMPARE(examRows(), 1);
             QCOMPARE(window->DBEdit1->text(), QString::number(lastExam()));
-            QCOMPARE(window->DBEdit3->text(), examPath(copy));
+            QCOMPARE(window->DBEdit3->text(), stored(copy));
+            if (m_folder->onServer()) {
+                // No workstation's folder or counter is any part of it.
+                QCOMPARE(examFolderFiles(), QStringList());
+                QCOMPARE(m_folder->readFile("cont.cfg"), QByteArray("41\r\n"));
+            }
             QVERIFY(window->Label7->isHidden());
             // Saved, it is shown as an existing exam: no second save.
             QVERIFY(!window->BitBtn2->isEnabled());
@@ -220,7 +286,7 @@ private slots:
                                      "'|' || cod_pront || '|' || cod_paciente "
                                      "from Exames where cod = %1")
                                  .arg(code)),
-            QString("%1|Raio X|Torax PA|%2|%3").arg(examPath(copy)).arg(Consultation).arg(Patient));
+            QString("%1|Raio X|Torax PA|%2|%3").arg(stored(copy)).arg(Consultation).arg(Patient));
 
         const auto reopened = openWindow(code);
         QCOMPARE(reopened->DBEdit5->text(), QString("Raio X"));
@@ -253,6 +319,8 @@ private slots:
 
     void aCopyOfAPrivateFileIsSharedWithTheGroup()
     {
+        if (m_folder->onServer())
+            QSKIP("a copy in the ex folder");
         // Other users of the clinic, members of the data folder's group, open this exam too.
         const mode_t mask = ::umask(022);
         shareNewFilesWithGroup();
@@ -273,9 +341,8 @@ private slots:
     void takenNamesMoveToTheNextFreeNumber()
     {
         // 42 is another exam's file; 43 is named by a row whose file was removed by hand.
-        m_folder->writeFile("ex/42.pdf", "outro exame");
-        m_folder->exec(
-            QString("INSERT INTO Exames (arquivo) VALUES ('%1')").arg(examPath("43.pdf")));
+        keepFile("42.pdf", "outro exame");
+        m_folder->exec(QString("INSERT INTO Exames (arquivo) VALUES ('%1')").arg(stored("43.pdf")));
         const auto window = openWindow(0);
         choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
         window->BitBtn2->click();
@@ -283,12 +350,12 @@ private slots:
                      m_globals->dialogs().texts(Kind::Error),
                  QStringList());
         QCOMPARE(examFiles(), (QStringList{"42.pdf", "44.pdf"}));
-        QCOMPARE(m_folder->readFile("ex/42.pdf"), QByteArray("outro exame"));
-        QCOMPARE(counter(), QString("44\r\n"));
+        QCOMPARE(keptContent("42.pdf"), QByteArray("outro exame"));
+        QCOMPARE(lastNumber(), 44);
         QCOMPARE(m_folder->scalar("select count(distinct arquivo) from Exames"), QString("2"));
         QCOMPARE(
             m_folder->scalar(QString("select arquivo from Exames where cod = %1").arg(lastExam())),
-            examPath("44.pdf"));
+            stored("44.pdf"));
     }
 
     void failedCopySavesNothing_data()
@@ -296,7 +363,9 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("no file chosen") << "none";
         QTest::newRow("source removed") << "removed";
-        QTest::newRow("ex folder missing") << "folder";
+        // A server needs no "ex" folder.
+        if (testServer().isEmpty())
+            QTest::newRow("ex folder missing") << "folder";
     }
     void failedCopySavesNothing()
     {
@@ -322,8 +391,8 @@ private slots:
         window->BitBtn2->click();
         QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{CopyFailed});
         QCOMPARE(examRows(), 1);
-        const QString stored = m_folder->scalar("select arquivo from Exames");
-        QVERIFY(QFile::exists(stored));
+        QCOMPARE(m_folder->scalar("select arquivo from Exames"), stored("43.jpg"));
+        QCOMPARE(examFiles(), QStringList{"43.jpg"});
         QCOMPARE(m_folder->scalar("select nome from Exames"), QString("Hemograma"));
     }
 
@@ -339,6 +408,8 @@ private slots:
     {
         QFETCH(QByteArray, counter);
         QFETCH(QString, message);
+        if (m_folder->onServer())
+            QSKIP("the server numbers the exams");
         QFile::remove(m_folder->file("cont.cfg"));
         if (!counter.isEmpty())
             m_folder->writeFile("cont.cfg", counter);
@@ -422,11 +493,11 @@ private slots:
 
         QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(examFiles(), QStringList{"42.pdf"});
-        QCOMPARE(counter(), QString("42\r\n"));
+        QCOMPARE(lastNumber(), 42);
         QCOMPARE(m_folder->scalar("select cod || '|' || nome || '|' || arquivo from Exames"),
-                 QString("%1|Raio X|%2").arg(lastExam()).arg(examPath("42.pdf")));
+                 QString("%1|Raio X|%2").arg(lastExam()).arg(stored("42.pdf")));
         QCOMPARE(window->DBEdit5->text(), QString("Raio X"));
-        QCOMPARE(window->DBEdit3->text(), examPath("42.pdf"));
+        QCOMPARE(window->DBEdit3->text(), stored("42.pdf"));
         QCOMPARE(window->pdfDocument()->pageCount(), 2);
         QCOMPARE(Dm2->ADOQueryExame->state(), DatasetState::Browse);
         QVERIFY(window->Label7->isHidden());
@@ -571,6 +642,43 @@ private slots:
         QVERIFY(window->Label7->isHidden());
     }
 
+    void aFileThatAnotherExamNamesIsKept()
+    {
+        const int first = seedExam("rx.pdf");
+        m_folder->exec(QString("INSERT INTO Exames (nome, arquivo) VALUES ('Cópia', '%1')")
+                           .arg(stored("rx.pdf")));
+        const int second = lastExam();
+        for (const int code : {first, second}) {
+            const auto window = openWindow(code);
+            m_globals->dialogs().answerQuestion(true);
+            window->BitBtn4->click();
+            QCOMPARE(examFiles(), code == first ? QStringList{"rx.pdf"} : QStringList());
+        }
+        QCOMPARE(examRows(), 0);
+    }
+
+    void aRefusedDeletionKeepsRowAndFile_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("the exam's row") << "DELETE ON Exames";
+        if (!testServer().isEmpty())
+            QTest::newRow("the file's row") << "DELETE ON arquivos_exames";
+    }
+    void aRefusedDeletionKeepsRowAndFile()
+    {
+        QFETCH(QString, refused);
+        const int code = seedExam("rx.pdf");
+        m_folder->refuseWrites(refused, "recusado");
+        const auto window = openWindow(code);
+        m_globals->dialogs().answerQuestion(true);
+        window->BitBtn4->click();
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{"recusado"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList());
+        QCOMPARE(m_folder->scalar("select group_concat(cod) from Exames"), QString::number(code));
+        QCOMPARE(examFiles(), QStringList{"rx.pdf"});
+        QCOMPARE(keptContent("rx.pdf"), contentOf(source("rx.pdf")));
+    }
+
     void deletingANeverSavedExamRemovesNothing()
     {
         const int code = seedExam("rx.pdf");
@@ -589,25 +697,57 @@ private slots:
     void anExamFileThatCannotBeShownFailsTheOpening_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("damaged"); // there, but not what its name says; else gone
         QTest::addColumn<QString>("message");
-        QTest::newRow("PDF") << "rx.pdf"
-                             << "arquivo não encontrado";
-        QTest::newRow("picture") << "foto.jpg"
-                                 << "Cannot open file";
+        QTest::newRow("PDF gone") << "rx.pdf" << false << "arquivo não encontrado";
+        QTest::newRow("picture gone") << "foto.jpg" << false << "O arquivo não existe.";
+        QTest::newRow("PDF damaged")
+            << "rx.pdf" << true << "o arquivo não é um documento PDF válido";
+        QTest::newRow("picture damaged")
+            << "foto.jpg" << true << "O arquivo não contém uma imagem JPEG válida";
     }
     void anExamFileThatCannotBeShownFailsTheOpening()
     {
         QFETCH(QString, name);
+        QFETCH(bool, damaged);
         QFETCH(QString, message);
         const int code = seedExam(name);
-        QFile::remove(examPath(name));
+        removeKeptFile(name);
+        if (damaged)
+            keepFile(name, "isto não é o que o nome diz");
         try {
             TForm14 window(nullptr, Consultation, code);
             QFAIL("the window opened");
         } catch (const Error &error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-            QVERIFY(error.message().contains(examPath(name)));
+            QVERIFY(error.message().contains(stored(name)));
         }
+    }
+
+    void anExamNamedFromAnotherComputerIsFoundByItsName_data()
+    {
+        QTest::addColumn<QString>("rowNames");
+        QTest::newRow("bare name") << "12.jpg";
+        QTest::newRow("a Windows folder") << "C:\\ProgramData\\Tarvexsoft\\Clinora\\ex\\12.jpg";
+        QTest::newRow("a folder not here") << "/var/lib/Tarvexsoft/Clinora-antiga/ex/12.jpg";
+    }
+    void anExamNamedFromAnotherComputerIsFoundByItsName()
+    {
+        // A register restored from another computer, or from a server's backup, whose files were
+        // put into this data folder's "ex".
+        QFETCH(QString, rowNames);
+        const int code = seedExam("12.jpg", rowNames);
+        {
+            const auto window = openWindow(code);
+            QCOMPARE(window->DBEdit3->text(), rowNames);
+            QVERIFY(!window->Image1->isHidden());
+            QCOMPARE(window->Image1->pixmap().size(), QSize(100, 300));
+            m_globals->dialogs().answerQuestion(true);
+            window->BitBtn4->click();
+        }
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
+        QCOMPARE(examRows(), 0);
+        QCOMPARE(examFiles(), QStringList());
     }
 
     void aDeletedOrEmptyExamSaysWhy_data()

@@ -92,7 +92,9 @@ private slots:
         m_folder->exec(
             QString("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('bruno', '%1', 2)")
                 .arg(m_brunoHash));
-        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('torto', 'x', 'um')");
+        // The file's integer columns take any text; the server's take numbers only.
+        if (!m_folder->onServer())
+            m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('torto', 'x', 'um')");
         m_main = std::make_unique<TForm1>("/opt/clinora", m_folder->path());
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
@@ -229,6 +231,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(int, kind);
         QFETCH(QString, message);
+        if (name == "torto" && m_folder->onServer())
+            QSKIP("a server's integer column holds no text");
         TForm3 window(m_main.get(), m_main.get());
         window.Edit1->setText(name);
         window.MaskEdit1->setText(password);

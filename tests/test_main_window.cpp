@@ -1,6 +1,7 @@
 #include "about_box.h"
 #include "consultation_window.h"
 #include "data_folder_setup.h"
+#include "database_location.h"
 #include "db_edit.h"
 #include "db_grid.h"
 #include "db_memo.h"
@@ -207,7 +208,11 @@ private slots:
     {
         TestDataFolder folder;
         folder.writeFile("setup.cfg", "0\r\n");
-        QFile::remove(folder.file("med.mdb"));
+        if (folder.onServer())
+            folder.writeFile("servidor.cfg",
+                             withDatabase(folder.location().server, "nenhum_banco").toUtf8());
+        else
+            QFile::remove(folder.file("med.mdb"));
         ScriptedDialogs dialogs;
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QCOMPARE(runClinodesk(*app, "/opt/clinora", folder.path()), 1);
@@ -226,6 +231,8 @@ private slots:
     void restoreCutShortIsFinishedWhenTheProgramStarts()
     {
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of med.mdb and med.old put in place by the restore tool");
         folder.writeFile("setup.cfg", "0\r\n");
         folder.writeFile("leia-me.txt", "antigo");
         sqliteExec(folder.file("med.mdb"), "INSERT INTO Pacientes (nome) VALUES ('atual')");
@@ -270,6 +277,8 @@ private slots:
     {
         QFETCH(QString, stop);
         TestDataFolder folder;
+        if (folder.onServer())
+            QSKIP("a check of a backup of med.mdb cut short");
         folder.writeFile("setup.cfg", "0\r\n");
         // Several megabytes that deflate cannot shrink much, so the archive takes a while.
         sqliteExec(folder.file("med.mdb"),
@@ -401,9 +410,20 @@ private slots:
                                "Consultas WHERE Numero = " +
                                number),
                  QString("1|1|Dipirona"));
+        const QString exam = folder.scalar("SELECT nome || '|' || cod_pront || '|' || arquivo FROM "
+                                           "Exames");
+        if (folder.onServer()) {
+            // The server numbers the exams and keeps their files; this computer's counter stays.
+            QCOMPARE(exam, "Hemograma|" + number + "|1.jpg");
+            QCOMPARE(folder.scalar("SELECT count(*) FROM arquivos_exames WHERE arquivo = '1.jpg' "
+                                   "AND length(conteudo) = " +
+                                   QString::number(folder.readFile("hemograma.jpg").size())),
+                     "1");
+            QCOMPARE(folder.readFile("cont.cfg"), QByteArray("41\r\n"));
+            return;
+        }
         const QString copy = joinPath(joinPath(folder.path(), "ex"), "42.jpg");
-        QCOMPARE(folder.scalar("SELECT nome || '|' || cod_pront || '|' || arquivo FROM Exames"),
-                 "Hemograma|" + number + "|" + copy);
+        QCOMPARE(exam, "Hemograma|" + number + "|" + copy);
         QVERIFY(QFile::exists(copy));
         QCOMPARE(folder.readFile("cont.cfg"), QByteArray("42\r\n"));
     }

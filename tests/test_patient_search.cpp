@@ -166,8 +166,10 @@ private slots:
                     "VALUES (1234567, 'Ŝão Ŝilva', 'Ma', 'joão silva junior')");
         folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora, Valor) "
                     "VALUES ('2015-08-31', 1, 12, '09:30:00', -15)");
-        folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora, Valor) "
-                    "VALUES ('2015-12-01', 1, 3, NULL, 'ab12')");
+        // The file's integer columns take any text; the server's take numbers only.
+        folder.exec(QString("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Hora, Valor) "
+                            "VALUES ('2015-12-01', 1, 3, NULL, %1)")
+                        .arg(folder.onServer() ? "12" : "'ab12'"));
         folder.exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Valor) "
                     "VALUES (NULL, 0, NULL, NULL)");
         Connection connection("search-test");

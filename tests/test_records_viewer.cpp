@@ -12,6 +12,7 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,8 @@ private slots:
     {
         QFETCH(QString, codMed);
         QFETCH(bool, message);
+        if (codMed.startsWith('\'') && m_folder->onServer())
+            QSKIP("a server's integer column holds no text");
         m_folder->exec("UPDATE Consultas SET Cod_med = " + codMed + " WHERE Numero = 5");
 
         showSingleWindow(SingleWindow::RecordsViewer);
@@ -206,8 +209,10 @@ private slots:
         m_viewer->CarregaEdit(&edit, "SELECT medico FROM Ninguem");
         QCOMPARE(edit.text(), QString());
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
-                 QStringList{"Erro durante a execução da pesquisa: no such table: Ninguem"});
-        QVERIFY(!m_viewer->PesquisaSQL("SELECT"));
+                 QStringList{QString("Erro durante a execução da pesquisa: ") +
+                             (m_folder->onServer() ? "relation \"ninguem\" does not exist"
+                                                   : "no such table: Ninguem")});
+        QVERIFY(!m_viewer->PesquisaSQL("SELECT medico FROM"));
     }
 
     void everythingIsReadOnly()
@@ -256,9 +261,11 @@ private slots:
     {
         QImage picture(8, 6, QImage::Format_RGB32);
         picture.fill(Qt::green);
-        QVERIFY(picture.save(m_folder->file("ex/2.png")));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(picture.save(&buffer, "PNG"));
         m_folder->exec(QString("UPDATE Exames SET arquivo = '%1' WHERE nome = 'raio-x.png'")
-                           .arg(m_folder->file("ex/2.png")));
+                           .arg(m_folder->keepExamFile("2.png", png)));
         showSingleWindow(SingleWindow::RecordsViewer);
         QString shownName;
         m_globals->dialogs().onModal([&](QDialog *shown) {

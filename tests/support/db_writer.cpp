@@ -3,7 +3,8 @@
 //   db_writer <folder|med.mdb> insert <name>   adds a patient and exits
 //   db_writer <folder|med.mdb> hold <ms>       adds a patient inside a transaction held for <ms>
 //   db_writer <folder|med.mdb> exec <statement> runs one statement and exits
-//   db_writer <med.mdb> lock <ms>              keeps everyone else out, readers too, for <ms>
+//   db_writer <folder|med.mdb> lock <ms>       keeps everyone else out, readers too, for <ms>
+// On a server, a lock on the tables stands for the file's lock on the whole database.
 
 #include "connection.h"
 #include "errors.h"
@@ -33,8 +34,12 @@ int main(int argc, char *argv[])
             out << "done" << Qt::endl;
             return 0;
         }
+        const bool server = clinora::onServer(db);
         if (args[2] == "lock") {
-            if (!query.exec("BEGIN EXCLUSIVE"))
+            if (!query.exec(server ? "BEGIN" : "BEGIN EXCLUSIVE"))
+                return 3;
+            if (server && !query.exec("LOCK TABLE Usuarios, Pacientes, Consultas, Exames, clinica "
+                                      "IN ACCESS EXCLUSIVE MODE"))
                 return 3;
             out << "locked" << Qt::endl;
             QThread::msleep(args[3].toULong());
@@ -43,7 +48,9 @@ int main(int argc, char *argv[])
             return 0;
         }
         const bool hold = args[2] == "hold";
-        if (hold && !query.exec(clinora::onServer(db) ? "BEGIN" : "BEGIN IMMEDIATE"))
+        if (hold && !query.exec(server ? "BEGIN" : "BEGIN IMMEDIATE"))
+            return 3;
+        if (hold && server && !query.exec("LOCK TABLE Pacientes IN EXCLUSIVE MODE"))
             return 3;
         query.prepare("INSERT INTO Pacientes (nome) VALUES (?)");
         query.addBindValue(hold ? QString("Segurado") : args[3]);

@@ -69,8 +69,9 @@ void TestDataFolder::refuseWrites(const QString &event, const QString &message,
         return;
     }
     const QString raise = QStringLiteral("RAISE EXCEPTION '%1';").arg(message);
+    // A row trigger that returns NULL would skip the write it lets through.
     exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2 "
-                        "RETURN NULL; END $$")
+                        "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
              .arg(name, onlyWhileRefusing
                             ? QStringLiteral("IF %1 THEN %2 END IF;").arg(refusing, raise)
                             : raise));
@@ -101,6 +102,34 @@ void TestDataFolder::writeFile(const QString &name, const QByteArray &content) c
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write test file");
     f.write(content);
+}
+
+QString TestDataFolder::keepExamFile(const QString &name, const QByteArray &content)
+{
+    if (!onServer()) {
+        writeFile(QStringLiteral("ex/") + name, content);
+        return file(QStringLiteral("ex/") + name);
+    }
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT INTO arquivos_exames (arquivo, conteudo) VALUES (?, ?)"));
+    query.addBindValue(name);
+    query.addBindValue(content);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    return name;
+}
+
+void TestDataFolder::removeExamFile(const QString &name)
+{
+    if (!onServer()) {
+        QFile::remove(file(QStringLiteral("ex/") + name));
+        return;
+    }
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("DELETE FROM arquivos_exames WHERE arquivo = ?"));
+    query.addBindValue(name);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
 }
 
 } // namespace clinora

@@ -38,6 +38,11 @@ public:
     /// The whole content of a file.
     QByteArray readFile(const QString &name) const;
     void writeFile(const QString &name, const QByteArray &content) const;
+    /// Keeps an exam's file where the folder's engine keeps them: in the "ex" folder, or on the
+    /// server. Returns what an exam's row names it by (the path, or the bare name on a server).
+    QString keepExamFile(const QString &name, const QByteArray &content);
+    /// Takes away an exam's file kept by keepExamFile.
+    void removeExamFile(const QString &name);
 
 private:
     QTemporaryDir m_dir;
