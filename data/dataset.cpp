@@ -319,8 +319,11 @@ bool Dataset::readServerRows()
     if (!query.start())
         return false;
     const std::vector<int> source = sourceColumns(query.columnNames());
-    m_rows.reset(int(source.size()));
-    query.readInto(m_rows, source);
+    // An error in mid-result leaves the rows as they were, not the part that came before it.
+    RowStore rows;
+    rows.reset(int(source.size()));
+    query.readInto(rows, source);
+    m_rows = std::move(rows);
     return true;
 }
 

@@ -221,6 +221,17 @@ private slots:
             QCOMPARE(error.message(), driverMessage);
         }
         QVERIFY(!dataset.active());
+        // Opened lazily, its first row shown: the failed read keeps that row alone, not the rows
+        // that came before the error.
+        dataset.openLazily();
+        QCOMPARE(dataset.fieldByName("valor").value(), QVariant(qlonglong(0)));
+        try {
+            dataset.recordCount();
+            QFAIL("no error raised");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.message(), driverMessage);
+        }
+        QCOMPARE(dataset.storedRowCount(), 1);
         Dataset next(m_connection.get(), "ADOTeste2");
         next.sql() << "select count(*) as n from Pacientes";
         next.open();
