@@ -7,6 +7,7 @@
 #include "folders.h"
 #include "snapshot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -46,21 +47,6 @@ std::optional<BackupRecord> lastBackup(const QString &dataFolder)
     return record;
 }
 
-QStringList examFilesToBackUp(const QString &database, const QString &dataFolder)
-{
-    QStringList files;
-    QStringList names;
-    for (const QString &stored : examFiles(database)) {
-        const QString name = bareFileName(stored);
-        const QString file = locatedExamFile(stored, dataFolder);
-        if (!QFileInfo(file).isFile() || names.contains(name, Qt::CaseInsensitive))
-            continue;
-        names.append(name);
-        files.append(file);
-    }
-    return files;
-}
-
 BackupJob::BackupJob(const QString &dataFolder, const QString &archivePath)
     : m_dataFolder(dataFolder), m_archivePath(archivePath)
 {
@@ -71,36 +57,54 @@ bool BackupJob::run()
     m_cancelled = false;
     m_error.clear();
     try {
-        if (worksOnServer(m_dataFolder))
-            throw Error(QStringLiteral(
-                "Este computador trabalha com o banco de dados do servidor (servidor.cfg), e a "
-                "cópia de segurança por este programa só copia o banco de dados de um computador "
-                "só. Nada foi gravado: faça a cópia no servidor, com o pg_dump do PostgreSQL."));
+        const DatabaseLocation location = databaseLocation(m_dataFolder);
         // Another workstation may be writing: the archive gets a consistent copy taken by the
         // database engine, never the live file. The copy goes as soon as the archive is written.
-        const DatabaseSnapshot snapshot(databasePath(m_dataFolder), m_archivePath);
-        ZipArchive zip;
-        zip.setShowErrors(false);
-        zip.setZipFileName(m_archivePath);
-        zip.FSpecArgs().append(snapshot.path());
-        qint64 total = QFileInfo(snapshot.path()).size();
-        for (const QString &file : examFilesToBackUp(snapshot.path(), m_dataFolder)) {
-            zip.addAs(file, QStringLiteral("ex/") + bareFileName(file));
-            total += QFileInfo(file).size();
+        std::unique_ptr<DatabaseSnapshot> snapshot;
+        QStringList files;
+        if (location.onServer()) {
+            // Asked while the register is read, before the archive's size is known.
+            const auto keepGoing = [this] { return !m_onProgress || m_onProgress(0, 0); };
+            snapshot = std::make_unique<DatabaseSnapshot>(m_dataFolder, location, m_archivePath,
+                                                          keepGoing);
+            if (!snapshot->complete()) {
+                m_cancelled = true;
+                return false;
+            }
+            const QDir exams(snapshot->examFolder());
+            for (const QString &name : exams.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+                files.append(exams.filePath(name));
+        } else {
+            snapshot = std::make_unique<DatabaseSnapshot>(location.file, m_archivePath);
+            files = examFilesToBackUp(snapshot->path(), m_dataFolder);
         }
-        if (m_onProgress) {
-            zip.setOnProgress([this, total](double done) {
-                return m_onProgress(qint64(done * double(total)), total);
-            });
-        }
-        const int result = zip.Add();
-        m_cancelled = result == ZipCancelled;
-        if (result != ZipOk) {
-            m_error = m_cancelled ? QString() : zip.lastError();
-            return false;
-        }
+        return writeArchive(snapshot->path(), files);
     } catch (const Error &error) {
         m_error = error.message();
+        return false;
+    }
+}
+
+bool BackupJob::writeArchive(const QString &database, const QStringList &examFiles)
+{
+    ZipArchive zip;
+    zip.setShowErrors(false);
+    zip.setZipFileName(m_archivePath);
+    zip.FSpecArgs().append(database);
+    qint64 total = QFileInfo(database).size();
+    for (const QString &file : examFiles) {
+        zip.addAs(file, QStringLiteral("ex/") + bareFileName(file));
+        total += QFileInfo(file).size();
+    }
+    if (m_onProgress) {
+        zip.setOnProgress([this, total](double done) {
+            return m_onProgress(qint64(done * double(total)), total);
+        });
+    }
+    const int result = zip.Add();
+    m_cancelled = result == ZipCancelled;
+    if (result != ZipOk) {
+        m_error = m_cancelled ? QString() : zip.lastError();
         return false;
     }
     m_size = QFileInfo(m_archivePath).size();

@@ -8,9 +8,10 @@
 namespace clinora {
 
 /// One backup of a data folder into an archive: a consistent snapshot of the database and the
-/// exam files its rows name. It shows nothing, so it can run off the window's thread; the
-/// snapshot lies in the data folder while the job runs, so that a job cut short leaves nothing
-/// that the next start (removeBackupLeftovers) does not find.
+/// exam files its rows name. A register on a server goes into the same archive, as a database
+/// file of the program with the server's exam files. It shows nothing, so it can run off the
+/// window's thread; the snapshot lies in the data folder while the job runs, so that a job cut
+/// short leaves nothing that the next start (removeBackupLeftovers) does not find.
 class BackupJob {
 public:
     BackupJob(const QString &dataFolder, const QString &archivePath);
@@ -29,6 +30,9 @@ public:
     qint64 archiveSize() const { return m_size; }
 
 private:
+    /// Writes the archive of a snapshot's database and the exam files beside it.
+    bool writeArchive(const QString &database, const QStringList &examFiles);
+
     QString m_dataFolder;
     QString m_archivePath;
     OnProgress m_onProgress;
@@ -49,10 +53,5 @@ struct BackupRecord {
 void recordBackup(const QString &dataFolder, const BackupRecord &record);
 /// The last backup recorded in the data folder; nothing when none was ever recorded.
 std::optional<BackupRecord> lastBackup(const QString &dataFolder);
-
-/// The exam files a database's rows name, for a backup: each row's file, found in the data
-/// folder's "ex" when the row names a folder the data no longer lies in; each name once, missing
-/// files left out.
-QStringList examFilesToBackUp(const QString &database, const QString &dataFolder);
 
 } // namespace clinora

@@ -37,6 +37,12 @@ int waitForLock(void *, int attempt)
     return 1;
 }
 
+QString restoreRunningText()
+{
+    return QStringLiteral("A restauração de dados está em andamento neste banco de dados. Aguarde "
+                          "o término e abra o Clinora novamente.");
+}
+
 void installBusyHandler(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -215,6 +221,8 @@ void Connection::connect()
         return;
     openConnection(m_location, m_name);
     m_connected = true;
+    if (m_location.onServer())
+        holdServerLock();
 }
 
 void Connection::disconnect()
@@ -223,6 +231,21 @@ void Connection::disconnect()
         return;
     closeConnection(m_name);
     m_connected = false;
+}
+
+void Connection::holdServerLock()
+{
+    bool held = false;
+    try {
+        held = tryLockServerShared(QSqlDatabase::database(m_name, false));
+    } catch (const DatabaseError &) {
+        disconnect();
+        throw;
+    }
+    if (!held) {
+        disconnect();
+        throw DatabaseError(restoreRunningText());
+    }
 }
 
 QSqlDatabase Connection::database()
@@ -237,6 +260,12 @@ QSqlDatabase Connection::database()
         if (!db.open())
             throw DatabaseError(serverErrorText(db.lastError(), db));
         startServerSession(db);
+        // The lock went with the lost session; a restore may have begun meanwhile.
+        if (!tryLockServerShared(db)) {
+            db = QSqlDatabase();
+            disconnect();
+            throw DatabaseError(restoreRunningText());
+        }
     }
     return db;
 }

@@ -59,6 +59,15 @@ bool serverConnectionLost(const QSqlDatabase &db);
 /// no longer than busyTimeout(), as on the file, instead of for ever. Raises DatabaseError.
 void startServerSession(QSqlDatabase &db);
 
+/// The lock on a server database that tells the programs apart, as the data folder's lock does
+/// for the file: every running clinodesk holds it shared on its connection, and a restore takes
+/// it exclusively. Both are taken without waiting: false when the other kind is held. A
+/// session's lock goes with its connection, however the program ends.
+bool tryLockServerShared(const QSqlDatabase &db);
+bool tryLockServerExclusive(const QSqlDatabase &db);
+/// How many connections other than this one hold the server's lock shared.
+int serverLockHolders(const QSqlDatabase &db);
+
 /// Closes and removes a connection opened by openConnection.
 void closeConnection(const QString &connectionName);
 
@@ -84,6 +93,9 @@ public:
 
 private:
     friend class Transaction;
+    /// Takes the server's lock shared, so that a restore never replaces the register under the
+    /// program; raises DatabaseError, disconnected, while a restore holds it.
+    void holdServerLock();
 
     QString m_name;
     DatabaseLocation m_location;

@@ -16,6 +16,8 @@ namespace clinora {
 
 namespace {
 const QString ServerDriver = QStringLiteral("QPSQL");
+// The key of the workstations' lock; within 32 bits, so that pg_locks shows it as objid alone.
+constexpr qint64 WorkstationLockKey = 0x436C696E; // "Clin"
 
 DatabaseLocation serverAt(const QString &server)
 {
@@ -200,6 +202,41 @@ QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db)
     if (onServer(db))
         return serverErrorText(error, db);
     return databaseErrorText(error, QUrl(db.databaseName()).toLocalFile());
+}
+
+namespace {
+bool lockQuery(const QSqlDatabase &db, const QString &function)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT %1(%2)").arg(function).arg(WorkstationLockKey)) ||
+        !query.next())
+        throw DatabaseError(serverErrorText(query.lastError(), db));
+    return query.value(0).toBool();
+}
+} // namespace
+
+bool tryLockServerShared(const QSqlDatabase &db)
+{
+    return lockQuery(db, QStringLiteral("pg_try_advisory_lock_shared"));
+}
+
+bool tryLockServerExclusive(const QSqlDatabase &db)
+{
+    return lockQuery(db, QStringLiteral("pg_try_advisory_lock"));
+}
+
+int serverLockHolders(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(DISTINCT pid) FROM pg_locks WHERE locktype = "
+                                   "'advisory' AND mode = 'ShareLock' AND granted AND classid = 0 "
+                                   "AND objid = %1 AND objsubid = 1 AND pid <> pg_backend_pid() "
+                                   "AND database = (SELECT oid FROM pg_database WHERE datname = "
+                                   "current_database())")
+                        .arg(WorkstationLockKey)) ||
+        !query.next())
+        throw DatabaseError(serverErrorText(query.lastError(), db));
+    return query.value(0).toInt();
 }
 
 bool serverConnectionLost(const QSqlDatabase &db)

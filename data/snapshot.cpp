@@ -1,9 +1,11 @@
 #include "snapshot.h"
 
 #include "data_folder_lock.h"
+#include "database_location.h"
 #include "errors.h"
 #include "folders.h"
 #include "schema.h"
+#include "server_snapshot.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,6 +132,23 @@ DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath, const QString &a
     : m_folder(QFileInfo(databasePath).dir().filePath(SnapshotPrefix + QStringLiteral("XXXXXX")))
 {
     requireFile(databasePath);
+    prepare(archivePath);
+    m_path = m_folder.filePath(QFileInfo(databasePath).fileName());
+    copyDatabase(databasePath, m_path);
+}
+
+DatabaseSnapshot::DatabaseSnapshot(const QString &dataFolder, const DatabaseLocation &server,
+                                   const QString &archivePath,
+                                   const std::function<bool()> &keepGoing)
+    : m_folder(joinPath(dataFolder, SnapshotPrefix + QStringLiteral("XXXXXX")))
+{
+    prepare(archivePath);
+    m_path = m_folder.filePath(QStringLiteral("med.mdb"));
+    m_complete = copyServerRegister(server.server, m_path, examFolder(), keepGoing);
+}
+
+void DatabaseSnapshot::prepare(const QString &archivePath)
+{
     if (!m_folder.isValid())
         throw DatabaseError(
             QStringLiteral("Não foi possível criar uma pasta temporária para a cópia do banco de "
@@ -141,8 +160,11 @@ DatabaseSnapshot::DatabaseSnapshot(const QString &databasePath, const QString &a
     if (note.open(QIODevice::WriteOnly))
         note.write(QFileInfo(archivePath).absoluteFilePath().toUtf8());
     note.close();
-    m_path = m_folder.filePath(QFileInfo(databasePath).fileName());
-    copyDatabase(databasePath, m_path);
+}
+
+QString DatabaseSnapshot::examFolder() const
+{
+    return m_folder.filePath(QStringLiteral("ex"));
 }
 
 DatabaseSnapshot::~DatabaseSnapshot() = default;
@@ -276,6 +298,21 @@ QStringList examFiles(const QString &databasePath)
     if (result != SQLITE_DONE)
         throw DatabaseError(QStringLiteral("Não foi possível ler os exames de \"%1\": %2")
                                 .arg(databasePath, db.errorText()));
+    return files;
+}
+
+QStringList examFilesToBackUp(const QString &database, const QString &dataFolder)
+{
+    QStringList files;
+    QStringList names;
+    for (const QString &stored : examFiles(database)) {
+        const QString name = bareFileName(stored);
+        const QString file = locatedExamFile(stored, dataFolder);
+        if (!QFileInfo(file).isFile() || names.contains(name, Qt::CaseInsensitive))
+            continue;
+        names.append(name);
+        files.append(file);
+    }
     return files;
 }
 

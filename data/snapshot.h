@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace clinora {
 
 class DataFolderLock;
+struct DatabaseLocation;
 
 /// A consistent copy of a live database, taken through SQLite's online backup: other
 /// workstations go on reading and writing, and the copy holds exactly the transactions that were
@@ -20,14 +22,25 @@ public:
     /// cut short is removed with the copy. Raises DatabaseError when the database cannot be read
     /// or the copy cannot be written.
     DatabaseSnapshot(const QString &databasePath, const QString &archivePath);
+    /// The same for the register of a server, in the data folder: a database file made by
+    /// copyServerRegister, with the exam files in examFolder(). When keepGoing answers false the
+    /// copy stops, and complete() is false. Raises DatabaseError or InOutError.
+    DatabaseSnapshot(const QString &dataFolder, const DatabaseLocation &server,
+                     const QString &archivePath, const std::function<bool()> &keepGoing);
     ~DatabaseSnapshot();
 
     const QString &path() const { return m_path; }
+    /// The folder of the exam files copied from a server.
+    QString examFolder() const;
+    bool complete() const { return m_complete; }
 
 private:
+    void prepare(const QString &archivePath);
+
     QTemporaryDir m_folder;
     std::unique_ptr<DataFolderLock> m_lock;
     QString m_path;
+    bool m_complete = true;
 };
 
 /// Removes what backups cut short left beside a database in its data folder: their snapshots,
@@ -47,6 +60,11 @@ void checkClinoraDatabaseFile(const QString &path);
 /// The files that the exam rows of a database name (Exames.arquivo), as stored; empty names
 /// left out. Raises DatabaseError.
 QStringList examFiles(const QString &databasePath);
+
+/// The exam files a database's rows name, for a backup or an import: each row's file, found in the
+/// data folder's "ex" when the row names a folder the data no longer lies in; each name once,
+/// missing files left out.
+QStringList examFilesToBackUp(const QString &database, const QString &dataFolder);
 
 /// The name of a file without its folder, whichever separator the path was written with.
 QString bareFileName(const QString &path);

@@ -35,6 +35,13 @@ int main(int argc, char *argv[])
                        "pasta de dados"),
         QStringLiteral("conexão"));
     parser.addOption(server);
+    const QCommandLineOption import(
+        QStringLiteral("importar"),
+        QStringLiteral("com --servidor: leva para o banco de dados, que deve estar vazio, o "
+                       "cadastro e os arquivos de exames da pasta de dados de um computador só "
+                       "<pasta>"),
+        QStringLiteral("pasta"));
+    parser.addOption(import);
     parser.addPositionalArgument(
         QStringLiteral("pasta"),
         QStringLiteral("pasta de dados (padrão: %1)").arg(clinora::defaultDataFolder()));
@@ -45,7 +52,11 @@ int main(int argc, char *argv[])
     try {
         // The group is looked up first, so that a mistyped name leaves no folder behind.
         const unsigned groupId = parser.isSet(group) ? clinora::groupId(parser.value(group)) : 0;
-        if (parser.isSet(server))
+        if (parser.isSet(import) && !parser.isSet(server))
+            throw clinora::Error(QStringLiteral("--importar só vale junto com --servidor."));
+        if (parser.isSet(import))
+            clinora::importDataFolder(parser.value(import), folder, parser.value(server));
+        else if (parser.isSet(server))
             clinora::createServerDataFolder(folder, parser.value(server));
         else
             clinora::createDataFolder(folder);

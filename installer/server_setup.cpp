@@ -7,10 +7,13 @@
 #include "errors.h"
 #include "folders.h"
 #include "schema.h"
+#include "server_snapshot.h"
+#include "snapshot.h"
 
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace clinora {
 
@@ -62,6 +65,27 @@ void createSchema(QSqlDatabase &db)
     }
 }
 
+/// Creates the schema and loads a register into it, in one transaction.
+void importRegister(QSqlDatabase &db, const QString &database, const QStringList &examFiles)
+{
+    QSqlQuery query(db);
+    if (!db.transaction())
+        throw DatabaseError(connectionErrorText(db.lastError(), db));
+    try {
+        for (const QString &statement : serverSchemaStatements())
+            execute(query, statement);
+        loadRegisterIntoServer(db, database, examFiles);
+        execute(query, QStringLiteral("SELECT count(*) FROM usuarios"));
+        if (query.next() && query.value(0).toLongLong() == 0)
+            addLockedAdmin(query);
+        if (!db.commit())
+            throw DatabaseError(connectionErrorText(db.lastError(), db));
+    } catch (const Error &) {
+        db.rollback();
+        throw;
+    }
+}
+
 void pointFolderAt(const QString &folder, const QString &server)
 {
     if (!QDir().mkpath(joinPath(folder, QStringLiteral("ex"))))
@@ -96,6 +120,31 @@ void createServerDataFolder(const QString &folder, const QString &server)
                                "Clinora; nada foi alterado. Indique um banco de dados vazio.")
                     .arg(DatabaseLocation{{}, checked}.shown()));
         }
+    }
+    pointFolderAt(folder, checked);
+}
+
+void importDataFolder(const QString &source, const QString &folder, const QString &server)
+{
+    const QString checked = checkedServerConnection(server);
+    // The folder's database may be in use: its register is taken from a consistent copy.
+    const QTemporaryDir copy;
+    if (!copy.isValid())
+        throw InOutError(QStringLiteral("Não foi possível criar uma pasta temporária: %1")
+                             .arg(copy.errorString()));
+    const QString database = copy.filePath(QStringLiteral("med.mdb"));
+    copyDatabase(databasePath(source), database);
+    checkClinoraDatabaseFile(database);
+    const QStringList examFiles = examFilesToBackUp(database, source);
+    {
+        const SetupConnectionCloser closer;
+        QSqlDatabase db = openServer(checked, SetupConnection);
+        if (contentsOf(db) != ServerContents::Empty)
+            throw DatabaseError(
+                QStringLiteral("O banco de dados %1 não está vazio; nada foi alterado. O cadastro "
+                               "só é importado para um banco de dados sem nenhuma tabela.")
+                    .arg(DatabaseLocation{{}, checked}.shown()));
+        importRegister(db, database, examFiles);
     }
     pointFolderAt(folder, checked);
 }

@@ -2,7 +2,6 @@
 
 #include "archive.h"
 #include "data_folder_lock.h"
-#include "database_location.h"
 #include "durable_files.h"
 #include "errors.h"
 #include "folders.h"
@@ -232,6 +231,19 @@ QStringList DataFolderRestore::stagedExamNames() const
         .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+QString DataFolderRestore::stagedDatabase() const
+{
+    return staged(DatabaseName);
+}
+
+QStringList DataFolderRestore::stagedExamFiles() const
+{
+    QStringList files;
+    for (const QString &name : stagedExamNames())
+        files.append(staged(ExamFolder + u'/' + name));
+    return files;
+}
+
 QStringList DataFolderRestore::stagedNames() const
 {
     QStringList names = QDir(joinPath(m_staging.path(), NewFolder))
@@ -243,12 +255,6 @@ QStringList DataFolderRestore::stagedNames() const
 
 void DataFolderRestore::check() const
 {
-    // The archive would replace a med.mdb that nobody uses, leaving the server as it was.
-    if (worksOnServer(m_folder))
-        throw Error(QStringLiteral(
-            "Esta pasta de dados trabalha com o banco de dados do servidor (servidor.cfg), e a "
-            "restauração por este programa só substitui o banco de dados de um computador só. "
-            "Nada foi alterado: restaure no servidor, com as ferramentas do PostgreSQL."));
     const QStringList names = stagedNames();
     const QStringList reserved = reservedNames(m_folder);
     for (const QString &name : names) {

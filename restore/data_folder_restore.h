@@ -44,6 +44,9 @@ public:
     QStringList stagedNames() const;
     /// The exam files staged (the archive's entries "ex/<name>"), by name.
     QStringList stagedExamNames() const;
+    /// Where the staged database and exam files lie, for a restore into a server.
+    QString stagedDatabase() const;
+    QStringList stagedExamFiles() const;
 
     /// Called with a step's position and the number of steps before each step of the commit is
     /// made, and once more (position = number) when all are made.

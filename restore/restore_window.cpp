@@ -3,10 +3,12 @@
 #include "application_setup.h"
 #include "data_folder_lock.h"
 #include "data_folder_restore.h"
+#include "database_location.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "folders.h"
 #include "guarded.h"
+#include "server_restore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <memory>
 
 namespace clinora::restore {
 
@@ -115,7 +118,11 @@ void TForm1::Button2Click()
             QStringLiteral("Error - nenhum arquivo de backup encontrado no arquivo zip"));
         return;
     }
-    // Every running clinodesk holds this lock shared: a database in use is never replaced.
+    // Every running clinodesk holds the server's lock shared, and the data folder's too: a
+    // register in use is never replaced.
+    std::unique_ptr<ServerRestore> server;
+    if (worksOnServer(DataFolder()))
+        server = std::make_unique<ServerRestore>(databaseLocation(DataFolder()).server);
     DataFolderLock lock(DataFolder());
     if (!lock.tryLockExclusive())
         throw Error(QStringLiteral("O banco de dados está em uso: o Clinora está aberto nesta ou "
@@ -129,7 +136,10 @@ void TForm1::Button2Click()
         return;
     }
     restore.check();
-    restore.commit();
+    if (server)
+        server->load(restore.stagedDatabase(), restore.stagedExamFiles());
+    else
+        restore.commit();
     Label6->hide();
     dialogs().information(QStringLiteral("Backup restaurado com sucesso!"));
 }

@@ -1,0 +1,68 @@
+#include "server_restore.h"
+
+#include "connection.h"
+#include "errors.h"
+#include "server_snapshot.h"
+
+#include <QSqlDatabase>
+#include <QUuid>
+
+namespace clinora::restore {
+
+QString serverInUseText(int workstations)
+{
+    if (workstations == 0)
+        return QStringLiteral("Outra restauração de dados está em andamento neste banco de dados. "
+                              "Aguarde o término dela. Nada foi alterado.");
+    if (workstations == 1)
+        return QStringLiteral("Há 1 estação de trabalho com o Clinora aberto neste banco de "
+                              "dados. Feche o Clinora nela e tente de novo. Nada foi alterado.");
+    return QStringLiteral("Há %1 estações de trabalho com o Clinora aberto neste banco de dados. "
+                          "Feche o Clinora em todas elas e tente de novo. Nada foi alterado.")
+        .arg(workstations);
+}
+
+ServerRestore::ServerRestore(const QString &server)
+    : m_name(QStringLiteral("clinora-restore-") + QUuid::createUuid().toString(QUuid::Id128))
+{
+    bool locked = false;
+    int holders = 0;
+    try {
+        const QSqlDatabase db = openServerConnection(server, m_name);
+        locked = tryLockServerExclusive(db);
+        if (!locked)
+            holders = serverLockHolders(db);
+    } catch (const Error &) {
+        closeConnection(m_name);
+        throw;
+    }
+    if (!locked) {
+        closeConnection(m_name);
+        throw Error(serverInUseText(holders));
+    }
+}
+
+ServerRestore::~ServerRestore()
+{
+    // The lock goes with the connection.
+    closeConnection(m_name);
+}
+
+void ServerRestore::load(const QString &databaseFile, const QStringList &examFiles)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    try {
+        if (!db.transaction())
+            throw DatabaseError(serverErrorText(db.lastError(), db));
+        loadRegisterIntoServer(db, databaseFile, examFiles);
+        if (!db.commit())
+            throw DatabaseError(serverErrorText(db.lastError(), db));
+    } catch (const Error &error) {
+        db.rollback();
+        throw Error(QStringLiteral("Não foi possível restaurar o backup: %1\nNada foi alterado: o "
+                                   "banco de dados do servidor continua como estava.")
+                        .arg(error.message()));
+    }
+}
+
+} // namespace clinora::restore
