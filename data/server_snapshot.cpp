@@ -173,8 +173,8 @@ void moveNumberingPastRestored(const QSqlDatabase &server)
                                     quotedName(server, column.name)));
         }
     }
-    execute(query, QStringLiteral("SELECT setval('%1', coalesce(max(substring(nome FROM "
-                                  "'^([0-9]{1,18})(\\.|$)')::bigint), 0) + 1, false) FROM "
+    execute(query, QStringLiteral("SELECT setval('%1', coalesce(max(substring(nome COLLATE "
+                                  "\"C\" FROM '^([0-9]{1,18})(\\.|$)')::bigint), 0) + 1, false) FROM "
                                   "(SELECT arquivo AS nome FROM %2 UNION ALL SELECT arquivo FROM "
                                   "exames) AS nomes")
                        .arg(ServerExamNumbers, ServerExamFiles));
@@ -192,8 +192,12 @@ void storeExamFiles(const QSqlDatabase &server, const QStringList &examFiles)
         if (!file.open(QIODevice::ReadOnly))
             throw InOutError(QStringLiteral("Não foi possível ler o arquivo de exame \"%1\": %2")
                                  .arg(path, file.errorString()));
+        QByteArray content = file.readAll();
+        // An empty file is empty bytes, never NULL.
+        if (content.isNull())
+            content = QByteArray("");
         insert.bindValue(0, bareFileName(path));
-        insert.bindValue(1, file.readAll());
+        insert.bindValue(1, content);
         execute(insert);
     }
 }

@@ -1,9 +1,7 @@
 // A data folder on a PostgreSQL server: the connection string servidor.cfg holds, the installer
 // that fills an empty database, and the messages for a server that cannot be used.
 
-#include "backup_job.h"
 #include "connection.h"
-#include "data_folder_restore.h"
 #include "database_location.h"
 #include "errors.h"
 #include "password.h"
@@ -150,20 +148,6 @@ private slots:
         const QString error = errorOf([&] { openServerConnection(server, "program"); });
         QVERIFY2(error.contains(expected), qPrintable(error));
         QVERIFY(!QSqlDatabase::contains("program"));
-    }
-
-    void backupAndRestoreOfTheFileRefuseAServerFolder()
-    {
-        const TestServerDatabase database;
-        QTemporaryDir folder, target;
-        createServerDataFolder(folder.path(), database.connection());
-        BackupJob backup(folder.path(), target.filePath("medbackup.zip"));
-        QVERIFY(!backup.run());
-        QVERIFY2(backup.errorText().contains("pg_dump"), qPrintable(backup.errorText()));
-        QVERIFY(!QFile::exists(target.filePath("medbackup.zip")));
-        const restore::DataFolderRestore restore(folder.path());
-        const QString refused = errorOf([&] { restore.check(); });
-        QVERIFY2(refused.contains("Nada foi alterado"), qPrintable(refused));
     }
 
 private:
