@@ -17,7 +17,8 @@ public:
     BackupJob(const QString &dataFolder, const QString &archivePath);
 
     /// Called now and then while the archive is written, with the bytes written so far and the
-    /// bytes to write; returning false cancels the backup, leaving no archive.
+    /// bytes to write, and while a server's register is read, with both 0; returning false
+    /// cancels the backup, leaving no archive.
     using OnProgress = std::function<bool(qint64 written, qint64 total)>;
     void setOnProgress(OnProgress onProgress) { m_onProgress = std::move(onProgress); }
 

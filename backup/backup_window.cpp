@@ -244,6 +244,9 @@ void TForm25::showBackupRunning(bool running)
 
 void TForm25::showProgress(qint64 written, qint64 total)
 {
+    // A server's register is still being read: the archive's size is not known yet.
+    if (total == 0)
+        return;
     // In kilobytes, so that databases of gigabytes fit the bar.
     ProgressBar1->setMaximum(int(std::max<qint64>(total / 1024, 1)));
     ProgressBar1->setValue(int(written / 1024));

@@ -20,7 +20,8 @@ namespace restore {
 /// second name before the new database is renamed over it, so that med.mdb never goes missing.
 /// A failure undoes the moves in reverse order; a restore cut short (the program killed, the
 /// power lost) is finished or undone from its plan by finishInterruptedRestore. The caller holds
-/// the data folder's lock exclusively throughout.
+/// the data folder's lock exclusively throughout. For a data folder that works on a server only
+/// the staging and its checks are used: ServerRestore loads the staged files into the server.
 class DataFolderRestore {
 public:
     /// Raises InOutError when no staging folder can be created in the data folder.

@@ -1,4 +1,5 @@
-// restaura: puts the database of a backup archive back into the data folder.
+// restaura: puts the register of a backup archive back into the data folder, or into the server
+// database the data folder works on.
 
 #include "application_setup.h"
 #include "restore_window.h"

@@ -439,6 +439,28 @@ private slots:
         QCOMPARE(rowsOf({databasePath(restored.path()), {}}), before);
     }
 
+    void aBackupCancelledWhileTheRegisterIsReadLeavesNothing()
+    {
+        TestDataFolder folder;
+        seed(folder);
+        folder.exec("INSERT INTO Consultas (Cod_pac) SELECT 7 FROM generate_series(1, 600)");
+        const QString archive = m_archives.filePath("cancelado.zip");
+        BackupJob job(folder.path(), archive);
+        QList<qint64> totals;
+        job.setOnProgress([&](qint64, qint64 total) {
+            totals.append(total);
+            return false;
+        });
+        QVERIFY(!job.run());
+        QVERIFY(job.cancelled());
+        QCOMPARE(job.errorText(), QString());
+        QCOMPARE(totals, QList<qint64>{0});
+        QVERIFY(!QFile::exists(archive));
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"cont.cfg", "ex", "servidor.cfg", "setup.cfg"}));
+    }
+
     void importMovesAFileFolderIntoAnEmptyServer()
     {
         QTemporaryDir source;
