@@ -3,6 +3,7 @@
 // import of a data folder of one computer.
 
 #include "backup_job.h"
+#include "backup_window.h"
 #include "connection.h"
 #include "data_folder_setup.h"
 #include "errors.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -459,6 +461,54 @@ private slots:
         QCOMPARE(
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{"cont.cfg", "ex", "servidor.cfg", "setup.cfg"}));
+    }
+
+    // The window runs the backup of a server as it does the file's, its progress and its
+    // cancel button included.
+    void theBackupWindowBacksUpTheServer_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void theBackupWindowBacksUpTheServer()
+    {
+        QFETCH(bool, cancel);
+        TestDataFolder folder;
+        seed(folder);
+        const QStringList original = rowsOf(folder.location());
+        QTemporaryDir destination;
+        ScriptedDialogs dialogs;
+        TForm25 form;
+        form.show();
+        dialogs.answerFile(destination.path());
+        form.BitBtn1Click();
+        QStringList progress;
+        connect(form.ProgressBar1, &QProgressBar::valueChanged, form.Button3, [&] {
+            progress.append(form.ProgressBar1->text());
+            if (cancel && form.Button3->isVisible())
+                QTest::mouseClick(form.Button3, Qt::LeftButton);
+        });
+        form.BitBtn2->click();
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(dialogs.texts(Kind::Error).isEmpty());
+        const QStringList archives = QDir(destination.path()).entryList(QDir::Files);
+        if (cancel) {
+            QCOMPARE(dialogs.texts(Kind::Message),
+                     QStringList{"Backup cancelado. Nenhum arquivo foi gravado."});
+            QCOMPARE(archives, QStringList());
+            QCOMPARE(QDir(folder.path()).entryList({".backup-*"}, QDir::Dirs | QDir::Hidden),
+                     QStringList());
+            return;
+        }
+        QVERIFY2(progress.last().contains("gravados"), qPrintable(progress.last()));
+        QCOMPARE(dialogs.texts(Kind::Information), QStringList{"Backup realizado com sucesso!"});
+        QCOMPARE(archives.size(), 1);
+        QTemporaryDir restored;
+        createDataFolder(restored.path());
+        QCOMPARE(restoreWithWindow(restored.path(), destination.filePath(archives[0])),
+                 QStringList{Success});
+        QCOMPARE(rowsOf({databasePath(restored.path()), {}}), original);
     }
 
     void importMovesAFileFolderIntoAnEmptyServer()
