@@ -17,7 +17,9 @@
 namespace clinora {
 
 namespace {
-// How many rows or files are copied between two questions to keepGoing.
+// How many rows go into one INSERT, and how many rows or files are copied between two
+// questions to keepGoing (a multiple of the first).
+constexpr int RowsPerInsert = 100;
 constexpr int RowsPerQuestion = 500;
 
 /// The name of a connection of the copy's own, closed with the object: declared before the
@@ -95,8 +97,28 @@ QVariant copiedValue(const QString &table, const QString &column, const QVariant
     return datasetValue(value);
 }
 
-/// Copies every row of a table into the same table of another database, one row at a time.
-/// False when keepGoing answered false.
+/// An INSERT of a number of rows into the given columns of a table.
+QString insertStatement(const QSqlDatabase &db, const QString &table, const QStringList &columns,
+                        qsizetype rows)
+{
+    QStringList placeholders;
+    placeholders.fill(QStringLiteral("?"), columns.size());
+    QStringList values;
+    values.fill(u'(' + placeholders.join(QStringLiteral(", ")) + u')', rows);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(quotedName(db, table), quotedList(db, columns), values.join(QStringLiteral(", ")));
+}
+
+void insertRows(QSqlQuery &insert, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        insert.bindValue(i, values[i]);
+    execute(insert);
+}
+
+/// Copies every row of a table into the same table of another database, reading one row at a
+/// time and writing them by the hundred: a server takes a statement per round trip. False when
+/// keepGoing answered false.
 bool copyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &table,
               const std::function<bool()> &keepGoing)
 {
@@ -107,21 +129,27 @@ bool copyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &t
     execute(rows, QStringLiteral("SELECT %1 FROM %2")
                       .arg(quotedList(from, columns), quotedName(from, table)));
     QSqlQuery insert(to);
-    QStringList placeholders;
-    placeholders.fill(QStringLiteral("?"), columns.size());
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quotedName(to, table), quotedList(to, columns),
-                                 placeholders.join(QStringLiteral(", ")))))
+    if (!insert.prepare(insertStatement(to, table, columns, RowsPerInsert)))
         throw DatabaseError(databaseErrorText(insert));
+    QVariantList pending;
     for (int count = 1; rows.next(); ++count) {
         for (int i = 0; i < columns.size(); ++i)
-            insert.bindValue(i, copiedValue(table, columns[i], rows.value(i)));
-        execute(insert);
+            pending.append(copiedValue(table, columns[i], rows.value(i)));
+        if (count % RowsPerInsert != 0)
+            continue;
+        insertRows(insert, pending);
+        pending.clear();
         if (count % RowsPerQuestion == 0 && keepGoing && !keepGoing())
             return false;
     }
     if (rows.lastError().isValid())
         throw DatabaseError(databaseErrorText(rows));
+    if (!pending.isEmpty()) {
+        QSqlQuery last(to);
+        if (!last.prepare(insertStatement(to, table, columns, pending.size() / columns.size())))
+            throw DatabaseError(databaseErrorText(last));
+        insertRows(last, pending);
+    }
     return true;
 }
 
@@ -173,11 +201,12 @@ void moveNumberingPastRestored(const QSqlDatabase &server)
                                     quotedName(server, column.name)));
         }
     }
-    execute(query, QStringLiteral("SELECT setval('%1', coalesce(max(substring(nome COLLATE "
-                                  "\"C\" FROM '^([0-9]{1,18})(\\.|$)')::bigint), 0) + 1, false) FROM "
-                                  "(SELECT arquivo AS nome FROM %2 UNION ALL SELECT arquivo FROM "
-                                  "exames) AS nomes")
-                       .arg(ServerExamNumbers, ServerExamFiles));
+    execute(query,
+            QStringLiteral("SELECT setval('%1', coalesce(max(substring(nome COLLATE "
+                           "\"C\" FROM '^([0-9]{1,18})(\\.|$)')::bigint), 0) + 1, false) FROM "
+                           "(SELECT arquivo AS nome FROM %2 UNION ALL SELECT arquivo FROM "
+                           "exames) AS nomes")
+                .arg(ServerExamNumbers, ServerExamFiles));
 }
 
 void storeExamFiles(const QSqlDatabase &server, const QStringList &examFiles)
