@@ -161,6 +161,28 @@ QString backUp(const QString &folder, const QString &archive)
     return {};
 }
 
+/// The program started on a data folder in a process of its own (tests/support/workstation.cpp):
+/// "pronto" once its start-up is done, or "erro" and what stopped it.
+QString startWorkstation(QProcess &process, const QString &folder)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(WORKSTATION, {folder});
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(60000))
+            return "sem resposta";
+    }
+    return QString::fromUtf8(process.readLine()).trimmed();
+}
+
+void stopWorkstation(QProcess &process)
+{
+    if (process.state() != QProcess::Running)
+        return;
+    process.write("sair\n");
+    if (!process.waitForFinished(30000))
+        process.kill();
+}
+
 /// Restores an archive through the restore window, as the user does; what it showed.
 QStringList restoreWithWindow(const QString &folder, const QString &archive)
 {
@@ -304,6 +326,38 @@ private slots:
         // Once they are closed, the restore goes through.
         open.clear();
         QCOMPARE(restoreWithWindow(target.path(), archive), QStringList{Success});
+    }
+
+    // The same with the program itself: its start-up holds the lock, and a start-up during a
+    // restore tells the user why it cannot open.
+    void theProgramAndTheRestoreKeepEachOtherOut()
+    {
+        TestDataFolder folder;
+        seed(folder);
+        const QString archive = m_archives.filePath("programa.zip");
+        QCOMPARE(backUp(folder.path(), archive), QString());
+        const QString before = serverState(folder.location().server);
+        // Other computers: data folders of their own on the same server.
+        QTemporaryDir reception, office;
+        createServerDataFolder(reception.path(), folder.location().server);
+        createServerDataFolder(office.path(), folder.location().server);
+        QProcess first, second;
+        QCOMPARE(startWorkstation(first, reception.path()), QString("pronto"));
+        QCOMPARE(startWorkstation(second, office.path()), QString("pronto"));
+        const QString refused = restoreWithWindow(folder.path(), archive).join("\n");
+        QVERIFY2(refused.contains("Há 2 estações de trabalho"), qPrintable(refused));
+        QCOMPARE(serverState(folder.location().server), before);
+        stopWorkstation(first);
+        stopWorkstation(second);
+
+        const restore::ServerRestore restore(folder.location().server);
+        QProcess starting;
+        const QString started = startWorkstation(starting, office.path());
+        QVERIFY2(started.startsWith("erro ") &&
+                     started.contains("A restauração de dados está em andamento"),
+                 qPrintable(started));
+        QVERIFY(starting.waitForFinished(30000));
+        QVERIFY(starting.exitCode() != 0);
     }
 
     void aWorkstationStartingDuringARestoreIsToldSo()
