@@ -109,11 +109,15 @@ QString insertStatement(const QSqlDatabase &db, const QString &table, const QStr
         .arg(quotedName(db, table), quotedList(db, columns), values.join(QStringLiteral(", ")));
 }
 
-void insertRows(QSqlQuery &insert, const QVariantList &values)
+/// Raises DatabaseError naming the table, whose rows the message alone would not name.
+void insertRows(QSqlQuery &insert, const QString &table, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         insert.bindValue(i, values[i]);
-    execute(insert);
+    if (!insert.exec())
+        throw DatabaseError(QStringLiteral("os registros da tabela %1 não puderam ser gravados "
+                                           "(%2)")
+                                .arg(table, databaseErrorText(insert)));
 }
 
 /// Copies every row of a table into the same table of another database, reading one row at a
@@ -137,7 +141,7 @@ bool copyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &t
             pending.append(copiedValue(table, columns[i], rows.value(i)));
         if (count % RowsPerInsert != 0)
             continue;
-        insertRows(insert, pending);
+        insertRows(insert, table, pending);
         pending.clear();
         if (count % RowsPerQuestion == 0 && keepGoing && !keepGoing())
             return false;
@@ -148,7 +152,7 @@ bool copyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &t
         QSqlQuery last(to);
         if (!last.prepare(insertStatement(to, table, columns, pending.size() / columns.size())))
             throw DatabaseError(databaseErrorText(last));
-        insertRows(last, pending);
+        insertRows(last, table, pending);
     }
     return true;
 }

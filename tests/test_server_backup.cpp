@@ -413,7 +413,7 @@ private slots:
         QTest::newRow("refusing trigger") << "trigger"
                                           << "exame recusado";
         QTest::newRow("value the server refuses") << "bad date"
-                                                  << "Nada foi alterado";
+                                                  << "os registros da tabela Consultas";
         QTest::newRow("damaged database") << "damaged"
                                           << "não é um banco de dados do Clinora válido";
         QTest::newRow("damaged exam file") << "damaged exam"
