@@ -21,7 +21,6 @@
 #include "zip_fixtures.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,8 +73,7 @@ QStringList rows(const QSqlDatabase &db)
 QStringList rowsOf(const DatabaseLocation &location)
 {
     const QString name = "check-rows";
-    QStringList lines;
-    lines = rows(openConnection(location, name));
+    const QStringList lines = rows(openConnection(location, name));
     closeConnection(name);
     return lines;
 }
