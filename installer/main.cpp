@@ -54,6 +54,9 @@ int main(int argc, char *argv[])
         const unsigned groupId = parser.isSet(group) ? clinora::groupId(parser.value(group)) : 0;
         if (parser.isSet(import) && !parser.isSet(server))
             throw clinora::Error(QStringLiteral("--importar só vale junto com --servidor."));
+        // Made-up patients would be mixed into the clinic's real register.
+        if (parser.isSet(import) && parser.isSet(samples))
+            throw clinora::Error(QStringLiteral("--exemplos não vale junto com --importar."));
         if (parser.isSet(import))
             clinora::importDataFolder(parser.value(import), folder, parser.value(server));
         else if (parser.isSet(server))
