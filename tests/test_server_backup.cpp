@@ -373,6 +373,13 @@ private slots:
                 QVERIFY2(error.message().contains(restoring), qPrintable(error.message()));
             }
             QVERIFY(!workstation.connected());
+            try {
+                const restore::ServerRestore second(folder.location().server);
+                QFAIL("two restores at once");
+            } catch (const Error &error) {
+                QVERIFY2(error.message().contains("Outra restauração de dados está em andamento"),
+                         qPrintable(error.message()));
+            }
         }
         workstation.connect();
         // A workstation whose connection was lost takes the lock again with the new one.
