@@ -73,7 +73,7 @@ QStringList rows(const QSqlDatabase &db)
 QStringList rowsOf(const DatabaseLocation &location)
 {
     const QString name = "check-rows";
-    const QStringList lines = rows(openConnection(location, name));
+    QStringList lines = rows(openConnection(location, name));
     closeConnection(name);
     return lines;
 }
