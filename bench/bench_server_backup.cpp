@@ -87,7 +87,8 @@ void restoreArchive(const QString &folder, const QString &archive)
     if (!restore.stage(zip))
         qFatal("the archive could not be extracted");
     restore.check();
-    server.load(restore.stagedDatabase(), restore.stagedExamFiles());
+    server.load(restore.stagedDatabase(), restore.stagedExamFiles(),
+                joinPath(folder, QStringLiteral("med.old")));
 }
 
 /// One scenario in this process: its runs, their times, and the process's peak memory.

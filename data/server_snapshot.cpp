@@ -217,7 +217,8 @@ void storeExamFiles(const QSqlDatabase &server, const QStringList &examFiles)
 {
     QSqlQuery insert(server);
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 (arquivo, conteudo) VALUES (?, ?) ON "
-                                       "CONFLICT (arquivo) DO NOTHING")
+                                       "CONFLICT (arquivo) DO UPDATE SET conteudo = "
+                                       "EXCLUDED.conteudo")
                             .arg(ServerExamFiles)))
         throw DatabaseError(databaseErrorText(insert));
     for (const QString &path : examFiles) {
@@ -257,7 +258,7 @@ bool copyServerRegister(const QString &server, const QString &databaseFile,
         if (!copyRows(from, to, table, keepGoing))
             return false;
     }
-    if (!writeExamFiles(from, examFolder, keepGoing))
+    if (!examFolder.isEmpty() && !writeExamFiles(from, examFolder, keepGoing))
         return false;
     execute(fromQuery, QStringLiteral("COMMIT"));
     // The name order is filled in once, and its triggers keep it from then on.
@@ -275,7 +276,6 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     QSqlQuery serverQuery(server);
     for (const QString &table : schemaTables())
         execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(quotedName(server, table)));
-    execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(ServerExamFiles));
     QSqlQuery fromQuery(from);
     // One state of the file, should another program write to it meanwhile.
     execute(fromQuery, QStringLiteral("BEGIN"));

@@ -137,7 +137,8 @@ void TForm1::Button2Click()
     }
     restore.check();
     if (server)
-        server->load(restore.stagedDatabase(), restore.stagedExamFiles());
+        server->load(restore.stagedDatabase(), restore.stagedExamFiles(),
+                     joinPath(DataFolder(), QStringLiteral("med.old")));
     else
         restore.commit();
     Label6->hide();

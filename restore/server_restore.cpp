@@ -1,9 +1,12 @@
 #include "server_restore.h"
 
 #include "connection.h"
+#include "durable_files.h"
 #include "errors.h"
 #include "server_snapshot.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QUuid>
 
@@ -23,7 +26,8 @@ QString serverInUseText(int workstations)
 }
 
 ServerRestore::ServerRestore(const QString &server)
-    : m_name(QStringLiteral("clinora-restore-") + QUuid::createUuid().toString(QUuid::Id128))
+    : m_server(server),
+      m_name(QStringLiteral("clinora-restore-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     bool locked = false;
     int holders = 0;
@@ -48,7 +52,29 @@ ServerRestore::~ServerRestore()
     closeConnection(m_name);
 }
 
-void ServerRestore::load(const QString &databaseFile, const QStringList &examFiles)
+void ServerRestore::load(const QString &databaseFile, const QStringList &examFiles,
+                         const QString &oldDatabase)
+{
+    // A wrong archive must not cost the register it replaced. No workstation writes while the
+    // lock is held, so the copy is the register the load replaces.
+    const QString copy = oldDatabase + QStringLiteral(".novo");
+    QFile::remove(copy);
+    const auto removeCopy = qScopeGuard([&copy] { QFile::remove(copy); });
+    try {
+        copyServerRegister(m_server, copy, QString());
+    } catch (const Error &error) {
+        throw Error(QStringLiteral("Não foi possível guardar o banco de dados atual antes da "
+                                   "restauração: %1\nNada foi alterado.")
+                        .arg(error.message()));
+    }
+    replaceRegister(databaseFile, examFiles);
+    if (!renameOver(copy, oldDatabase))
+        throw Error(QStringLiteral("O backup foi restaurado, mas o banco de dados substituído não "
+                                   "pôde ser guardado como \"%1\".")
+                        .arg(oldDatabase));
+}
+
+void ServerRestore::replaceRegister(const QString &databaseFile, const QStringList &examFiles)
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     try {

@@ -18,10 +18,16 @@ public:
     ServerRestore &operator=(const ServerRestore &) = delete;
 
     /// Replaces the register with that of a database file of this system and its exam files, in
-    /// one transaction. Raises Error, leaving the server as it was.
-    void load(const QString &databaseFile, const QStringList &examFiles);
+    /// one transaction, and keeps the replaced register as a database file at oldDatabase, as a
+    /// data folder keeps its replaced med.mdb; the replaced exam files stay on the server. Raises
+    /// Error, leaving the server and oldDatabase as they were.
+    void load(const QString &databaseFile, const QStringList &examFiles,
+              const QString &oldDatabase);
 
 private:
+    void replaceRegister(const QString &databaseFile, const QStringList &examFiles);
+
+    QString m_server;
     QString m_name;
 };
 
