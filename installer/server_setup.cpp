@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace clinora {
 
@@ -48,15 +49,14 @@ ServerContents contentsOf(QSqlDatabase &db)
     return ServerContents::Clinora;
 }
 
-void createSchema(QSqlDatabase &db)
+/// Runs work in one transaction on the server: all of it is written, or none.
+void inOneTransaction(QSqlDatabase &db, const std::function<void(QSqlQuery &)> &work)
 {
     QSqlQuery query(db);
     if (!db.transaction())
         throw DatabaseError(connectionErrorText(db.lastError(), db));
     try {
-        for (const QString &statement : serverSchemaStatements())
-            execute(query, statement);
-        addLockedAdmin(query);
+        work(query);
         if (!db.commit())
             throw DatabaseError(connectionErrorText(db.lastError(), db));
     } catch (const Error &) {
@@ -65,25 +65,26 @@ void createSchema(QSqlDatabase &db)
     }
 }
 
+void createSchema(QSqlDatabase &db)
+{
+    inOneTransaction(db, [](QSqlQuery &query) {
+        for (const QString &statement : serverSchemaStatements())
+            execute(query, statement);
+        addLockedAdmin(query);
+    });
+}
+
 /// Creates the schema and loads a register into it, in one transaction.
 void importRegister(QSqlDatabase &db, const QString &database, const QStringList &examFiles)
 {
-    QSqlQuery query(db);
-    if (!db.transaction())
-        throw DatabaseError(connectionErrorText(db.lastError(), db));
-    try {
+    inOneTransaction(db, [&](QSqlQuery &query) {
         for (const QString &statement : serverSchemaStatements())
             execute(query, statement);
         loadRegisterIntoServer(db, database, examFiles);
         execute(query, QStringLiteral("SELECT count(*) FROM usuarios"));
         if (query.next() && query.value(0).toLongLong() == 0)
             addLockedAdmin(query);
-        if (!db.commit())
-            throw DatabaseError(connectionErrorText(db.lastError(), db));
-    } catch (const Error &) {
-        db.rollback();
-        throw;
-    }
+    });
 }
 
 void pointFolderAt(const QString &folder, const QString &server)
