@@ -7,12 +7,14 @@
 #include "guarded.h"
 
 #include <QDataStream>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <algorithm>
@@ -40,9 +42,13 @@ public:
                const QModelIndex &index) const override
     {
         const QString text = index.data().toString();
-        if (!paintPlainCell(painter, option, text))
-            QStyledItemDelegate::paint(painter, option, index);
         const auto &callback = m_grid->onDrawColumnCell();
+        // A plain cell that the callback paints over whole is not drawn first: the search's
+        // marks cover a cell in every row of a filtered list.
+        const auto &covers = m_grid->coversCell();
+        const bool covered = callback && covers && isPlain(option) && covers(text);
+        if (!covered && !paintPlainCell(painter, option, text))
+            QStyledItemDelegate::paint(painter, option, index);
         if (!callback)
             return;
         painter->save();
@@ -67,12 +73,18 @@ public:
     }
 
 private:
-    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
-                        const QString &text) const
+    /// Not selected, not current, not being edited, and enabled.
+    static bool isPlain(const QStyleOptionViewItem &option)
     {
         constexpr QStyle::State styled =
             QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
-        if ((option.state & styled) || !(option.state & QStyle::State_Enabled))
+        return !(option.state & styled) && (option.state & QStyle::State_Enabled);
+    }
+
+    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QString &text) const
+    {
+        if (!isPlain(option))
             return false;
         if (text.isEmpty())
             return true;
@@ -187,6 +199,67 @@ private:
     mutable const QStyle *m_style = nullptr;
     mutable QHash<QString, QSize> m_sizes;
     mutable QHash<QByteArray, QPixmap> m_sections;
+};
+
+/// The grid's vertical scroll bar, drawn once per look and then copied: the style fills its
+/// gradients on every drawing, which costs about half a screen of cells, and a search changes the
+/// row count on nearly every keystroke while the slider of a long list keeps its place and size.
+class GridScrollBar : public QScrollBar {
+public:
+    GridScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        // Under the mouse a part of it may be lit or pressed: those looks are left to the style.
+        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const qreal ratio = devicePixelRatio();
+        const QByteArray look = lookOf(option, ratio);
+        auto found = m_looks.constFind(look);
+        if (found == m_looks.cend()) {
+            if (m_looks.size() >= MaxLooks)
+                m_looks.clear();
+            QPixmap picture(size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QPainter picturePainter(&picture);
+            picturePainter.setFont(font());
+            picturePainter.setLayoutDirection(layoutDirection());
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &picturePainter, this);
+            found = m_looks.insert(look, picture);
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, *found);
+    }
+
+private:
+    static constexpr qsizetype MaxLooks = 64;
+
+    /// All that the style's drawing depends on: the places of the parts rather than the values,
+    /// so that lists of different lengths with the same slider share one drawing.
+    QByteArray lookOf(const QStyleOptionSlider &option, qreal ratio) const
+    {
+        QByteArray look;
+        QDataStream stream(&look, QIODevice::WriteOnly);
+        stream << quintptr(style()) << size() << ratio << int(option.state) << int(option.direction)
+               << option.palette.cacheKey() << int(option.orientation) << option.upsideDown
+               << (option.minimum == option.maximum);
+        for (const QStyle::SubControl part :
+             {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddPage,
+              QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarFirst, QStyle::SC_ScrollBarLast,
+              QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarGroove})
+            stream << style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+        return look;
+    }
+
+    QHash<QByteArray, QPixmap> m_looks;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.
@@ -392,6 +465,7 @@ DBGrid::DBGrid(DataSource *source, QWidget *parent)
 {
     setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setVerticalHeader(new GridHeader(Qt::Vertical, this));
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     // The table view keeps the room of the grid lines; paintEvent() draws them.
@@ -542,6 +616,12 @@ Field &DBGrid::columnField(int column) const
 void DBGrid::setOnDrawColumnCell(std::function<void(const GridCell &)> callback)
 {
     m_onDraw = std::move(callback);
+    viewport()->update();
+}
+
+void DBGrid::setCoversCell(std::function<bool(const QString &)> covers)
+{
+    m_covers = std::move(covers);
     viewport()->update();
 }
 

@@ -110,6 +110,10 @@ public:
     /// the user why).
     void setMayDeleteRow(std::function<bool()> check) { m_mayDeleteRow = std::move(check); }
     const std::function<void(const GridCell &)> &onDrawColumnCell() const { return m_onDraw; }
+    /// Tells, from a cell's text, that the cell-drawing callback paints over the whole cell, so
+    /// that the grid need not draw a plain cell's text first.
+    void setCoversCell(std::function<bool(const QString &)> covers);
+    const std::function<bool(const QString &)> &coversCell() const { return m_covers; }
 
     /// A read-only grid neither edits cells in place nor deletes rows with Ctrl+Delete.
     void setReadOnly(bool readOnly);
@@ -140,6 +144,7 @@ private:
     DataSource *m_source;
     DatasetTableModel *m_model;
     std::function<void(const GridCell &)> m_onDraw;
+    std::function<bool(const QString &)> m_covers;
     std::function<void()> m_onDblClick;
     std::function<bool()> m_mayDeleteRow;
     bool m_following = false;

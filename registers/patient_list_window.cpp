@@ -43,6 +43,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     centreOnScreen(this);
 
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
+    DBGrid1->setCoversCell([this](const QString &text) { return m_search.matches(text); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
     DBGrid1->setMayDeleteRow([this] {
         return mayRemovePatient(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asInteger());

@@ -27,7 +27,8 @@ public:
     /// Re-runs the filter after a change of the text; off when the text is empty. A text that
     /// extends the one the dataset was last filtered with tests only the rows shown now.
     void refilter(Dataset &dataset);
-    /// Marks the matched beginning of a cell already drawn the normal way.
+    /// Marks the matched beginning of a cell already drawn the normal way. A cell that
+    /// matches() is drawn over whole, its background included: the grid need not draw it first.
     void drawCell(const GridCell &cell) const;
 
 private:

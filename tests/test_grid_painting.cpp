@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <optional>
@@ -116,15 +117,18 @@ private slots:
         QTest::addColumn<int>("currentRow");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("height");
 
         const QFont tahoma("Tahoma", 8);
         QFont italic("DejaVu Serif", 11);
         italic.setItalic(true);
-        QTest::newRow("wide, first row current") << tahoma << 420 << 0 << false << true;
-        QTest::newRow("narrow names elided") << tahoma << 90 << 2 << false << true;
-        QTest::newRow("the current cell focused") << tahoma << 200 << 3 << true << true;
-        QTest::newRow("italic, ink past the advance") << italic << 120 << 1 << true << true;
-        QTest::newRow("disabled") << tahoma << 200 << 0 << false << false;
+        QTest::newRow("wide, first row current") << tahoma << 420 << 0 << false << true << 240;
+        QTest::newRow("narrow names elided") << tahoma << 90 << 2 << false << true << 240;
+        QTest::newRow("the current cell focused") << tahoma << 200 << 3 << true << true << 240;
+        QTest::newRow("italic, ink past the advance") << italic << 120 << 1 << true << true << 240;
+        QTest::newRow("disabled") << tahoma << 200 << 0 << false << false << 240;
+        QTest::newRow("short, with a scroll bar") << tahoma << 200 << 1 << false << true << 90;
+        QTest::newRow("short, scroll bar disabled") << tahoma << 200 << 4 << false << false << 90;
     }
     void drawsCellsAndHeadersAsTheStyleDoes()
     {
@@ -133,6 +137,7 @@ private slots:
         QFETCH(int, currentRow);
         QFETCH(bool, focused);
         QFETCH(bool, enabled);
+        QFETCH(int, height);
         Dataset patients(m_connection.get(), "ADOTeste");
         patients.sql() << "select inscricao, nome, tel, plano from Pacientes order by inscricao";
         patients.open();
@@ -146,8 +151,8 @@ private slots:
         reference->setModel(grid->model());
         reference->setItemDelegate(new QStyledItemDelegate(reference));
         reference->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setGeometry(0, 0, 540, 240);
-        reference->setGeometry(550, 0, 540, 240);
+        grid->setGeometry(0, 0, 540, height);
+        reference->setGeometry(550, 0, 540, height);
         edit->setGeometry(0, 250, 200, 24);
         window.resize(1100, 280);
         window.show();
@@ -194,6 +199,60 @@ private slots:
             QVERIFY2(titles == expectedTitles, qPrintable(firstDifference(titles, expectedTitles)));
             QVERIFY2(indicator == expectedIndicator,
                      qPrintable(firstDifference(indicator, expectedIndicator)));
+            // The grid's own scroll bar, where the list is longer than the grid.
+            QCOMPARE(grid->verticalScrollBar()->isVisible(), height < 240);
+            QCOMPARE(reference->verticalScrollBar()->isVisible(), height < 240);
+            const QImage bar = image(grid->verticalScrollBar());
+            const QImage expectedBar = image(reference->verticalScrollBar());
+            QVERIFY2(bar == expectedBar, qPrintable(firstDifference(bar, expectedBar)));
+        }
+        if (height < 240) {
+            // The grid follows its scroll bar, and the scroll bar the grid's current row.
+            QScrollBar *scrollBar = grid->verticalScrollBar();
+            scrollBar->setValue(scrollBar->maximum());
+            QVERIFY(grid->rowAt(0) > 0);
+            patients.moveTo(0);
+            QCOMPARE(scrollBar->value(), 0);
+            QCOMPARE(grid->rowAt(0), 0);
+        }
+    }
+
+    void cellsUnderMarksLookAsWhenDrawnFirst()
+    {
+        Dataset patients(m_connection.get(), "ADOTeste");
+        patients.sql() << "select inscricao, nome, tel, plano from Pacientes order by inscricao";
+        patients.open();
+        DataSource source(&patients);
+        PatientSearch search;
+        QWidget window;
+        // One grid draws every cell before the search marks it, the other leaves the cells the
+        // marks cover to them.
+        auto *drawnFirst = new DBGrid(&source, &window);
+        auto *covered = new DBGrid(&source, &window);
+        for (DBGrid *grid : {drawnFirst, covered}) {
+            grid->setOnDrawColumnCell([&](const GridCell &cell) { search.drawCell(cell); });
+            grid->setColumnWidth(1, 90);
+        }
+        covered->setCoversCell([&](const QString &text) { return search.matches(text); });
+        auto *edit = new QLineEdit(&window);
+        drawnFirst->setGeometry(0, 0, 540, 240);
+        covered->setGeometry(550, 0, 540, 240);
+        edit->setGeometry(0, 250, 200, 24);
+        window.resize(1100, 280);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Both with the same current cell, neither focused.
+        edit->setFocus();
+        patients.moveTo(1);
+        QCOMPARE(covered->currentIndex().row(), 1);
+        QCOMPARE(drawnFirst->currentIndex().row(), 1);
+        QCOMPARE(drawnFirst->currentIndex().column(), covered->currentIndex().column());
+        // Marked in the current cell, in names that fit and that are elided, in a number.
+        for (const char *text : {"m", "fran", "1", "ped"}) {
+            search.setText(text);
+            const QImage expected = viewportImage(*drawnFirst);
+            const QImage drawn = viewportImage(*covered);
+            QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
         }
     }
 
