@@ -213,6 +213,7 @@ protected:
     {
         // Under the mouse a part of it may be lit or pressed: those looks are left to the style.
         if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
             QScrollBar::paintEvent(event);
             return;
         }
@@ -221,26 +222,53 @@ protected:
         option.subControls = QStyle::SC_All;
         option.activeSubControls = QStyle::SC_None;
         const qreal ratio = devicePixelRatio();
-        const QByteArray look = lookOf(option, ratio);
-        auto found = m_looks.constFind(look);
+        const QByteArray key = lookOf(option, ratio);
+        auto found = m_looks.constFind(key);
         if (found == m_looks.cend()) {
             if (m_looks.size() >= MaxLooks)
                 m_looks.clear();
-            QPixmap picture(size() * ratio);
-            picture.setDevicePixelRatio(ratio);
-            picture.fill(Qt::transparent);
-            QPainter picturePainter(&picture);
-            picturePainter.setFont(font());
-            picturePainter.setLayoutDirection(layoutDirection());
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &picturePainter, this);
-            found = m_looks.insert(look, picture);
+            found = m_looks.insert(key, draw(option, ratio));
         }
+        // A drawing that covers every pixel spares the grid and the window drawing what lies
+        // beneath the scroll bar each time it changes.
+        setAttribute(Qt::WA_OpaquePaintEvent, found->opaque);
         QPainter painter(this);
-        painter.drawPixmap(0, 0, *found);
+        painter.drawPixmap(0, 0, found->picture);
     }
 
 private:
+    struct Look {
+        QPixmap picture;
+        /// Whether no pixel of it is see-through.
+        bool opaque = false;
+    };
     static constexpr qsizetype MaxLooks = 64;
+
+    Look draw(const QStyleOptionSlider &option, qreal ratio) const
+    {
+        Look look;
+        QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        painter.end();
+        look.opaque = isOpaque(picture);
+        look.picture = QPixmap::fromImage(std::move(picture));
+        return look;
+    }
+
+    static bool isOpaque(const QImage &picture)
+    {
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            if (std::any_of(line, line + picture.width(), [](QRgb p) { return qAlpha(p) < 255; }))
+                return false;
+        }
+        return true;
+    }
 
     /// All that the style's drawing depends on: the places of the parts rather than the values,
     /// so that lists of different lengths with the same slider share one drawing.
@@ -259,7 +287,7 @@ private:
         return look;
     }
 
-    QHash<QByteArray, QPixmap> m_looks;
+    QHash<QByteArray, Look> m_looks;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.

@@ -90,7 +90,7 @@ bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
         }
         return false;
     }
-    if (m_keys.dataset != &dataset || m_keys.stamp != dataset.rowsStamp())
+    if (!hasKeysFor(dataset))
         buildKeys(dataset);
     // A key that differs rules its value out; one that agrees settles it when the search text
     // is no longer than a key.
@@ -106,6 +106,17 @@ bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
             return true;
     }
     return false;
+}
+
+void PatientSearch::prepare(const Dataset &dataset) const
+{
+    if (dataset.active() && dataset.fieldCount() <= MaxKeyedColumns && !hasKeysFor(dataset))
+        buildKeys(dataset);
+}
+
+bool PatientSearch::hasKeysFor(const Dataset &dataset) const
+{
+    return m_keys.dataset == &dataset && m_keys.stamp == dataset.rowsStamp();
 }
 
 void PatientSearch::buildKeys(const Dataset &dataset) const
