@@ -6,7 +6,6 @@
 #include "errors.h"
 #include "guarded.h"
 
-#include <QDataStream>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <algorithm>
+#include <type_traits>
 
 namespace clinora {
 
@@ -124,6 +124,28 @@ private:
     mutable LineLayouts m_layouts;
 };
 
+/// Plain values and texts written one after the other: the key of a kept drawing.
+class LookKey {
+public:
+    template <typename Value> LookKey &operator<<(const Value &value)
+    {
+        static_assert(std::is_trivially_copyable_v<Value>);
+        m_bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+        return *this;
+    }
+    LookKey &operator<<(const QString &text)
+    {
+        *this << text.size();
+        m_bytes.append(reinterpret_cast<const char *>(text.utf16()),
+                       text.size() * qsizetype(sizeof(char16_t)));
+        return *this;
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
 /// A header of the grid: the row indicator or the column titles. Its sections are measured once
 /// per text and drawn once per look, then copied: the row indicator is measured for a couple of
 /// hundred rows whenever the list or the current row changes, and the sections in sight look the
@@ -158,6 +180,11 @@ protected:
     {
         if (!rect.isValid())
             return;
+        // The font is not part of a look: writing it out costs more than copying a section.
+        if (font() != m_paintedFont) {
+            m_sections.clear();
+            m_paintedFont = font();
+        }
         const qreal ratio = painter->device()->devicePixelRatio();
         const QByteArray look = lookOf(logicalIndex, rect.size(), ratio);
         auto found = m_sections.constFind(look);
@@ -185,17 +212,17 @@ private:
         QStyleOptionHeader option;
         initStyleOption(&option);
         initStyleOptionForIndex(&option, logicalIndex);
-        QByteArray look;
-        QDataStream stream(&look, QIODevice::WriteOnly);
-        stream << quintptr(style()) << size << ratio << int(option.state) << int(option.direction)
-               << option.palette.cacheKey() << font().key() << option.section << option.text
-               << int(option.textAlignment) << option.icon.cacheKey() << int(option.iconAlignment)
-               << int(option.position) << int(option.selectedPosition) << int(option.sortIndicator)
-               << int(option.orientation);
-        return look;
+        LookKey look;
+        look << quintptr(style()) << size << ratio << int(option.state) << int(option.direction)
+             << option.palette.cacheKey() << option.section << option.text
+             << int(option.textAlignment) << option.icon.cacheKey() << int(option.iconAlignment)
+             << int(option.position) << int(option.selectedPosition) << int(option.sortIndicator)
+             << int(option.orientation);
+        return look.bytes();
     }
 
     mutable QFont m_font;
+    mutable QFont m_paintedFont;
     mutable const QStyle *m_style = nullptr;
     mutable QHash<QString, QSize> m_sizes;
     mutable QHash<QByteArray, QPixmap> m_sections;
@@ -274,17 +301,16 @@ private:
     /// so that lists of different lengths with the same slider share one drawing.
     QByteArray lookOf(const QStyleOptionSlider &option, qreal ratio) const
     {
-        QByteArray look;
-        QDataStream stream(&look, QIODevice::WriteOnly);
-        stream << quintptr(style()) << size() << ratio << int(option.state) << int(option.direction)
-               << option.palette.cacheKey() << int(option.orientation) << option.upsideDown
-               << (option.minimum == option.maximum);
+        LookKey look;
+        look << quintptr(style()) << size() << ratio << int(option.state) << int(option.direction)
+             << option.palette.cacheKey() << int(option.orientation) << option.upsideDown
+             << (option.minimum == option.maximum);
         for (const QStyle::SubControl part :
              {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddPage,
               QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarFirst, QStyle::SC_ScrollBarLast,
               QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarGroove})
-            stream << style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
-        return look;
+            look << style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+        return look.bytes();
     }
 
     QHash<QByteArray, Look> m_looks;
@@ -355,6 +381,7 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
 {
     if (font != m_font) {
         m_lines.clear();
+        m_digits.reset();
         m_font = font;
     }
     const auto found = m_lines.find(text);
@@ -362,6 +389,15 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         return found->second;
     if (m_lines.size() >= MaxLines)
         m_lines.clear();
+    const bool digits = digitsOnly(text);
+    if (digits && !m_digits)
+        m_digits = digitsOf(font);
+    Line line = digits && m_digits->usable ? m_digits->place(text) : layOut(text, font);
+    return m_lines.emplace(text, std::move(line)).first->second;
+}
+
+LineLayouts::Line LineLayouts::layOut(const QString &text, const QFont &font)
+{
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
@@ -379,7 +415,84 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         line.ink |= run.boundingRect().toAlignedRect();
     line.ink.adjust(-1, -1, 1, 1);
     line.plain = plainText(text) && layout.lineCount() == 1;
-    return m_lines.emplace(text, std::move(line)).first->second;
+    return line;
+}
+
+bool LineLayouts::digitsOnly(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+LineLayouts::Digits LineLayouts::digitsOf(const QFont &font)
+{
+    Digits digits;
+    for (int digit = 0; digit < 10; ++digit) {
+        const Line alone = layOut(QString(QChar(u'0' + digit)), font);
+        if (alone.glyphs.size() != 1 || alone.glyphs[0].glyphIndexes().size() != 1)
+            return {};
+        const QGlyphRun &run = alone.glyphs[0];
+        if (digit == 0) {
+            digits.font = run.rawFont();
+            digits.baseline = run.positions()[0].y();
+            digits.box = run.boundingRect();
+            digits.flags = run.flags();
+            digits.height = alone.height;
+        }
+        const bool alike = run.rawFont() == digits.font && run.positions()[0].x() == 0 &&
+                           run.positions()[0].y() == digits.baseline &&
+                           run.boundingRect().top() == digits.box.top() &&
+                           run.boundingRect().height() == digits.box.height() &&
+                           run.flags() == digits.flags && alone.height == digits.height;
+        if (!alike)
+            return {};
+        digits.glyphs[digit] = run.glyphIndexes()[0];
+        digits.advances[digit] = alone.width;
+    }
+    // Every digit followed by every digit: placed from the digits alone, the probe must come out
+    // glyph for glyph as its layout places it.
+    digits.usable = true;
+    QString probe;
+    for (char16_t first = u'0'; first <= u'9'; ++first) {
+        for (char16_t second = u'0'; second <= u'9'; ++second)
+            probe.append(QChar(first)).append(QChar(second));
+    }
+    const Line expected = layOut(probe, font);
+    const Line placed = digits.place(probe);
+    const QGlyphRun &run = placed.glyphs[0];
+    digits.usable = expected.glyphs.size() == 1 && expected.glyphs[0] == run &&
+                    expected.glyphs[0].boundingRect() == run.boundingRect() &&
+                    expected.width == placed.width && expected.height == placed.height &&
+                    expected.ink == placed.ink;
+    return digits;
+}
+
+LineLayouts::Line LineLayouts::Digits::place(const QString &text) const
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (const QChar c : text) {
+        const auto digit = std::size_t(c.unicode() - u'0');
+        indexes.append(glyphs[digit]);
+        positions.append(QPointF(x, baseline));
+        x += advances[digit];
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setFlags(flags);
+    run.setBoundingRect(QRectF(box.x(), box.y(), x, box.height()));
+    Line line;
+    line.width = x;
+    line.height = height;
+    line.ink = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    line.plain = true;
+    line.glyphs.append(run);
+    return line;
 }
 
 DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)

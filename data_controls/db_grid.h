@@ -5,9 +5,12 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPalette>
+#include <QRawFont>
 #include <QStringList>
 #include <QTableView>
+#include <array>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace clinora {
@@ -55,10 +58,35 @@ public:
     const Line &line(const QString &text, const QFont &font);
 
 private:
+    /// The digits 0 to 9 as laid out alone in the font. Where a laid-out probe shows that the
+    /// font neither kerns nor joins digits, a text of digits alone is placed from these, as its
+    /// layout would place it: shaping is most of what a text never drawn before costs, and the
+    /// codes and telephone numbers of rows coming into sight are such texts.
+    struct Digits {
+        bool usable = false;
+        QRawFont font;
+        std::array<quint32, 10> glyphs{};
+        std::array<qreal, 10> advances{};
+        /// Where the glyphs stand, and the box of a run, as a layout gives them.
+        qreal baseline = 0;
+        QRectF box;
+        QGlyphRun::GlyphRunFlags flags;
+        int height = 0;
+
+        /// A text of digits alone, placed glyph after glyph.
+        Line place(const QString &text) const;
+    };
+
+    static Line layOut(const QString &text, const QFont &font);
+    static Digits digitsOf(const QFont &font);
+    static bool digitsOnly(const QString &text);
+
     static constexpr std::size_t MaxLines = 4096;
 
     QFont m_font;
     std::unordered_map<QString, Line> m_lines;
+    /// Made for the font on the first text of digits alone.
+    std::optional<Digits> m_digits;
 };
 
 /// Shows a dataset's visible rows: every column of its current text, titled by name.

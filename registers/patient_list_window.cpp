@@ -117,7 +117,7 @@ void TForm8::reopenLists()
     const WaitCursor wait;
     ADODataSet1->close();
     ADODataSet1->open();
-    m_search.prepare(*ADODataSet1);
+    m_search.prepare(*ADODataSet1, DBGrid1->font());
 }
 
 void TForm8::Edit1Change()

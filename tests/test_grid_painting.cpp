@@ -91,13 +91,14 @@ private slots:
         m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         // Short, accented, empty, long enough to be elided, on two lines, right to left, with
-        // trailing spaces, and a number.
+        // trailing spaces, and numbers.
         for (const char *row :
              {"(3, 'Maria Lima', '1234-5678', 'Particular')", "(4, 'JOSÉ', NULL, '')",
               "(5, 'Álvaro Dias', '7777-0000', 'Bradesco Saúde')",
               "(6, 'Francisca Rodrigues Fernandes de Albuquerque e Vasconcelos', '9', 'Amil')",
               "(7, 'Ana' || char(10) || 'Paula', '1', 'Unimed')",
-              "(8, 'שלום עליכם', '2', 'SulAmérica')", "(120, 'Pedro   ', '', 'Amil   ')"})
+              "(8, 'שלום עליכם', '2', 'SulAmérica')", "(31, 'Carlos', '31415926', 'Amil')",
+              "(120, 'Pedro   ', '', 'Amil   ')"})
             m_folder->exec(QString("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES ") +
                            row);
         m_connection = std::make_unique<Connection>("painting-test");
@@ -202,9 +203,11 @@ private slots:
             // The grid's own scroll bar, where the list is longer than the grid.
             QCOMPARE(grid->verticalScrollBar()->isVisible(), height < 240);
             QCOMPARE(reference->verticalScrollBar()->isVisible(), height < 240);
-            const QImage bar = image(grid->verticalScrollBar());
-            const QImage expectedBar = image(reference->verticalScrollBar());
-            QVERIFY2(bar == expectedBar, qPrintable(firstDifference(bar, expectedBar)));
+            if (height < 240) {
+                const QImage bar = image(grid->verticalScrollBar());
+                const QImage expectedBar = image(reference->verticalScrollBar());
+                QVERIFY2(bar == expectedBar, qPrintable(firstDifference(bar, expectedBar)));
+            }
         }
         if (height < 240) {
             // The grid follows its scroll bar, and the scroll bar the grid's current row.
@@ -273,6 +276,10 @@ private slots:
                                       << "Ana\nPaula" << 200 << false;
         QTest::newRow("all of it") << "joão"
                                    << "João" << 200 << false;
+        QTest::newRow("a number") << "31"
+                                  << "31415926" << 200 << false;
+        QTest::newRow("a number, italic") << "3"
+                                          << "31415926" << 200 << true;
     }
     void marksAsDrawTextDraws()
     {
