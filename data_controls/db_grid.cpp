@@ -451,7 +451,6 @@ LineLayouts::Digits LineLayouts::digitsOf(const QFont &font)
     }
     // Every digit followed by every digit: placed from the digits alone, the probe must come out
     // glyph for glyph as its layout places it.
-    digits.usable = true;
     QString probe;
     for (char16_t first = u'0'; first <= u'9'; ++first) {
         for (char16_t second = u'0'; second <= u'9'; ++second)
