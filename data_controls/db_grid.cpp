@@ -382,6 +382,7 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
     if (font != m_font) {
         m_lines.clear();
         m_digits.reset();
+        m_spaces.reset();
         m_font = font;
     }
     const auto found = m_lines.find(text);
@@ -389,11 +390,133 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         return found->second;
     if (m_lines.size() >= MaxLines)
         m_lines.clear();
-    const bool digits = digitsOnly(text);
-    if (digits && !m_digits)
-        m_digits = digitsOf(font);
-    Line line = digits && m_digits->usable ? m_digits->place(text) : layOut(text, font);
-    return m_lines.emplace(text, std::move(line)).first->second;
+    std::optional<Line> line;
+    if (digitsOnly(text)) {
+        if (!m_digits)
+            m_digits = digitsOf(font);
+        if (m_digits->usable)
+            line = m_digits->place(text);
+    } else if (wordsJoinedBySpaces(text)) {
+        if (!m_spaces)
+            m_spaces = spacesOf(font);
+        if (m_spaces->usable)
+            line = joined(text, font, *m_spaces);
+    }
+    if (!line)
+        line = layOut(text, font);
+    return m_lines.emplace(text, std::move(*line)).first->second;
+}
+
+bool LineLayouts::joinable(QChar c)
+{
+    // Printable characters of one byte, but the no-break space and the soft hyphen.
+    const char16_t u = c.unicode();
+    return (u >= u'!' && u <= u'~') || (u >= u'\u00a1' && u <= u'\u00ff' && u != u'\u00ad');
+}
+
+bool LineLayouts::wordsJoinedBySpaces(const QString &text)
+{
+    if (text.isEmpty() || text.front() == u' ' || text.back() == u' ' ||
+        text.contains(QLatin1String("  ")) || !text.contains(u' '))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c == u' ' || joinable(c); });
+}
+
+LineLayouts::Spaces LineLayouts::spacesOf(const QFont &font)
+{
+    Spaces spaces;
+    const Line space = layOut(QStringLiteral(" "), font);
+    if (space.glyphs.size() != 1 || space.glyphs[0].glyphIndexes().size() != 1)
+        return spaces;
+    const QGlyphRun &spaceRun = space.glyphs[0];
+    spaces.font = spaceRun.rawFont();
+    spaces.glyph = spaceRun.glyphIndexes()[0];
+    spaces.baseline = spaceRun.positions()[0].y();
+    spaces.box = spaceRun.boundingRect();
+    spaces.flags = spaceRun.flags();
+    spaces.height = space.height;
+    // Every character between spaces, laid out by Qt: a character placed otherwise than alone
+    // beside a space (kerned with it) does not join words.
+    QString probe(u' ');
+    for (char16_t c = u'!'; c <= u'\u00ff'; ++c) {
+        if (joinable(QChar(c)))
+            probe.append(QChar(c)).append(u' ');
+    }
+    const Line expected = layOut(probe, font);
+    if (expected.glyphs.size() != 1)
+        return spaces;
+    const QGlyphRun &run = expected.glyphs[0];
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (run.rawFont() != spaces.font || run.flags() != spaces.flags ||
+        indexes.size() != probe.size() || positions.size() != probe.size())
+        return spaces;
+    spaces.advance = positions[1].x() - positions[0].x();
+    for (qsizetype k = 1; k + 1 < probe.size(); k += 2) {
+        const Line &alone = line(QString(probe[k]), font);
+        const bool asAlone = alone.plain && alone.glyphs.size() == 1 &&
+                             alone.glyphs[0].glyphIndexes() == QList<quint32>{indexes[k]} &&
+                             alone.glyphs[0].rawFont() == spaces.font &&
+                             indexes[k - 1] == spaces.glyph && indexes[k + 1] == spaces.glyph &&
+                             positions[k].y() == spaces.baseline;
+        const bool placedAsAlone = positions[k].x() - positions[k - 1].x() == spaces.advance &&
+                                   positions[k + 1].x() - positions[k].x() == alone.width;
+        if (!asAlone || !placedAsAlone)
+            spaces.kerned.set(probe[k].unicode());
+    }
+    spaces.usable = spaces.advance > 0;
+    return spaces;
+}
+
+std::optional<LineLayouts::Line> LineLayouts::joined(const QString &text, const QFont &font,
+                                                     const Spaces &spaces)
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    qreal x = 0;
+    const QStringList words = text.split(u' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        if (i > 0) {
+            // Where the characters either side of the space kern with it, Qt places them.
+            if (spaces.kerned[words[i - 1].back().unicode()] ||
+                spaces.kerned[word.front().unicode()])
+                return std::nullopt;
+            indexes.append(spaces.glyph);
+            positions.append(QPointF(x, spaces.baseline));
+            x += spaces.advance;
+        }
+        // The word's layout is kept like any text's; what is needed of it is copied at once.
+        const Line &alone = line(word, font);
+        if (!alone.plain || alone.glyphs.size() != 1 || alone.height != spaces.height)
+            return std::nullopt;
+        const QGlyphRun &run = alone.glyphs[0];
+        if (run.rawFont() != spaces.font || run.flags() != spaces.flags ||
+            run.boundingRect().top() != spaces.box.top() ||
+            run.boundingRect().height() != spaces.box.height())
+            return std::nullopt;
+        indexes.append(run.glyphIndexes());
+        for (const QPointF &position : run.positions()) {
+            if (position.y() != spaces.baseline)
+                return std::nullopt;
+            positions.append(QPointF(position.x() + x, position.y()));
+        }
+        x += alone.width;
+    }
+    QGlyphRun run;
+    run.setRawFont(spaces.font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setFlags(spaces.flags);
+    run.setBoundingRect(QRectF(spaces.box.x(), spaces.box.y(), x, spaces.box.height()));
+    Line line;
+    line.width = x;
+    line.height = spaces.height;
+    line.ink = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    line.plain = true;
+    line.glyphs.append(run);
+    return line;
 }
 
 LineLayouts::Line LineLayouts::layOut(const QString &text, const QFont &font)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -77,9 +78,33 @@ private:
         Line place(const QString &text) const;
     };
 
+    /// The space as laid out in the font. A text of words joined by single spaces is placed from
+    /// its words' kept layouts where a laid-out probe shows that the font places the characters
+    /// either side of each space as it places them alone (neither kerns with the space): the
+    /// names of the rows coming into sight are new texts, but their words, given names and
+    /// surnames, repeat.
+    struct Spaces {
+        bool usable = false;
+        QRawFont font;
+        quint32 glyph = 0;
+        qreal advance = 0;
+        qreal baseline = 0;
+        QRectF box;
+        QGlyphRun::GlyphRunFlags flags;
+        int height = 0;
+        /// The characters the font places otherwise beside a space than alone.
+        std::bitset<256> kerned;
+    };
+
     static Line layOut(const QString &text, const QFont &font);
     static Digits digitsOf(const QFont &font);
     static bool digitsOnly(const QString &text);
+    Spaces spacesOf(const QFont &font);
+    static bool joinable(QChar c);
+    static bool wordsJoinedBySpaces(const QString &text);
+    /// The words placed one after the other with a space between; nothing where a word does not
+    /// lay out as one plain run in the space's font.
+    std::optional<Line> joined(const QString &text, const QFont &font, const Spaces &spaces);
 
     static constexpr std::size_t MaxLines = 4096;
 
@@ -87,6 +112,8 @@ private:
     std::unordered_map<QString, Line> m_lines;
     /// Made for the font on the first text of digits alone.
     std::optional<Digits> m_digits;
+    /// Made for the font on the first text of several words.
+    std::optional<Spaces> m_spaces;
 };
 
 /// Shows a dataset's visible rows: every column of its current text, titled by name.

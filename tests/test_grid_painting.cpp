@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QTextLayout>
 #include <optional>
 
 using namespace clinora;
@@ -257,6 +258,66 @@ private slots:
             const QImage drawn = viewportImage(*covered);
             QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
         }
+    }
+
+    void keptLinesAreQtsOwnLayouts_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("text");
+
+        QFont bold("DejaVu Sans", 10);
+        bold.setBold(true);
+        QFont italic("DejaVu Serif", 11);
+        italic.setItalic(true);
+        // Words beside spaces that fonts kern with (L, T, V, Y, quotes, slash), ligatures inside
+        // words, accents, numbers, one word, and texts that are laid out whole.
+        const QStringList texts{"Maria Lima Souza",
+                                "Francisca Rodrigues Fernandes",
+                                "LA VIEIRA L T V Y",
+                                "José d'Ávila \"Zé\" A/B 1/2",
+                                "Office Affonso ff fi fl",
+                                "Álvaro Ñuñez Çedilha ÿ",
+                                "Rua das Flores, 1234 - São Paulo",
+                                "31415926",
+                                "0",
+                                "Particular",
+                                "Pedro   ",
+                                "Ana  Paula"};
+        for (const QFont &font : {QFont("Tahoma", 8), bold, italic, QFont("DejaVu Sans Mono", 9)}) {
+            for (const QString &text : texts)
+                QTest::newRow(qPrintable(font.family() + ": " + text)) << font << text;
+        }
+    }
+    void keptLinesAreQtsOwnLayouts()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QString, text);
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        textLine.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const QList<QGlyphRun> expected = layout.glyphRuns();
+
+        // Laid out after other texts in the font, so that what the kept lines make of the font
+        // (its digits, its spaces, the words) is made first.
+        LineLayouts lines;
+        for (const char *other : {"1", "Maria", "Lima Souza", "V Y"})
+            lines.line(other, font);
+        const LineLayouts::Line &line = lines.line(text, font);
+
+        QCOMPARE(line.glyphs.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(line.glyphs[i].glyphIndexes(), expected[i].glyphIndexes());
+            QCOMPARE(line.glyphs[i].positions(), expected[i].positions());
+            QVERIFY(line.glyphs[i] == expected[i]);
+            QCOMPARE(line.glyphs[i].boundingRect(), expected[i].boundingRect());
+        }
+        QCOMPARE(line.width, textLine.naturalTextWidth());
+        QCOMPARE(line.height, qRound(layout.boundingRect().height()));
     }
 
     void marksAsDrawTextDraws_data()
