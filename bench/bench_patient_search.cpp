@@ -1,6 +1,7 @@
 // The patient list's search on a generated register: the time from a keystroke in the search to
-// the filtered row count and one screen of the grid drawn again, the time to draw one screen with
-// the matches marked, and the process's peak memory.
+// the filtered row count and the result on screen (the window's repaint, and for comparison the
+// whole grid drawn again), the time to draw one screen with the matches marked, the load average
+// and the process's peak memory.
 //   bench_patient_search [patients] [window.png]   (default 100000; 1000000 for a large register)
 // With a file name, the window is also saved as a picture with 'ma' typed into the search, so that
 // a change to the drawing can be looked at.
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -27,28 +29,49 @@
 using namespace clinora;
 
 namespace {
+/// The load average over the last minute, as /proc/loadavg gives it: the machine is shared.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
+/// How a keystroke's result reaches the screen: the window's own repaint, as the event loop does
+/// it after the keystroke (only what changed is painted, into the window's backing store, which
+/// is then flushed), or the whole grid drawn again into a picture (its frame, headers and scroll
+/// bar included, whether they changed or not).
+enum class Shown { Repainted, GridDrawn };
+
 /// One keystroke typed into the search: the text before it is typed untimed (so the list shows
 /// its rows, as it would for the user), then the change to the text is timed until the rows
-/// passing are known and one screen of the grid is drawn again. The first of 15, then min /
-/// median / max of all 15, in wall time and in the process's processor time. The grid keeps the
-/// layouts of the texts it drew, so the first may draw texts never drawn before and the others
-/// draw the same rows again.
-QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, int &rows)
+/// passing are known and the result is on screen. The first of 15, then min / median / max of all
+/// 15, in wall time and in the process's processor time. The grid keeps the layouts of the texts
+/// it drew, so the first may draw texts never drawn before and the others draw the same rows
+/// again.
+QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, Shown shown,
+                    int &rows)
 {
     QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times, cpu;
     for (int i = 0; i < 15; ++i) {
         form.Edit1->setText(QString());
         form.Edit1->setText(before);
+        QApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = bench::processCpuMs();
         form.Edit1->setText(text);
         rows = form.ADODataSet1->recordCount();
-        form.DBGrid1->render(&screen);
+        if (shown == Shown::Repainted)
+            QApplication::processEvents();
+        else
+            form.DBGrid1->render(&screen);
         cpu.push_back(bench::processCpuMs() - cpuStart);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    QApplication::processEvents();
     return QStringLiteral("first %1 ms, then %2 ms, processor first %3 ms, then %4 ms")
         .arg(times.front(), 0, 'f', 2)
         .arg(bench::spread(times, 2))
@@ -56,20 +79,23 @@ QString keystrokeMs(TForm8 &form, const QString &before, const QString &text, in
         .arg(bench::spread(cpu, 2));
 }
 
-/// A name typed letter by letter into the empty search, each keystroke timed once with the grid
-/// drawn again: rows that were never on screen come into sight.
-QString typingMs(TForm8 &form, const QString &name)
+/// A name typed letter by letter into the empty search, each keystroke timed once until it is on
+/// screen: rows that were never on screen come into sight.
+QString typingMs(TForm8 &form, const QString &name, Shown shown)
 {
     QImage screen(form.DBGrid1->size(), QImage::Format_ARGB32_Premultiplied);
     form.Edit1->setText(QString());
-    form.DBGrid1->render(&screen);
+    QApplication::processEvents();
     QStringList times;
     for (qsizetype length = 1; length <= name.size(); ++length) {
         QElapsedTimer timer;
         timer.start();
         form.Edit1->setText(name.left(length));
         form.ADODataSet1->recordCount();
-        form.DBGrid1->render(&screen);
+        if (shown == Shown::Repainted)
+            QApplication::processEvents();
+        else
+            form.DBGrid1->render(&screen);
         times.append(QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 2));
     }
     return times.join(QStringLiteral(" / "));
@@ -131,21 +157,32 @@ int main(int argc, char *argv[])
         form.grab().save(QString::fromLocal8Bit(argv[2]));
     }
 
-    QTextStream(stdout) << "typing 'pedro' letter by letter, each keystroke once with the grid "
-                           "drawn: "
-                        << typingMs(form, "pedro") << " ms" << Qt::endl;
+    // Two names, so that each shows rows never drawn before; the first keystroke of the first
+    // also builds the search's keys.
+    QTextStream(stdout) << "typing 'pedro' letter by letter, each keystroke once until the window "
+                           "is repainted: "
+                        << typingMs(form, "pedro", Shown::Repainted) << " ms" << Qt::endl;
+    QTextStream(stdout) << "typing 'felipe' letter by letter, each keystroke once until the "
+                           "whole grid is drawn again: "
+                        << typingMs(form, "felipe", Shown::GridDrawn) << " ms" << Qt::endl;
     const QList<QPair<QString, QString>> keystrokes{
         {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, // extending the text
         {"", "m"},   {"ma", "m"},   {"maria", "mari"}};             // any other keystroke
-    for (const auto &[before, text] : keystrokes) {
-        int rows = 0;
-        const QString times = keystrokeMs(form, before, text, rows);
-        QTextStream(stdout) << QStringLiteral("keystroke '%1' -> '%2' with the grid drawn (%3 "
-                                              "rows pass): %4 (min / median / max)")
-                                   .arg(before, text)
-                                   .arg(rows)
-                                   .arg(times)
-                            << Qt::endl;
+    for (const Shown shown : {Shown::Repainted, Shown::GridDrawn}) {
+        QTextStream(stdout) << (shown == Shown::Repainted
+                                    ? "until the window is repainted (load average "
+                                    : "until the whole grid is drawn again (load average ")
+                            << loadAverage() << "):" << Qt::endl;
+        for (const auto &[before, text] : keystrokes) {
+            int rows = 0;
+            const QString times = keystrokeMs(form, before, text, shown, rows);
+            QTextStream(stdout) << QStringLiteral("  keystroke '%1' -> '%2' (%3 rows pass): %4 "
+                                                  "(min / median / max)")
+                                       .arg(before, text)
+                                       .arg(rows)
+                                       .arg(times)
+                                << Qt::endl;
+        }
     }
     reportFilterPass("maria");
     int rows = 0;
@@ -164,6 +201,7 @@ int main(int argc, char *argv[])
         bench::report(QStringLiteral("draw one screen of the grid marking '%1'").arg(text),
                       screenMs(form), "ms", "< 16 ms");
     }
+    QTextStream(stdout) << "load average " << loadAverage() << Qt::endl;
     QTextStream(stdout) << "peak memory of the process (VmHWM): " << bench::statusKb("VmHWM") / 1024
                         << " MB" << Qt::endl;
     return 0;

@@ -6,16 +6,18 @@
 #include "errors.h"
 #include "guarded.h"
 
-#include <QDataStream>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <algorithm>
+#include <type_traits>
 
 namespace clinora {
 
@@ -40,9 +42,13 @@ public:
                const QModelIndex &index) const override
     {
         const QString text = index.data().toString();
-        if (!paintPlainCell(painter, option, text))
-            QStyledItemDelegate::paint(painter, option, index);
         const auto &callback = m_grid->onDrawColumnCell();
+        // A plain cell that the callback paints over whole is not drawn first: the search's
+        // marks cover a cell in every row of a filtered list.
+        const auto &covers = m_grid->coversCell();
+        const bool covered = callback && covers && isPlain(option) && covers(text);
+        if (!covered && !paintPlainCell(painter, option, text))
+            QStyledItemDelegate::paint(painter, option, index);
         if (!callback)
             return;
         painter->save();
@@ -67,12 +73,18 @@ public:
     }
 
 private:
-    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
-                        const QString &text) const
+    /// Not selected, not current, not being edited, and enabled.
+    static bool isPlain(const QStyleOptionViewItem &option)
     {
         constexpr QStyle::State styled =
             QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
-        if ((option.state & styled) || !(option.state & QStyle::State_Enabled))
+        return !(option.state & styled) && (option.state & QStyle::State_Enabled);
+    }
+
+    bool paintPlainCell(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QString &text) const
+    {
+        if (!isPlain(option))
             return false;
         if (text.isEmpty())
             return true;
@@ -112,6 +124,28 @@ private:
     mutable LineLayouts m_layouts;
 };
 
+/// Plain values and texts written one after the other: the key of a kept drawing.
+class LookKey {
+public:
+    template <typename Value> LookKey &operator<<(const Value &value)
+    {
+        static_assert(std::is_trivially_copyable_v<Value>);
+        m_bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+        return *this;
+    }
+    LookKey &operator<<(const QString &text)
+    {
+        *this << text.size();
+        m_bytes.append(reinterpret_cast<const char *>(text.utf16()),
+                       text.size() * qsizetype(sizeof(char16_t)));
+        return *this;
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
 /// A header of the grid: the row indicator or the column titles. Its sections are measured once
 /// per text and drawn once per look, then copied: the row indicator is measured for a couple of
 /// hundred rows whenever the list or the current row changes, and the sections in sight look the
@@ -146,6 +180,11 @@ protected:
     {
         if (!rect.isValid())
             return;
+        // The font is not part of a look: writing it out costs more than copying a section.
+        if (font() != m_paintedFont) {
+            m_sections.clear();
+            m_paintedFont = font();
+        }
         const qreal ratio = painter->device()->devicePixelRatio();
         const QByteArray look = lookOf(logicalIndex, rect.size(), ratio);
         auto found = m_sections.constFind(look);
@@ -173,20 +212,108 @@ private:
         QStyleOptionHeader option;
         initStyleOption(&option);
         initStyleOptionForIndex(&option, logicalIndex);
-        QByteArray look;
-        QDataStream stream(&look, QIODevice::WriteOnly);
-        stream << quintptr(style()) << size << ratio << int(option.state) << int(option.direction)
-               << option.palette.cacheKey() << font().key() << option.section << option.text
-               << int(option.textAlignment) << option.icon.cacheKey() << int(option.iconAlignment)
-               << int(option.position) << int(option.selectedPosition) << int(option.sortIndicator)
-               << int(option.orientation);
-        return look;
+        LookKey look;
+        look << quintptr(style()) << size << ratio << int(option.state) << int(option.direction)
+             << option.palette.cacheKey() << option.section << option.text
+             << int(option.textAlignment) << option.icon.cacheKey() << int(option.iconAlignment)
+             << int(option.position) << int(option.selectedPosition) << int(option.sortIndicator)
+             << int(option.orientation);
+        return look.bytes();
     }
 
     mutable QFont m_font;
+    mutable QFont m_paintedFont;
     mutable const QStyle *m_style = nullptr;
     mutable QHash<QString, QSize> m_sizes;
     mutable QHash<QByteArray, QPixmap> m_sections;
+};
+
+/// The grid's vertical scroll bar, drawn once per look and then copied: the style fills its
+/// gradients on every drawing, which costs about half a screen of cells, and a search changes the
+/// row count on nearly every keystroke while the slider of a long list keeps its place and size.
+class GridScrollBar : public QScrollBar {
+public:
+    GridScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        // Under the mouse a part of it may be lit or pressed: those looks are left to the style.
+        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const qreal ratio = devicePixelRatio();
+        const QByteArray key = lookOf(option, ratio);
+        auto found = m_looks.constFind(key);
+        if (found == m_looks.cend()) {
+            if (m_looks.size() >= MaxLooks)
+                m_looks.clear();
+            found = m_looks.insert(key, draw(option, ratio));
+        }
+        // A drawing that covers every pixel spares the grid and the window drawing what lies
+        // beneath the scroll bar each time it changes.
+        setAttribute(Qt::WA_OpaquePaintEvent, found->opaque);
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, found->picture);
+    }
+
+private:
+    struct Look {
+        QPixmap picture;
+        /// Whether no pixel of it is see-through.
+        bool opaque = false;
+    };
+    static constexpr qsizetype MaxLooks = 64;
+
+    Look draw(const QStyleOptionSlider &option, qreal ratio) const
+    {
+        Look look;
+        QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setFont(font());
+        painter.setLayoutDirection(layoutDirection());
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        painter.end();
+        look.opaque = isOpaque(picture);
+        look.picture = QPixmap::fromImage(std::move(picture));
+        return look;
+    }
+
+    static bool isOpaque(const QImage &picture)
+    {
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            if (std::any_of(line, line + picture.width(), [](QRgb p) { return qAlpha(p) < 255; }))
+                return false;
+        }
+        return true;
+    }
+
+    /// All that the style's drawing depends on: the places of the parts rather than the values,
+    /// so that lists of different lengths with the same slider share one drawing.
+    QByteArray lookOf(const QStyleOptionSlider &option, qreal ratio) const
+    {
+        LookKey look;
+        look << quintptr(style()) << size() << ratio << int(option.state) << int(option.direction)
+             << option.palette.cacheKey() << int(option.orientation) << option.upsideDown
+             << (option.minimum == option.maximum);
+        for (const QStyle::SubControl part :
+             {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddPage,
+              QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarFirst, QStyle::SC_ScrollBarLast,
+              QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarGroove})
+            look << style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+        return look.bytes();
+    }
+
+    QHash<QByteArray, Look> m_looks;
 };
 
 /// Characters a column shows before it needs widening, by the kind of its field.
@@ -254,6 +381,8 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
 {
     if (font != m_font) {
         m_lines.clear();
+        m_digits.reset();
+        m_spaces.reset();
         m_font = font;
     }
     const auto found = m_lines.find(text);
@@ -261,6 +390,137 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         return found->second;
     if (m_lines.size() >= MaxLines)
         m_lines.clear();
+    std::optional<Line> line;
+    if (digitsOnly(text)) {
+        if (!m_digits)
+            m_digits = digitsOf(font);
+        if (m_digits->usable)
+            line = m_digits->place(text);
+    } else if (wordsJoinedBySpaces(text)) {
+        if (!m_spaces)
+            m_spaces = spacesOf(font);
+        if (m_spaces->usable)
+            line = joined(text, font, *m_spaces);
+    }
+    if (!line)
+        line = layOut(text, font);
+    return m_lines.emplace(text, std::move(*line)).first->second;
+}
+
+bool LineLayouts::joinable(QChar c)
+{
+    // Printable characters of one byte, but the no-break space and the soft hyphen.
+    const char16_t u = c.unicode();
+    return (u >= u'!' && u <= u'~') || (u >= u'\u00a1' && u <= u'\u00ff' && u != u'\u00ad');
+}
+
+bool LineLayouts::wordsJoinedBySpaces(const QString &text)
+{
+    if (text.isEmpty() || text.front() == u' ' || text.back() == u' ' ||
+        text.contains(QLatin1String("  ")) || !text.contains(u' '))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c == u' ' || joinable(c); });
+}
+
+LineLayouts::Spaces LineLayouts::spacesOf(const QFont &font)
+{
+    Spaces spaces;
+    const Line space = layOut(QStringLiteral(" "), font);
+    if (space.glyphs.size() != 1 || space.glyphs[0].glyphIndexes().size() != 1)
+        return spaces;
+    const QGlyphRun &spaceRun = space.glyphs[0];
+    spaces.font = spaceRun.rawFont();
+    spaces.glyph = spaceRun.glyphIndexes()[0];
+    spaces.baseline = spaceRun.positions()[0].y();
+    spaces.box = spaceRun.boundingRect();
+    spaces.flags = spaceRun.flags();
+    spaces.height = space.height;
+    // Every character between spaces, laid out by Qt: a character placed otherwise than alone
+    // beside a space (kerned with it) does not join words.
+    QString probe(u' ');
+    for (char16_t c = u'!'; c <= u'\u00ff'; ++c) {
+        if (joinable(QChar(c)))
+            probe.append(QChar(c)).append(u' ');
+    }
+    const Line expected = layOut(probe, font);
+    if (expected.glyphs.size() != 1)
+        return spaces;
+    const QGlyphRun &run = expected.glyphs[0];
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (run.rawFont() != spaces.font || run.flags() != spaces.flags ||
+        indexes.size() != probe.size() || positions.size() != probe.size())
+        return spaces;
+    spaces.advance = positions[1].x() - positions[0].x();
+    for (qsizetype k = 1; k + 1 < probe.size(); k += 2) {
+        const Line &alone = line(QString(probe[k]), font);
+        const bool asAlone = alone.plain && alone.glyphs.size() == 1 &&
+                             alone.glyphs[0].glyphIndexes() == QList<quint32>{indexes[k]} &&
+                             alone.glyphs[0].rawFont() == spaces.font &&
+                             indexes[k - 1] == spaces.glyph && indexes[k + 1] == spaces.glyph &&
+                             positions[k].y() == spaces.baseline;
+        const bool placedAsAlone = positions[k].x() - positions[k - 1].x() == spaces.advance &&
+                                   positions[k + 1].x() - positions[k].x() == alone.width;
+        if (!asAlone || !placedAsAlone)
+            spaces.kerned.set(probe[k].unicode());
+    }
+    spaces.usable = spaces.advance > 0;
+    return spaces;
+}
+
+std::optional<LineLayouts::Line> LineLayouts::joined(const QString &text, const QFont &font,
+                                                     const Spaces &spaces)
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    qreal x = 0;
+    const QStringList words = text.split(u' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        if (i > 0) {
+            // Where the characters either side of the space kern with it, Qt places them.
+            if (spaces.kerned[words[i - 1].back().unicode()] ||
+                spaces.kerned[word.front().unicode()])
+                return std::nullopt;
+            indexes.append(spaces.glyph);
+            positions.append(QPointF(x, spaces.baseline));
+            x += spaces.advance;
+        }
+        // The word's layout is kept like any text's; what is needed of it is copied at once.
+        const Line &alone = line(word, font);
+        if (!alone.plain || alone.glyphs.size() != 1 || alone.height != spaces.height)
+            return std::nullopt;
+        const QGlyphRun &run = alone.glyphs[0];
+        if (run.rawFont() != spaces.font || run.flags() != spaces.flags ||
+            run.boundingRect().top() != spaces.box.top() ||
+            run.boundingRect().height() != spaces.box.height())
+            return std::nullopt;
+        indexes.append(run.glyphIndexes());
+        for (const QPointF &position : run.positions()) {
+            if (position.y() != spaces.baseline)
+                return std::nullopt;
+            positions.append(QPointF(position.x() + x, position.y()));
+        }
+        x += alone.width;
+    }
+    QGlyphRun run;
+    run.setRawFont(spaces.font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setFlags(spaces.flags);
+    run.setBoundingRect(QRectF(spaces.box.x(), spaces.box.y(), x, spaces.box.height()));
+    Line line;
+    line.width = x;
+    line.height = spaces.height;
+    line.ink = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    line.plain = true;
+    line.glyphs.append(run);
+    return line;
+}
+
+LineLayouts::Line LineLayouts::layOut(const QString &text, const QFont &font)
+{
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
@@ -278,7 +538,83 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
         line.ink |= run.boundingRect().toAlignedRect();
     line.ink.adjust(-1, -1, 1, 1);
     line.plain = plainText(text) && layout.lineCount() == 1;
-    return m_lines.emplace(text, std::move(line)).first->second;
+    return line;
+}
+
+bool LineLayouts::digitsOnly(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+LineLayouts::Digits LineLayouts::digitsOf(const QFont &font)
+{
+    Digits digits;
+    for (int digit = 0; digit < 10; ++digit) {
+        const Line alone = layOut(QString(QChar(u'0' + digit)), font);
+        if (alone.glyphs.size() != 1 || alone.glyphs[0].glyphIndexes().size() != 1)
+            return {};
+        const QGlyphRun &run = alone.glyphs[0];
+        if (digit == 0) {
+            digits.font = run.rawFont();
+            digits.baseline = run.positions()[0].y();
+            digits.box = run.boundingRect();
+            digits.flags = run.flags();
+            digits.height = alone.height;
+        }
+        const bool alike = run.rawFont() == digits.font && run.positions()[0].x() == 0 &&
+                           run.positions()[0].y() == digits.baseline &&
+                           run.boundingRect().top() == digits.box.top() &&
+                           run.boundingRect().height() == digits.box.height() &&
+                           run.flags() == digits.flags && alone.height == digits.height;
+        if (!alike)
+            return {};
+        digits.glyphs[digit] = run.glyphIndexes()[0];
+        digits.advances[digit] = alone.width;
+    }
+    // Every digit followed by every digit: placed from the digits alone, the probe must come out
+    // glyph for glyph as its layout places it.
+    QString probe;
+    for (char16_t first = u'0'; first <= u'9'; ++first) {
+        for (char16_t second = u'0'; second <= u'9'; ++second)
+            probe.append(QChar(first)).append(QChar(second));
+    }
+    const Line expected = layOut(probe, font);
+    const Line placed = digits.place(probe);
+    const QGlyphRun &run = placed.glyphs[0];
+    digits.usable = expected.glyphs.size() == 1 && expected.glyphs[0] == run &&
+                    expected.glyphs[0].boundingRect() == run.boundingRect() &&
+                    expected.width == placed.width && expected.height == placed.height &&
+                    expected.ink == placed.ink;
+    return digits;
+}
+
+LineLayouts::Line LineLayouts::Digits::place(const QString &text) const
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    qreal x = 0;
+    for (const QChar c : text) {
+        const auto digit = std::size_t(c.unicode() - u'0');
+        indexes.append(glyphs[digit]);
+        positions.append(QPointF(x, baseline));
+        x += advances[digit];
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setFlags(flags);
+    run.setBoundingRect(QRectF(box.x(), box.y(), x, box.height()));
+    Line line;
+    line.width = x;
+    line.height = height;
+    line.ink = run.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    line.plain = true;
+    line.glyphs.append(run);
+    return line;
 }
 
 DatasetTableModel::DatasetTableModel(DataSource *source, QObject *parent)
@@ -392,6 +728,7 @@ DBGrid::DBGrid(DataSource *source, QWidget *parent)
 {
     setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setVerticalHeader(new GridHeader(Qt::Vertical, this));
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     // The table view keeps the room of the grid lines; paintEvent() draws them.
@@ -542,6 +879,12 @@ Field &DBGrid::columnField(int column) const
 void DBGrid::setOnDrawColumnCell(std::function<void(const GridCell &)> callback)
 {
     m_onDraw = std::move(callback);
+    viewport()->update();
+}
+
+void DBGrid::setCoversCell(std::function<bool(const QString &)> covers)
+{
+    m_covers = std::move(covers);
     viewport()->update();
 }
 

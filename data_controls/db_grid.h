@@ -5,9 +5,13 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPalette>
+#include <QRawFont>
 #include <QStringList>
 #include <QTableView>
+#include <array>
+#include <bitset>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace clinora {
@@ -55,10 +59,61 @@ public:
     const Line &line(const QString &text, const QFont &font);
 
 private:
+    /// The digits 0 to 9 as laid out alone in the font. Where a laid-out probe shows that the
+    /// font neither kerns nor joins digits, a text of digits alone is placed from these, as its
+    /// layout would place it: shaping is most of what a text never drawn before costs, and the
+    /// codes and telephone numbers of rows coming into sight are such texts.
+    struct Digits {
+        bool usable = false;
+        QRawFont font;
+        std::array<quint32, 10> glyphs{};
+        std::array<qreal, 10> advances{};
+        /// Where the glyphs stand, and the box of a run, as a layout gives them.
+        qreal baseline = 0;
+        QRectF box;
+        QGlyphRun::GlyphRunFlags flags;
+        int height = 0;
+
+        /// A text of digits alone, placed glyph after glyph.
+        Line place(const QString &text) const;
+    };
+
+    /// The space as laid out in the font. A text of words joined by single spaces is placed from
+    /// its words' kept layouts where a laid-out probe shows that the font places the characters
+    /// either side of each space as it places them alone (neither kerns with the space): the
+    /// names of the rows coming into sight are new texts, but their words, given names and
+    /// surnames, repeat.
+    struct Spaces {
+        bool usable = false;
+        QRawFont font;
+        quint32 glyph = 0;
+        qreal advance = 0;
+        qreal baseline = 0;
+        QRectF box;
+        QGlyphRun::GlyphRunFlags flags;
+        int height = 0;
+        /// The characters the font places otherwise beside a space than alone.
+        std::bitset<256> kerned;
+    };
+
+    static Line layOut(const QString &text, const QFont &font);
+    static Digits digitsOf(const QFont &font);
+    static bool digitsOnly(const QString &text);
+    Spaces spacesOf(const QFont &font);
+    static bool joinable(QChar c);
+    static bool wordsJoinedBySpaces(const QString &text);
+    /// The words placed one after the other with a space between; nothing where a word does not
+    /// lay out as one plain run in the space's font.
+    std::optional<Line> joined(const QString &text, const QFont &font, const Spaces &spaces);
+
     static constexpr std::size_t MaxLines = 4096;
 
     QFont m_font;
     std::unordered_map<QString, Line> m_lines;
+    /// Made for the font on the first text of digits alone.
+    std::optional<Digits> m_digits;
+    /// Made for the font on the first text of several words.
+    std::optional<Spaces> m_spaces;
 };
 
 /// Shows a dataset's visible rows: every column of its current text, titled by name.
@@ -110,6 +165,10 @@ public:
     /// the user why).
     void setMayDeleteRow(std::function<bool()> check) { m_mayDeleteRow = std::move(check); }
     const std::function<void(const GridCell &)> &onDrawColumnCell() const { return m_onDraw; }
+    /// Tells, from a cell's text, that the cell-drawing callback paints over the whole cell, so
+    /// that the grid need not draw a plain cell's text first.
+    void setCoversCell(std::function<bool(const QString &)> covers);
+    const std::function<bool(const QString &)> &coversCell() const { return m_covers; }
 
     /// A read-only grid neither edits cells in place nor deletes rows with Ctrl+Delete.
     void setReadOnly(bool readOnly);
@@ -140,6 +199,7 @@ private:
     DataSource *m_source;
     DatasetTableModel *m_model;
     std::function<void(const GridCell &)> m_onDraw;
+    std::function<bool(const QString &)> m_covers;
     std::function<void()> m_onDblClick;
     std::function<bool()> m_mayDeleteRow;
     bool m_following = false;

@@ -12,15 +12,102 @@
 #include "record_removal.h"
 #include "wait_cursor.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace clinora {
+
+namespace {
+/// The search box's style: the box's panel (its background and frame) is drawn once per look and
+/// copied. The style strokes the frame's smoothed rounded corners on every drawing, a tenth of
+/// what a keystroke costs, and every keystroke draws the box again. The copy is made on the
+/// window's background, so it is used only where that is a plain colour.
+class SearchBoxStyle : public QProxyStyle {
+public:
+    explicit SearchBoxStyle(const QString &key) : QProxyStyle(key) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        const QColor beneath = widget ? plainBackgroundBeneath(*widget) : QColor();
+        if (element != PE_PanelLineEdit || !frame || !beneath.isValid() ||
+            painter->transform().type() > QTransform::TxTranslate) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const Look look{option->rect.size(), widget->devicePixelRatio(), option->state,
+                        option->direction,   option->palette.cacheKey(), beneath.rgba(),
+                        frame->lineWidth,    frame->midLineWidth,        frame->features,
+                        frame->frameShape};
+        if (!(look == m_look) || m_panel.isNull()) {
+            m_look = look;
+            m_panel = drawPanel(*frame, *widget, beneath);
+        }
+        painter->drawPixmap(option->rect.topLeft(), m_panel);
+    }
+
+private:
+    /// All that the panel's drawing depends on.
+    struct Look {
+        QSize size;
+        qreal ratio = 0;
+        QStyle::State state;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        QRgb beneath = 0;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        QStyleOptionFrame::FrameFeatures features;
+        QFrame::Shape shape = QFrame::NoFrame;
+
+        bool operator==(const Look &other) const = default;
+    };
+
+    /// The colour the window fills the box's place with before the box draws itself; invalid
+    /// where the window's background is not a plain opaque colour.
+    static QColor plainBackgroundBeneath(const QWidget &widget)
+    {
+        const QWidget *window = widget.parentWidget();
+        if (!window || !window->isWindow() || widget.autoFillBackground())
+            return {};
+        const QBrush brush = window->palette().brush(window->backgroundRole());
+        if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255)
+            return {};
+        return brush.color();
+    }
+
+    QPixmap drawPanel(const QStyleOptionFrame &frame, const QWidget &widget,
+                      const QColor &beneath) const
+    {
+        const qreal ratio = widget.devicePixelRatio();
+        QPixmap panel(frame.rect.size() * ratio);
+        panel.setDevicePixelRatio(ratio);
+        panel.fill(beneath);
+        QPainter painter(&panel);
+        // As a painter on the box starts.
+        painter.setPen(widget.palette().color(widget.foregroundRole()));
+        painter.setBackground(widget.palette().brush(widget.backgroundRole()));
+        painter.setFont(widget.font());
+        QStyleOptionFrame atOrigin = frame;
+        atOrigin.rect.moveTopLeft(QPoint(0, 0));
+        QProxyStyle::drawPrimitive(PE_PanelLineEdit, &atOrigin, &painter, &widget);
+        return panel;
+    }
+
+    mutable Look m_look;
+    mutable QPixmap m_panel;
+};
+} // namespace
 
 TForm8::TForm8(QWidget *parent) : QDialog(parent)
 {
@@ -43,6 +130,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     centreOnScreen(this);
 
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
+    DBGrid1->setCoversCell([this](const QString &text) { return m_search.matches(text); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
     DBGrid1->setMayDeleteRow([this] {
         return mayRemovePatient(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asInteger());
@@ -65,6 +153,11 @@ void TForm8::createControls()
     Label1->setFont(tahoma(8, true));
     Edit1 = new QLineEdit(this);
     Edit1->setFont(tahoma(8, true));
+    // Only over the application's own style: the box must look as the others do.
+    auto *searchBoxStyle = new SearchBoxStyle(QApplication::style()->name());
+    searchBoxStyle->setParent(Edit1);
+    if (searchBoxStyle->baseStyle()->name() == QApplication::style()->name())
+        Edit1->setStyle(searchBoxStyle);
     BitBtn1 = new QPushButton(QStringLiteral("&Adicionar paciente"), this);
     BitBtn2 = new QPushButton(QStringLiteral("&Editar dados do paciente"), this);
     BitBtn2->hide();
@@ -116,6 +209,7 @@ void TForm8::reopenLists()
     const WaitCursor wait;
     ADODataSet1->close();
     ADODataSet1->open();
+    m_search.prepare(*ADODataSet1, DBGrid1->font());
 }
 
 void TForm8::Edit1Change()

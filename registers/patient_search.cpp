@@ -90,7 +90,7 @@ bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
         }
         return false;
     }
-    if (m_keys.dataset != &dataset || m_keys.stamp != dataset.rowsStamp())
+    if (!hasKeysFor(dataset))
         buildKeys(dataset);
     // A key that differs rules its value out; one that agrees settles it when the search text
     // is no longer than a key.
@@ -106,6 +106,33 @@ bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
             return true;
     }
     return false;
+}
+
+void PatientSearch::prepare(const Dataset &dataset, const QFont &font) const
+{
+    if (dataset.active() && dataset.fieldCount() <= MaxKeyedColumns && !hasKeysFor(dataset))
+        buildKeys(dataset);
+    // The first mark would load the bold font, and the first text of digits in each font
+    // measures the font's digits.
+    useMarksFont(font);
+    QFontMetrics(m_marks.bold).height();
+    m_marks.boldLines.line(QStringLiteral("0"), m_marks.bold);
+    m_marks.lines.line(QStringLiteral("0"), font);
+}
+
+void PatientSearch::useMarksFont(const QFont &font) const
+{
+    if (font == m_marks.font)
+        return;
+    m_marks.font = font;
+    m_marks.bold = font;
+    m_marks.bold.setBold(true);
+    m_marks.markedWidths.clear();
+}
+
+bool PatientSearch::hasKeysFor(const Dataset &dataset) const
+{
+    return m_keys.dataset == &dataset && m_keys.stamp == dataset.rowsStamp();
 }
 
 void PatientSearch::buildKeys(const Dataset &dataset) const
@@ -206,12 +233,7 @@ void PatientSearch::drawCell(const GridCell &cell) const
 
     // The bold font and the texts' layouts are kept from cell to cell: making a font and shaping
     // a text are most of what drawing a mark costs.
-    if (cell.font != m_marks.font) {
-        m_marks.font = cell.font;
-        m_marks.bold = cell.font;
-        m_marks.bold.setBold(true);
-        m_marks.markedWidths.clear();
-    }
+    useMarksFont(cell.font);
     auto width = m_marks.markedWidths.find(marked);
     if (width == m_marks.markedWidths.end())
         width = m_marks.markedWidths.insert(marked,

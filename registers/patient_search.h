@@ -27,12 +27,19 @@ public:
     /// Re-runs the filter after a change of the text; off when the text is empty. A text that
     /// extends the one the dataset was last filtered with tests only the rows shown now.
     void refilter(Dataset &dataset);
-    /// Marks the matched beginning of a cell already drawn the normal way.
+    /// Makes ready now what the first search of the dataset's rows, with its marks drawn in the
+    /// font, would otherwise make: at the first keystroke, a pass over every row and loading the
+    /// bold font cost several times a keystroke.
+    void prepare(const Dataset &dataset, const QFont &font) const;
+    /// Marks the matched beginning of a cell already drawn the normal way. A cell that
+    /// matches() is drawn over whole, its background included: the grid need not draw it first.
     void drawCell(const GridCell &cell) const;
 
 private:
     bool columnMatches(const Dataset &dataset, int row, int column) const;
     template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
+    bool hasKeysFor(const Dataset &dataset) const;
+    void useMarksFont(const QFont &font) const;
     void buildKeys(const Dataset &dataset) const;
     static void drawTextAt(QPainter &painter, const QRect &rect, const QRect &cell,
                            const QString &text, const QFont &font, LineLayouts &layouts);

@@ -9,8 +9,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QTextLayout>
 #include <optional>
 
 using namespace clinora;
@@ -90,13 +92,14 @@ private slots:
         m_globals.emplace();
         m_folder = std::make_unique<TestDataFolder>();
         // Short, accented, empty, long enough to be elided, on two lines, right to left, with
-        // trailing spaces, and a number.
+        // trailing spaces, and numbers.
         for (const char *row :
              {"(3, 'Maria Lima', '1234-5678', 'Particular')", "(4, 'JOSÉ', NULL, '')",
               "(5, 'Álvaro Dias', '7777-0000', 'Bradesco Saúde')",
               "(6, 'Francisca Rodrigues Fernandes de Albuquerque e Vasconcelos', '9', 'Amil')",
               "(7, 'Ana' || char(10) || 'Paula', '1', 'Unimed')",
-              "(8, 'שלום עליכם', '2', 'SulAmérica')", "(120, 'Pedro   ', '', 'Amil   ')"})
+              "(8, 'שלום עליכם', '2', 'SulAmérica')", "(31, 'Carlos', '31415926', 'Amil')",
+              "(120, 'Pedro   ', '', 'Amil   ')"})
             m_folder->exec(QString("INSERT INTO Pacientes (inscricao, nome, tel, plano) VALUES ") +
                            row);
         m_connection = std::make_unique<Connection>("painting-test");
@@ -116,15 +119,18 @@ private slots:
         QTest::addColumn<int>("currentRow");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("height");
 
         const QFont tahoma("Tahoma", 8);
         QFont italic("DejaVu Serif", 11);
         italic.setItalic(true);
-        QTest::newRow("wide, first row current") << tahoma << 420 << 0 << false << true;
-        QTest::newRow("narrow names elided") << tahoma << 90 << 2 << false << true;
-        QTest::newRow("the current cell focused") << tahoma << 200 << 3 << true << true;
-        QTest::newRow("italic, ink past the advance") << italic << 120 << 1 << true << true;
-        QTest::newRow("disabled") << tahoma << 200 << 0 << false << false;
+        QTest::newRow("wide, first row current") << tahoma << 420 << 0 << false << true << 240;
+        QTest::newRow("narrow names elided") << tahoma << 90 << 2 << false << true << 240;
+        QTest::newRow("the current cell focused") << tahoma << 200 << 3 << true << true << 240;
+        QTest::newRow("italic, ink past the advance") << italic << 120 << 1 << true << true << 240;
+        QTest::newRow("disabled") << tahoma << 200 << 0 << false << false << 240;
+        QTest::newRow("short, with a scroll bar") << tahoma << 200 << 1 << false << true << 90;
+        QTest::newRow("short, scroll bar disabled") << tahoma << 200 << 4 << false << false << 90;
     }
     void drawsCellsAndHeadersAsTheStyleDoes()
     {
@@ -133,6 +139,7 @@ private slots:
         QFETCH(int, currentRow);
         QFETCH(bool, focused);
         QFETCH(bool, enabled);
+        QFETCH(int, height);
         Dataset patients(m_connection.get(), "ADOTeste");
         patients.sql() << "select inscricao, nome, tel, plano from Pacientes order by inscricao";
         patients.open();
@@ -146,8 +153,8 @@ private slots:
         reference->setModel(grid->model());
         reference->setItemDelegate(new QStyledItemDelegate(reference));
         reference->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setGeometry(0, 0, 540, 240);
-        reference->setGeometry(550, 0, 540, 240);
+        grid->setGeometry(0, 0, 540, height);
+        reference->setGeometry(550, 0, 540, height);
         edit->setGeometry(0, 250, 200, 24);
         window.resize(1100, 280);
         window.show();
@@ -194,7 +201,123 @@ private slots:
             QVERIFY2(titles == expectedTitles, qPrintable(firstDifference(titles, expectedTitles)));
             QVERIFY2(indicator == expectedIndicator,
                      qPrintable(firstDifference(indicator, expectedIndicator)));
+            // The grid's own scroll bar, where the list is longer than the grid.
+            QCOMPARE(grid->verticalScrollBar()->isVisible(), height < 240);
+            QCOMPARE(reference->verticalScrollBar()->isVisible(), height < 240);
+            if (height < 240) {
+                const QImage bar = image(grid->verticalScrollBar());
+                const QImage expectedBar = image(reference->verticalScrollBar());
+                QVERIFY2(bar == expectedBar, qPrintable(firstDifference(bar, expectedBar)));
+            }
         }
+        if (height < 240) {
+            // The grid follows its scroll bar, and the scroll bar the grid's current row.
+            QScrollBar *scrollBar = grid->verticalScrollBar();
+            scrollBar->setValue(scrollBar->maximum());
+            QVERIFY(grid->rowAt(0) > 0);
+            patients.moveTo(0);
+            QCOMPARE(scrollBar->value(), 0);
+            QCOMPARE(grid->rowAt(0), 0);
+        }
+    }
+
+    void cellsUnderMarksLookAsWhenDrawnFirst()
+    {
+        Dataset patients(m_connection.get(), "ADOTeste");
+        patients.sql() << "select inscricao, nome, tel, plano from Pacientes order by inscricao";
+        patients.open();
+        DataSource source(&patients);
+        PatientSearch search;
+        QWidget window;
+        // One grid draws every cell before the search marks it, the other leaves the cells the
+        // marks cover to them.
+        auto *drawnFirst = new DBGrid(&source, &window);
+        auto *covered = new DBGrid(&source, &window);
+        for (DBGrid *grid : {drawnFirst, covered}) {
+            grid->setOnDrawColumnCell([&](const GridCell &cell) { search.drawCell(cell); });
+            grid->setColumnWidth(1, 90);
+        }
+        covered->setCoversCell([&](const QString &text) { return search.matches(text); });
+        auto *edit = new QLineEdit(&window);
+        drawnFirst->setGeometry(0, 0, 540, 240);
+        covered->setGeometry(550, 0, 540, 240);
+        edit->setGeometry(0, 250, 200, 24);
+        window.resize(1100, 280);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Both with the same current cell, neither focused.
+        edit->setFocus();
+        patients.moveTo(1);
+        QCOMPARE(covered->currentIndex().row(), 1);
+        QCOMPARE(drawnFirst->currentIndex().row(), 1);
+        QCOMPARE(drawnFirst->currentIndex().column(), covered->currentIndex().column());
+        // Marked in the current cell, in names that fit and that are elided, in a number.
+        for (const char *text : {"m", "fran", "1", "ped"}) {
+            search.setText(text);
+            const QImage expected = viewportImage(*drawnFirst);
+            const QImage drawn = viewportImage(*covered);
+            QVERIFY2(drawn == expected, qPrintable(firstDifference(drawn, expected)));
+        }
+    }
+
+    void keptLinesAreQtsOwnLayouts_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("text");
+
+        QFont bold("DejaVu Sans", 10);
+        bold.setBold(true);
+        QFont italic("DejaVu Serif", 11);
+        italic.setItalic(true);
+        // Words beside spaces that fonts kern with (L, T, V, Y, quotes, slash), ligatures inside
+        // words, accents, numbers, one word, and texts that are laid out whole.
+        const QStringList texts{"Maria Lima Souza",
+                                "Francisca Rodrigues Fernandes",
+                                "LA VIEIRA L T V Y",
+                                "José d'Ávila \"Zé\" A/B 1/2",
+                                "Office Affonso ff fi fl",
+                                "Álvaro Ñuñez Çedilha ÿ",
+                                "Rua das Flores, 1234 - São Paulo",
+                                "31415926",
+                                "0",
+                                "Particular",
+                                "Pedro   ",
+                                "Ana  Paula"};
+        for (const QFont &font : {QFont("Tahoma", 8), bold, italic, QFont("DejaVu Sans Mono", 9)}) {
+            for (const QString &text : texts)
+                QTest::newRow(qPrintable(font.family() + ": " + text)) << font << text;
+        }
+    }
+    void keptLinesAreQtsOwnLayouts()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QString, text);
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        textLine.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const QList<QGlyphRun> expected = layout.glyphRuns();
+
+        // Laid out after other texts in the font, so that what the kept lines make of the font
+        // (its digits, its spaces, the words) is made first.
+        LineLayouts lines;
+        for (const char *other : {"1", "Maria", "Lima Souza", "V Y"})
+            lines.line(other, font);
+        const LineLayouts::Line &line = lines.line(text, font);
+
+        QCOMPARE(line.glyphs.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(line.glyphs[i].glyphIndexes(), expected[i].glyphIndexes());
+            QCOMPARE(line.glyphs[i].positions(), expected[i].positions());
+            QVERIFY(line.glyphs[i] == expected[i]);
+            QCOMPARE(line.glyphs[i].boundingRect(), expected[i].boundingRect());
+        }
+        QCOMPARE(line.width, textLine.naturalTextWidth());
+        QCOMPARE(line.height, qRound(layout.boundingRect().height()));
     }
 
     void marksAsDrawTextDraws_data()
@@ -214,6 +337,10 @@ private slots:
                                       << "Ana\nPaula" << 200 << false;
         QTest::newRow("all of it") << "joão"
                                    << "João" << 200 << false;
+        QTest::newRow("a number") << "31"
+                                  << "31415926" << 200 << false;
+        QTest::newRow("a number, italic") << "3"
+                                          << "31415926" << 200 << true;
     }
     void marksAsDrawTextDraws()
     {

@@ -8,6 +8,7 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -137,6 +138,33 @@ private slots:
         QCOMPARE(names(), AllByName);
         QCOMPARE(model()->index(rowOf("Carlos Souza"), 0).data().toString(), QString("120"));
         QVERIFY(m_globals->dialogs().shown().isEmpty());
+    }
+
+    void theSearchBoxLooksAsAPlainBox()
+    {
+        // A box of the application's own style beside it, on the same window.
+        QLineEdit *box = m_form->Edit1;
+        auto *plain = new QLineEdit(m_form.get());
+        plain->setFont(box->font());
+        plain->setGeometry(box->geometry().translated(0, -box->height() - 4));
+        plain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        // Empty, with a text, and with the focus (the cursor shown, not blinking).
+        QApplication::setCursorFlashTime(0);
+        for (const bool focused : {false, true}) {
+            for (const QString &text : {QString(), QString("mar")}) {
+                box->setText(text);
+                plain->setText(text);
+                if (focused)
+                    box->setFocus();
+                const QImage drawn = box->grab().toImage();
+                if (focused)
+                    plain->setFocus();
+                const QImage expected = plain->grab().toImage();
+                QCOMPARE(box->hasFocus() || plain->hasFocus(), focused);
+                QVERIFY(drawn == expected);
+            }
+        }
     }
 
     void searchNarrowsTheList_data()
@@ -421,7 +449,10 @@ private slots:
         m_form->DBGrid1->dblClick();
 
         QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
-        QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("Pacientes", Qt::CaseInsensitive));
+        QVERIFY(m_globals->dialogs()
+                    .texts(Kind::Error)
+                    .first()
+                    .contains("Pacientes", Qt::CaseInsensitive));
         QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
     }
 
