@@ -477,6 +477,30 @@ private slots:
             (QStringList{"clinodesk.lock", "cont.cfg", "ex", "servidor.cfg", "setup.cfg"}));
     }
 
+    // The replaced register must be kept before it is replaced: when it cannot be, nothing is.
+    void aRestoreThatCannotKeepTheReplacedRegisterChangesNothing()
+    {
+        const QString archive = m_archives.filePath("guarda.zip");
+        {
+            TestDataFolder source;
+            seed(source);
+            QCOMPARE(backUp(source.path(), archive), QString());
+        }
+        TestDataFolder target;
+        target.exec("INSERT INTO Pacientes (nome) VALUES ('só no destino')");
+        target.writeFile("med.old", "velho");
+        QVERIFY(QDir().mkdir(target.file("med.old.novo")));
+        const QString before = serverState(target.location().server);
+
+        const QString shown = restoreWithWindow(target.path(), archive).join("\n");
+
+        QVERIFY2(shown.contains("Não foi possível guardar o banco de dados atual"),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains("Nada foi alterado"), qPrintable(shown));
+        QCOMPARE(serverState(target.location().server), before);
+        QCOMPARE(target.readFile("med.old"), QByteArray("velho"));
+    }
+
     // A workstation commits while the backup reads the register: the archive holds the register
     // as it was when the backup began, in every table.
     void aBackupTakenWhileAnotherWorkstationWritesIsConsistent()
