@@ -377,14 +377,28 @@ void LineLayouts::Line::draw(QPainter *painter, const QPointF &position) const
         painter->drawGlyphRun(position, run);
 }
 
+void LineLayouts::useFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    m_lines.clear();
+    m_digits.reset();
+    m_spaces.reset();
+    m_font = font;
+}
+
+void LineLayouts::prepare(const QFont &font)
+{
+    useFont(font);
+    if (!m_digits)
+        m_digits = digitsOf(font);
+    if (!m_spaces)
+        m_spaces = spacesOf(font);
+}
+
 const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &font)
 {
-    if (font != m_font) {
-        m_lines.clear();
-        m_digits.reset();
-        m_spaces.reset();
-        m_font = font;
-    }
+    useFont(font);
     const auto found = m_lines.find(text);
     if (found != m_lines.end())
         return found->second;

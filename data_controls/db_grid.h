@@ -57,6 +57,10 @@ public:
 
     /// The text laid out in the font, its top left corner at (0, 0).
     const Line &line(const QString &text, const QFont &font);
+    /// Makes now, for the font, the probes the first text of digits and the first text of
+    /// several words would otherwise make: the words' probe lays out every character alone, a
+    /// few keystrokes' time.
+    void prepare(const QFont &font);
 
 private:
     /// The digits 0 to 9 as laid out alone in the font. Where a laid-out probe shows that the
@@ -96,6 +100,7 @@ private:
         std::bitset<256> kerned;
     };
 
+    void useFont(const QFont &font);
     static Line layOut(const QString &text, const QFont &font);
     static Digits digitsOf(const QFont &font);
     static bool digitsOnly(const QString &text);
