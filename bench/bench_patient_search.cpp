@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
                            "whole grid is drawn again: "
                         << typingMs(form, "felipe", Shown::GridDrawn) << " ms" << Qt::endl;
     const QList<QPair<QString, QString>> keystrokes{
-        {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, // extending the text
+        {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, {"p", "pe"}, // extending the text
         {"", "m"},   {"ma", "m"},   {"maria", "mari"}};             // any other keystroke
     for (const Shown shown : {Shown::Repainted, Shown::GridDrawn}) {
         QTextStream(stdout) << (shown == Shown::Repainted
