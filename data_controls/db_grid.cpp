@@ -508,8 +508,11 @@ LineLayouts::Spaces LineLayouts::spacesOf(const QFont &font)
 std::optional<LineLayouts::Line> LineLayouts::joined(const QString &text, const QFont &font,
                                                      const Spaces &spaces)
 {
+    // A glyph to a character: the texts joined are of one-byte characters.
     QList<quint32> indexes;
     QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
     qreal x = 0;
     const QStringList words = text.split(u' ');
     for (qsizetype i = 0; i < words.size(); ++i) {
