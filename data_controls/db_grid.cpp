@@ -383,6 +383,7 @@ void LineLayouts::useFont(const QFont &font)
     if (font == m_font)
         return;
     m_lines.clear();
+    m_olderLines.clear();
     m_words.clear();
     m_digits.reset();
     m_spaces.reset();
@@ -424,8 +425,16 @@ const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &fon
     const auto found = m_lines.find(text);
     if (found != m_lines.end())
         return found->second;
-    if (m_lines.size() >= MaxLines)
+    if (m_lines.size() >= MaxLines) {
+        m_olderLines = std::move(m_lines);
         m_lines.clear();
+    }
+    const auto older = m_olderLines.find(text);
+    if (older != m_olderLines.end()) {
+        Line kept = std::move(older->second);
+        m_olderLines.erase(older);
+        return m_lines.emplace(text, std::move(kept)).first->second;
+    }
     std::optional<Line> line;
     if (digitsOnly(text)) {
         if (!m_digits)

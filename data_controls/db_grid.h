@@ -36,7 +36,8 @@ struct GridCell {
 };
 
 /// Texts laid out on one line in one font, kept so that a text drawn again is neither shaped nor
-/// laid out again. A change of font drops them, and so does reaching a few thousand texts; the
+/// laid out again. A change of font drops them. Past a few thousand texts the older half is
+/// dropped, but not the texts drawn since it was last dropped: the screen in sight stays. The
 /// words that texts of several words are placed from are kept apart, so that new texts do not
 /// drop them.
 class LineLayouts {
@@ -117,11 +118,14 @@ private:
     /// A word as laid out alone, kept with the words.
     const Line &wordLine(const QString &text, const QFont &font);
 
-    static constexpr std::size_t MaxLines = 4096;
+    static constexpr std::size_t MaxLines = 2048;
     static constexpr std::size_t MaxWords = 4096;
 
     QFont m_font;
+    /// The texts drawn since the older ones were last set aside, at most MaxLines, and those
+    /// older ones, dropped at the next setting aside.
     std::unordered_map<QString, Line> m_lines;
+    std::unordered_map<QString, Line> m_olderLines;
     std::unordered_map<QString, Line> m_words;
     /// Made for the font on the first text of digits alone.
     std::optional<Digits> m_digits;
