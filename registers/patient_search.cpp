@@ -112,8 +112,9 @@ void PatientSearch::prepare(const Dataset &dataset, const QFont &font) const
 {
     if (dataset.active() && dataset.fieldCount() <= MaxKeyedColumns && !hasKeysFor(dataset))
         buildKeys(dataset);
-    // The first mark would load the bold font, and the first text of digits or of several words
-    // in each font probes how the font places them.
+    // The first mark would load the bold font, the first text of digits or of several words in
+    // each font would probe how the font places them, and glyphs never drawn would be rasterised
+    // while the user waits for the rows.
     useMarksFont(font);
     QFontMetrics(m_marks.bold).height();
     m_marks.boldLines.prepare(m_marks.bold);
