@@ -101,6 +101,32 @@ QString typingMs(TForm8 &form, const QString &name, Shown shown)
     return times.join(QStringLiteral(" / "));
 }
 
+/// Names typed letter by letter into the empty search, each keystroke timed once until the window
+/// is repainted, then all typed again: the keystrokes that extend the text (all but each name's
+/// first letter), the first time on rows never drawn before and the second time on the same rows
+/// again, min / median / max of each.
+QString freshTypingMs(TForm8 &form, const QStringList &names)
+{
+    std::vector<double> fresh, again;
+    for (std::vector<double> *times : {&fresh, &again}) {
+        for (const QString &name : names) {
+            form.Edit1->setText(QString());
+            QApplication::processEvents();
+            for (qsizetype length = 1; length <= name.size(); ++length) {
+                QElapsedTimer timer;
+                timer.start();
+                form.Edit1->setText(name.left(length));
+                form.ADODataSet1->recordCount();
+                QApplication::processEvents();
+                if (length > 1)
+                    times->push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+    }
+    return QStringLiteral("rows never drawn %1 ms, typed again %2 ms")
+        .arg(bench::spread(fresh, 2), bench::spread(again, 2));
+}
+
 /// One pass of the filter alone, on a dataset that no grid shows: the values compared as stored,
 /// and, for comparison, through the text of each cell.
 void reportFilterPass(const QString &text)
@@ -165,9 +191,16 @@ int main(int argc, char *argv[])
     QTextStream(stdout) << "typing 'felipe' letter by letter, each keystroke once until the "
                            "whole grid is drawn again: "
                         << typingMs(form, "felipe", Shown::GridDrawn) << " ms" << Qt::endl;
+    const QStringList names{"lucas", "rafael", "bruno", "daniel", "gabriel", "eduardo"};
+    QTextStream(stdout) << "typing " << names.join(QStringLiteral(", "))
+                        << " letter by letter, the keystrokes that extend the text until the "
+                           "window is repainted (load average "
+                        << loadAverage() << "): " << freshTypingMs(form, names)
+                        << " (min / median / max)" << Qt::endl;
     const QList<QPair<QString, QString>> keystrokes{
-        {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"}, {"3", "31"}, // extending the text
-        {"", "m"},   {"ma", "m"},   {"maria", "mari"}};             // any other keystroke
+        {"m", "ma"}, {"ma", "mar"}, {"mari", "maria"},
+        {"3", "31"}, {"p", "pe"},                       // extending the text
+        {"", "m"},   {"ma", "m"},   {"maria", "mari"}}; // any other keystroke
     for (const Shown shown : {Shown::Repainted, Shown::GridDrawn}) {
         QTextStream(stdout) << (shown == Shown::Repainted
                                     ? "until the window is repainted (load average "

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -377,19 +378,63 @@ void LineLayouts::Line::draw(QPainter *painter, const QPointF &position) const
         painter->drawGlyphRun(position, run);
 }
 
+void LineLayouts::useFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    m_lines.clear();
+    m_olderLines.clear();
+    m_words.clear();
+    m_digits.reset();
+    m_spaces.reset();
+    m_font = font;
+}
+
+void LineLayouts::prepare(const QFont &font)
+{
+    useFont(font);
+    if (!m_digits)
+        m_digits = digitsOf(font);
+    if (!m_spaces) {
+        m_spaces = spacesOf(font);
+        rasteriseGlyphs(font);
+    }
+}
+
+void LineLayouts::rasteriseGlyphs(const QFont &font)
+{
+    // The font keeps each glyph's picture once rasterised, one per quarter of a pixel the glyph
+    // starts at: every character a text may be placed from is drawn at each quarter, into a
+    // picture thrown away after.
+    QString characters;
+    for (char16_t c = u'!'; c <= u'\u00ff'; ++c) {
+        if (joinable(QChar(c)))
+            characters.append(QChar(c));
+    }
+    const Line all = layOut(characters, font);
+    QImage scratch(all.ink.right() + 3, all.ink.bottom() + 2, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter painter(&scratch);
+    for (int quarter = 0; quarter < 4; ++quarter)
+        all.draw(&painter, QPointF(quarter / 4.0, 0));
+}
+
 const LineLayouts::Line &LineLayouts::line(const QString &text, const QFont &font)
 {
-    if (font != m_font) {
-        m_lines.clear();
-        m_digits.reset();
-        m_spaces.reset();
-        m_font = font;
-    }
+    useFont(font);
     const auto found = m_lines.find(text);
     if (found != m_lines.end())
         return found->second;
-    if (m_lines.size() >= MaxLines)
+    if (m_lines.size() >= MaxLines) {
+        m_olderLines = std::move(m_lines);
         m_lines.clear();
+    }
+    const auto older = m_olderLines.find(text);
+    if (older != m_olderLines.end()) {
+        Line kept = std::move(older->second);
+        m_olderLines.erase(older);
+        return m_lines.emplace(text, std::move(kept)).first->second;
+    }
     std::optional<Line> line;
     if (digitsOnly(text)) {
         if (!m_digits)
@@ -454,7 +499,7 @@ LineLayouts::Spaces LineLayouts::spacesOf(const QFont &font)
         return spaces;
     spaces.advance = positions[1].x() - positions[0].x();
     for (qsizetype k = 1; k + 1 < probe.size(); k += 2) {
-        const Line &alone = line(QString(probe[k]), font);
+        const Line &alone = wordLine(QString(probe[k]), font);
         const bool asAlone = alone.plain && alone.glyphs.size() == 1 &&
                              alone.glyphs[0].glyphIndexes() == QList<quint32>{indexes[k]} &&
                              alone.glyphs[0].rawFont() == spaces.font &&
@@ -472,8 +517,11 @@ LineLayouts::Spaces LineLayouts::spacesOf(const QFont &font)
 std::optional<LineLayouts::Line> LineLayouts::joined(const QString &text, const QFont &font,
                                                      const Spaces &spaces)
 {
+    // A glyph to a character: the texts joined are of one-byte characters.
     QList<quint32> indexes;
     QList<QPointF> positions;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
     qreal x = 0;
     const QStringList words = text.split(u' ');
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -487,8 +535,8 @@ std::optional<LineLayouts::Line> LineLayouts::joined(const QString &text, const 
             positions.append(QPointF(x, spaces.baseline));
             x += spaces.advance;
         }
-        // The word's layout is kept like any text's; what is needed of it is copied at once.
-        const Line &alone = line(word, font);
+        // What is needed of the word's layout is copied at once: the words may be dropped.
+        const Line &alone = wordLine(word, font);
         if (!alone.plain || alone.glyphs.size() != 1 || alone.height != spaces.height)
             return std::nullopt;
         const QGlyphRun &run = alone.glyphs[0];
@@ -517,6 +565,16 @@ std::optional<LineLayouts::Line> LineLayouts::joined(const QString &text, const 
     line.plain = true;
     line.glyphs.append(run);
     return line;
+}
+
+const LineLayouts::Line &LineLayouts::wordLine(const QString &text, const QFont &font)
+{
+    const auto found = m_words.find(text);
+    if (found != m_words.end())
+        return found->second;
+    if (m_words.size() >= MaxWords)
+        m_words.clear();
+    return m_words.emplace(text, layOut(text, font)).first->second;
 }
 
 LineLayouts::Line LineLayouts::layOut(const QString &text, const QFont &font)

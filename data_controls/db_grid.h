@@ -36,7 +36,10 @@ struct GridCell {
 };
 
 /// Texts laid out on one line in one font, kept so that a text drawn again is neither shaped nor
-/// laid out again. A change of font drops them, and so does reaching a few thousand texts.
+/// laid out again. A change of font drops them. Past a few thousand texts the older half is
+/// dropped, but not the texts drawn since it was last dropped: the screen in sight stays. The
+/// words that texts of several words are placed from are kept apart, so that new texts do not
+/// drop them.
 class LineLayouts {
 public:
     struct Line {
@@ -57,6 +60,11 @@ public:
 
     /// The text laid out in the font, its top left corner at (0, 0).
     const Line &line(const QString &text, const QFont &font);
+    /// Makes now, for the font, what the first drawing of texts never drawn before would
+    /// otherwise make while the user waits: the probes of the first text of digits and of the
+    /// first text of several words (the latter lays out every character alone), and the glyphs'
+    /// pictures, rasterised once for each place within a pixel a glyph may be drawn at.
+    void prepare(const QFont &font);
 
 private:
     /// The digits 0 to 9 as laid out alone in the font. Where a laid-out probe shows that the
@@ -96,6 +104,8 @@ private:
         std::bitset<256> kerned;
     };
 
+    void useFont(const QFont &font);
+    static void rasteriseGlyphs(const QFont &font);
     static Line layOut(const QString &text, const QFont &font);
     static Digits digitsOf(const QFont &font);
     static bool digitsOnly(const QString &text);
@@ -105,11 +115,18 @@ private:
     /// The words placed one after the other with a space between; nothing where a word does not
     /// lay out as one plain run in the space's font.
     std::optional<Line> joined(const QString &text, const QFont &font, const Spaces &spaces);
+    /// A word as laid out alone, kept with the words.
+    const Line &wordLine(const QString &text, const QFont &font);
 
-    static constexpr std::size_t MaxLines = 4096;
+    static constexpr std::size_t MaxLines = 2048;
+    static constexpr std::size_t MaxWords = 4096;
 
     QFont m_font;
+    /// The texts drawn since the older ones were last set aside, at most MaxLines, and those
+    /// older ones, dropped at the next setting aside.
     std::unordered_map<QString, Line> m_lines;
+    std::unordered_map<QString, Line> m_olderLines;
+    std::unordered_map<QString, Line> m_words;
     /// Made for the font on the first text of digits alone.
     std::optional<Digits> m_digits;
     /// Made for the font on the first text of several words.

@@ -112,12 +112,13 @@ void PatientSearch::prepare(const Dataset &dataset, const QFont &font) const
 {
     if (dataset.active() && dataset.fieldCount() <= MaxKeyedColumns && !hasKeysFor(dataset))
         buildKeys(dataset);
-    // The first mark would load the bold font, and the first text of digits in each font
-    // measures the font's digits.
+    // The first mark would load the bold font, the first text of digits or of several words in
+    // each font would probe how the font places them, and glyphs never drawn would be rasterised
+    // while the user waits for the rows.
     useMarksFont(font);
     QFontMetrics(m_marks.bold).height();
-    m_marks.boldLines.line(QStringLiteral("0"), m_marks.bold);
-    m_marks.lines.line(QStringLiteral("0"), font);
+    m_marks.boldLines.prepare(m_marks.bold);
+    m_marks.lines.prepare(font);
 }
 
 void PatientSearch::useMarksFont(const QFont &font) const

@@ -264,6 +264,7 @@ private slots:
     {
         QTest::addColumn<QFont>("font");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("prepared");
 
         QFont bold("DejaVu Sans", 10);
         bold.setBold(true);
@@ -284,14 +285,18 @@ private slots:
                                 "Pedro   ",
                                 "Ana  Paula"};
         for (const QFont &font : {QFont("Tahoma", 8), bold, italic, QFont("DejaVu Sans Mono", 9)}) {
-            for (const QString &text : texts)
-                QTest::newRow(qPrintable(font.family() + ": " + text)) << font << text;
+            for (const QString &text : texts) {
+                QTest::newRow(qPrintable(font.family() + ": " + text)) << font << text << false;
+                QTest::newRow(qPrintable(font.family() + ", prepared: " + text))
+                    << font << text << true;
+            }
         }
     }
     void keptLinesAreQtsOwnLayouts()
     {
         QFETCH(QFont, font);
         QFETCH(QString, text);
+        QFETCH(bool, prepared);
         QTextLayout layout(text, font);
         QTextOption option;
         option.setWrapMode(QTextOption::ManualWrap);
@@ -303,8 +308,11 @@ private slots:
         const QList<QGlyphRun> expected = layout.glyphRuns();
 
         // Laid out after other texts in the font, so that what the kept lines make of the font
-        // (its digits, its spaces, the words) is made first.
+        // (its digits, its spaces, the words) is made first; or made ready as the list's opening
+        // makes it.
         LineLayouts lines;
+        if (prepared)
+            lines.prepare(font);
         for (const char *other : {"1", "Maria", "Lima Souza", "V Y"})
             lines.line(other, font);
         const LineLayouts::Line &line = lines.line(text, font);
