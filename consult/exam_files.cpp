@@ -17,12 +17,7 @@ QSqlQuery run(Connection *connection, const QString &statement, const QVariantLi
 {
     QSqlQuery query(connection->database());
     query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        throw DatabaseError(databaseErrorText(query));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(databaseErrorText(query));
+    execute(query, statement, values);
     return query;
 }
 

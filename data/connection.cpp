@@ -199,6 +199,22 @@ QSqlDatabase openConnection(const DatabaseLocation &location, const QString &con
     return openConnection(location.file, connectionName);
 }
 
+void execute(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement))
+        throw DatabaseError(databaseErrorText(query));
+}
+
+void execute(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!query.prepare(statement))
+        throw DatabaseError(databaseErrorText(query));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(databaseErrorText(query));
+}
+
 void closeConnection(const QString &connectionName)
 {
     {

@@ -68,6 +68,11 @@ bool tryLockServerExclusive(const QSqlDatabase &db);
 /// How many connections other than this one hold the server's lock shared.
 int serverLockHolders(const QSqlDatabase &db);
 
+/// Runs a statement; raises DatabaseError with the database's message.
+void execute(QSqlQuery &query, const QString &statement);
+/// Prepares a statement and runs it with its values bound in order; raises DatabaseError.
+void execute(QSqlQuery &query, const QString &statement, const QVariantList &values);
+
 /// Closes and removes a connection opened by openConnection.
 void closeConnection(const QString &connectionName);
 

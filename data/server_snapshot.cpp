@@ -44,13 +44,8 @@ private:
     QString m_name;
 };
 
-void execute(QSqlQuery &query, const QString &statement)
-{
-    if (!query.exec(statement))
-        throw DatabaseError(databaseErrorText(query));
-}
-
-void execute(QSqlQuery &query)
+/// Runs a prepared statement with the values bound to it; raises DatabaseError.
+void executePrepared(QSqlQuery &query)
 {
     if (!query.exec())
         throw DatabaseError(databaseErrorText(query));
@@ -232,7 +227,7 @@ void storeExamFiles(const QSqlDatabase &server, const QStringList &examFiles)
             content = QByteArray("");
         insert.bindValue(0, bareFileName(path));
         insert.bindValue(1, content);
-        execute(insert);
+        executePrepared(insert);
     }
 }
 } // namespace

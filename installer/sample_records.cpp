@@ -48,16 +48,6 @@ const SamplePatient Patients[] = {
      "Bradesco Saúde", "03/06/1993"},
 };
 
-void run(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    if (!query.prepare(statement))
-        throw DatabaseError(databaseErrorText(query));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(databaseErrorText(query));
-}
-
 void check(bool done, const QSqlDatabase &db)
 {
     if (!done)
@@ -66,24 +56,25 @@ void check(bool done, const QSqlDatabase &db)
 
 void addClinic(QSqlQuery &query)
 {
-    run(query,
-        QStringLiteral("INSERT INTO clinica (nome, endereco, bairro, cidade, cep, telefone, "
-                       "documento) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {QStringLiteral("Clínica Exemplo"), QStringLiteral("Rua das Flores, 100"),
-         QStringLiteral("Centro"), QStringLiteral("São Paulo - SP"), QStringLiteral("01001-000"),
-         QStringLiteral("11 3000-0000"), QStringLiteral("00.000.000/0001-00")});
+    execute(query,
+            QStringLiteral("INSERT INTO clinica (nome, endereco, bairro, cidade, cep, telefone, "
+                           "documento) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {QStringLiteral("Clínica Exemplo"), QStringLiteral("Rua das Flores, 100"),
+             QStringLiteral("Centro"), QStringLiteral("São Paulo - SP"),
+             QStringLiteral("01001-000"), QStringLiteral("11 3000-0000"),
+             QStringLiteral("00.000.000/0001-00")});
 }
 
 void addPatients(QSqlQuery &query)
 {
     for (const SamplePatient &patient : Patients) {
-        run(query,
-            QStringLiteral("INSERT INTO Pacientes (nome, rua, bairro, cidade, tel, plano, "
-                           "nascimento) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {QString::fromUtf8(patient.name), QString::fromUtf8(patient.street),
-             QString::fromUtf8(patient.district), QStringLiteral("São Paulo"),
-             QString::fromUtf8(patient.phone), QString::fromUtf8(patient.plan),
-             QString::fromUtf8(patient.birth)});
+        execute(query,
+                QStringLiteral("INSERT INTO Pacientes (nome, rua, bairro, cidade, tel, plano, "
+                               "nascimento) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {QString::fromUtf8(patient.name), QString::fromUtf8(patient.street),
+                 QString::fromUtf8(patient.district), QStringLiteral("São Paulo"),
+                 QString::fromUtf8(patient.phone), QString::fromUtf8(patient.plan),
+                 QString::fromUtf8(patient.birth)});
     }
 }
 
@@ -95,7 +86,8 @@ void addConsultations(QSqlQuery &query)
     const QStringList dates{QStringLiteral("2026-11-03"), QStringLiteral("2026-11-17"),
                             QStringLiteral("2026-12-01")};
     for (int patient = 1; patient <= 3; ++patient) {
-        run(query,
+        execute(
+            query,
             QStringLiteral("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Prontuario, Anamnese, "
                            "Hora) VALUES (?, (SELECT cod FROM Usuarios WHERE nome = 'admin'), ?, "
                            "?, ?, ?)"),

@@ -26,12 +26,6 @@ struct SetupConnectionCloser {
     ~SetupConnectionCloser() { closeConnection(SetupConnection); }
 };
 
-void execute(QSqlQuery &query, const QString &statement)
-{
-    if (!query.exec(statement))
-        throw DatabaseError(databaseErrorText(query));
-}
-
 ServerContents contentsOf(QSqlDatabase &db)
 {
     QSqlQuery query(db);

@@ -151,6 +151,16 @@ void seed(TestDataFolder &folder)
                 "50000), 'hex')), ('30.jpg', ''::bytea), ('sem_linha.txt', 'solto'::bytea)");
 }
 
+/// The archive's med.mdb written out into a folder, to be read or changed; its path.
+QString unpackDatabase(const QString &archive, const QTemporaryDir &folder)
+{
+    QString database = folder.filePath("med.mdb");
+    QFile file(database);
+    if (!file.open(QIODevice::WriteOnly) || file.write(readZipEntry(archive, "med.mdb")) < 0)
+        qFatal("cannot write %s", qPrintable(database));
+    return database;
+}
+
 QString backUp(const QString &folder, const QString &archive)
 {
     BackupJob job(folder, archive);
@@ -228,11 +238,7 @@ private slots:
         }
         // The archive's database is a file of the program, name order triggers and index too.
         QTemporaryDir unpacked;
-        const QString database = unpacked.filePath("med.mdb");
-        QFile file(database);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(readZipEntry(archive, "med.mdb"));
-        file.close();
+        const QString database = unpackDatabase(archive, unpacked);
         checkClinoraDatabaseFile(database);
         QCOMPARE(sqliteScalar(database, "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
                                         "sqlite_master WHERE type IN ('trigger', 'index') AND "
@@ -453,11 +459,7 @@ private slots:
             }
         } else {
             QTemporaryDir unpacked;
-            const QString database = unpacked.filePath("med.mdb");
-            QFile file(database);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(readZipEntry(archive, "med.mdb"));
-            file.close();
+            const QString database = unpackDatabase(archive, unpacked);
             if (failure == "bad date")
                 sqliteExec(database, "INSERT INTO Consultas (Data) VALUES ('ontem')");
             else
