@@ -90,39 +90,34 @@ test_command() {
     inside "cd /root/clinora && bash scripts/test.sh"
 }
 
-# The run command on a screen of its own, until a window shows; its title and a picture of the
-# screen are kept.
+# The run command on a screen of its own, until the first-run window shows (the main window
+# comes up behind it); the titles on the screen and a picture of it are kept.
 run_command() {
     inside "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
             imagemagick > /dev/null"
-    inside '
-        set -e
+    inside "
         cd /root/clinora
         Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp > /tmp/xvfb.log 2>&1 &
-        for i in $(seq 50); do [ -e /tmp/.X11-unix/X77 ] && break; sleep 0.2; done
+        for i in \$(seq 50); do [ -e /tmp/.X11-unix/X77 ] && break; sleep 0.2; done
         export DISPLAY=:77
         bash scripts/run.sh > /tmp/run.log 2>&1 &
-        window=""
-        for i in $(seq 600); do
-            window=$(xdotool search --onlyvisible --name . 2> /dev/null | head -n 1) || true
-            [ -n "$window" ] && break
+        for i in \$(seq 600); do
+            xdotool search --onlyvisible --name '^$FIRST_WINDOW_TITLE\$' > /dev/null 2>&1 && break
             sleep 0.5
         done
-        if [ -z "$window" ]; then
-            echo "no window after 5 minutes; run.sh said:"
-            tail -n 40 /tmp/run.log
-            exit 1
-        fi
-        sleep 2
-        xdotool getwindowname "$window" > /tmp/first-window-title
+        sleep 1
+        for window in \$(xdotool search --onlyvisible --name . 2> /dev/null); do
+            xdotool getwindowname \$window
+        done > /tmp/window-titles
         import -window root /tmp/first-window.png
-    '
+    "
     cp "$SYSTEM/tmp/first-window.png" "$SHOT"
-    local title
-    title=$(cat "$SYSTEM/tmp/first-window-title")
-    step "first window's title: \"$title\" (screenshot: $SHOT)"
-    if [ "$title" != "$FIRST_WINDOW_TITLE" ]; then
-        echo "fresh-machine: expected the window \"$FIRST_WINDOW_TITLE\"" >&2
+    local titles
+    titles=$(paste -sd '|' "$SYSTEM/tmp/window-titles")
+    step "windows on the screen: \"$titles\" (screenshot: $SHOT)"
+    if ! grep -qx "$FIRST_WINDOW_TITLE" "$SYSTEM/tmp/window-titles"; then
+        echo "fresh-machine: no window \"$FIRST_WINDOW_TITLE\"; run.sh said:" >&2
+        tail -n 40 "$SYSTEM/tmp/run.log" >&2
         return 1
     fi
 }
