@@ -519,7 +519,9 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
         const QStringList messages = m_globals->dialogs().texts(ScriptedDialogs::Kind::Message);
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages[0].startsWith("Nenhum para selecionar. Erro: Cannot open file"));
+        QVERIFY2(
+            messages[0].startsWith("Nenhum para selecionar. Erro: Não foi possível abrir a imagem"),
+            qPrintable(messages[0]));
     }
 
     void examGridDoubleClickErrorsAreReported()
