@@ -158,8 +158,8 @@ QString ExamAttachment::attachToFolder(const QString &source, const QString &nam
 QString ExamAttachment::attachToServer(const QString &source, const QString &name)
 {
     QFile file(source);
-    const QString unreadable = QStringLiteral("Não foi possível ler o arquivo \"%1\".")
-                                   .arg(QDir::toNativeSeparators(source));
+    QString unreadable = QStringLiteral("Não foi possível ler o arquivo \"%1\".")
+                             .arg(QDir::toNativeSeparators(source));
     if (!file.open(QIODevice::ReadOnly))
         return unreadable;
     const QByteArray contents = file.readAll();

@@ -253,7 +253,7 @@ QString fileKindName(FileKind kind)
 
 QString keptExtension(const QString &sourceName, FileKind kind)
 {
-    const QString own = fileExtension(sourceName);
+    QString own = fileExtension(sourceName);
     const QStringList extensions = kindExtensions(kind);
     if (extensions.isEmpty() || extensions.contains(own.toLower()))
         return own;
