@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <emf2svg.h>
@@ -268,6 +269,33 @@ QByteArray svgFromWmf(QByteArray contents)
 /// Turns a metafile's bytes into SVG text, or "" when the metafile is damaged.
 using SvgReader = QByteArray (*)(QByteArray);
 
+/// Windows draws a pen of width 0 or 1 (a "cosmetic" pen: most lines and outlines of a drawing)
+/// one pixel wide at any scale; libwmf's SVG gives it its width in the metafile's units, a
+/// fraction of a pixel that paints pale or not at all. Every stroke is kept at least one pixel
+/// wide at the scale the drawing is shown.
+QByteArray withVisibleStrokes(const QByteArray &svg, double pixelsPerUnit)
+{
+    static const QRegularExpression width(QStringLiteral("stroke-width:\\s*([0-9.eE+-]+)"));
+    const double least = 1.0 / pixelsPerUnit;
+    const QString text = QString::fromUtf8(svg);
+    QString widened;
+    widened.reserve(text.size());
+    qsizetype copied = 0;
+    auto matches = width.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        bool isNumber = false;
+        const double value = match.captured(1).toDouble(&isNumber);
+        if (!isNumber || value >= least)
+            continue;
+        widened += QStringView(text).mid(copied, match.capturedStart(1) - copied);
+        widened += QString::number(least, 'f', 6);
+        copied = match.capturedEnd(1);
+    }
+    widened += QStringView(text).mid(copied);
+    return widened.toUtf8();
+}
+
 /// Draws the SVG of a metafile at the metafile's own size, or as large as fits in the box with
 /// its proportions kept: drawing is as cheap at any size and stays sharp.
 Picture drawMetafile(const QByteArray &contents, const QString &name, FileKind kind,
@@ -284,6 +312,8 @@ Picture drawMetafile(const QByteArray &contents, const QString &name, FileKind k
     const QSize own = renderer.defaultSize();
     const QSize size =
         box.isEmpty() ? own : own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (kind == FileKind::Wmf)
+        renderer.load(withVisibleStrokes(svg, double(size.width()) / own.width()));
     // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     const int limitInMegabytes = QImageReader::allocationLimit();

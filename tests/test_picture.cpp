@@ -77,6 +77,33 @@ QByteArray windowsMetafile(quint16 scale = 1)
     return b.data;
 }
 
+// A drawing as office programs write one: 100 by 50 pixels in twips (15 to a pixel), with a
+// window of its own, and one horizontal line across its middle drawn with a pen of width 0.
+QByteArray lineDrawing()
+{
+    Bytes placeable;
+    placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(1500).u16(750).u16(1440).u32(0);
+    quint16 checksum = 0;
+    for (int i = 0; i < placeable.data.size(); i += 2)
+        checksum ^= quint16(uchar(placeable.data[i]) | uchar(placeable.data[i + 1]) << 8);
+    placeable.u16(checksum);
+    Bytes records;
+    records.u32(4).u16(0x0103).u16(8);                      // META_SETMAPMODE anisotropic
+    records.u32(5).u16(0x020B).u16(0).u16(0);               // META_SETWINDOWORG y, x
+    records.u32(5).u16(0x020C).u16(750).u16(1500);          // META_SETWINDOWEXT y, x
+    records.u32(8).u16(0x02FA).u16(0).u16(0).u16(0).u32(0); // META_CREATEPENINDIRECT black
+    records.u32(4).u16(0x012D).u16(0);                      // META_SELECTOBJECT the pen
+    records.u32(5).u16(0x0214).u16(375).u16(150);           // META_MOVETO y, x
+    records.u32(5).u16(0x0213).u16(375).u16(1350);          // META_LINETO y, x
+    records.u32(3).u16(0);                                  // META_EOF
+    Bytes b;
+    b.data = placeable.data;
+    const quint32 words = 9 + quint32(records.data.size() / 2);
+    b.u16(1).u16(9).u16(0x0300).u32(words).u16(1).u32(8).u16(0);
+    b.data += records.data;
+    return b.data;
+}
+
 QString examFile(const QString &name)
 {
     return QStringLiteral(EXAM_FILES "/") + name;
@@ -324,6 +351,37 @@ private slots:
         QCOMPARE(small.size(), ownSize.scaled(QSize(50, 50), Qt::KeepAspectRatio));
         QCOMPARE(small.pixelColor(25, 12), QColor(Qt::red));
         QCOMPARE(small.pixelColor(2, 2).alpha(), 0);
+    }
+
+    void aMetafileLineIsDrawnAsWindowsDrawsIt_data()
+    {
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("own size") << QSize();
+        QTest::newRow("shown larger") << QSize(300, 150);
+        QTest::newRow("shown in the exam box") << QSize(697, 576);
+    }
+    void aMetafileLineIsDrawnAsWindowsDrawsIt()
+    {
+        // A pen of width 0 is one pixel wide at any scale: black, not a pale trace.
+        QFETCH(QSize, box);
+        QTemporaryDir dir;
+        const QImage drawing =
+            readPicture(writeFile(dir, "linha.wmf", lineDrawing()), box).pages.first();
+        const QSize expected =
+            box.isEmpty() ? QSize(100, 50) : QSize(100, 50).scaled(box, Qt::KeepAspectRatio);
+        QCOMPARE(drawing.size(), expected);
+        const int middle = drawing.height() / 2;
+        for (const int x : {drawing.width() / 4, drawing.width() / 2, drawing.width() * 3 / 4}) {
+            // The ink across the line, on white: a pixel's worth, however it is smoothed.
+            double ink = 0;
+            for (int y = middle - 3; y <= middle + 3; ++y) {
+                const QColor pixel = drawing.pixelColor(x, y);
+                ink += pixel.alphaF() * (1 - qGray(pixel.rgb()) / 255.0);
+            }
+            QVERIFY2(ink > 0.9, qPrintable(QString("x %1: %2").arg(x).arg(ink)));
+        }
+        // The whole drawing: the line runs from a tenth of the width to nine tenths.
+        QCOMPARE(drawing.pixelColor(drawing.width() / 20, middle).alpha(), 0);
     }
 
     void damagedMetafileCannotOpen_data()
