@@ -107,8 +107,8 @@ QString pdfOpeningError(const QString &path, QPdfDocument::Error error)
         .arg(path, pdfErrorText(error));
 }
 
-/// Whether an exam file that is not there was a PDF document, by its name: what the message
-/// about it says.
+/// Whether an exam file's name says it is a PDF document: what the message about a file that
+/// is gone, or holds nothing known, speaks of.
 bool isPdfExamName(const QString &path)
 {
     return fileExtension(path).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
