@@ -284,6 +284,10 @@ void TForm11::showPatientName()
 
 void TForm11::ToolButton1Click()
 {
+    // With nothing changed since the last save there is nothing to write, and nothing to say.
+    const DatasetState state = Dm2->ADOConsulta->state();
+    if (state != DatasetState::Edit && state != DatasetState::Insert)
+        return;
     // Saving reloads the memos from the stored record; the caret stays where the user typed.
     const int prescriptionCaret = DBMemo1->textCursor().position();
     const int anamnesisCaret = DBMemo2->textCursor().position();
@@ -378,6 +382,10 @@ void TForm11::ToolButton4Click()
             "Por favor salve primeiro a consulta para que a impressão possa ser realizada."));
         return;
     }
+    // What prints is what the screen shows: texts changed since the last save are saved first,
+    // and a save that fails has said why and prints nothing.
+    if (Dm2->DataSource8->hasUnsavedChanges())
+        ToolButton1Click();
     printPrescription(this, savedNumber());
 }
 

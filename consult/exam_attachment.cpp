@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "exam_files.h"
 #include "field.h"
+#include "file_kind.h"
 #include "file_permissions.h"
 #include "folders.h"
 #include "picture.h"
@@ -61,7 +62,7 @@ int ExamAttachment::nextNumber()
 {
     Connection *connection = m_exams->connection();
     if (!examFilesOnServer(connection))
-        return readConfigInteger(counterFile()) + 1;
+        return readCounter();
     QSqlQuery query(connection->database());
     if (!query.exec(QStringLiteral("SELECT nextval('%1')").arg(ServerExamNumbers)) || !query.next())
         throw DatabaseError(databaseErrorText(query));
@@ -83,22 +84,63 @@ bool ExamAttachment::nameTaken(const QString &name) const
            !folder.entryList({name}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
 }
 
-bool ExamAttachment::attach(const QString &source)
+/// The number after the last one in cont.cfg; a counter that cannot be read is named, with
+/// what it holds.
+int ExamAttachment::readCounter()
 {
-    const QString extension = fileExtension(source);
+    const QString file = QDir::toNativeSeparators(counterFile());
+    try {
+        return readConfigInteger(counterFile()) + 1;
+    } catch (const ConvertError &error) {
+        throw ConvertError(
+            QStringLiteral("O contador de exames \"%1\" está danificado: em vez de um número, ele "
+                           "contém \"%2\". Corrija-o com o número do último exame da pasta \"ex\". "
+                           "(%3)")
+                .arg(file, readConfigLine(counterFile()), error.message()));
+    } catch (const InOutError &error) {
+        throw InOutError(QStringLiteral("O contador de exames \"%1\" não pôde ser lido. (%2)")
+                             .arg(file, error.message()));
+    }
+}
+
+/// Why a file cannot be attached before any number is taken for it, or "".
+QString ExamAttachment::refusal(const QString &source) const
+{
+    if (source.isEmpty())
+        return QStringLiteral("Escolha o arquivo do exame.");
+    const QFileInfo file(source);
+    if (!file.isFile())
+        return QStringLiteral("O arquivo \"%1\" não existe mais. Escolha-o de novo.")
+            .arg(QDir::toNativeSeparators(source));
+    if (!file.isReadable())
+        return QStringLiteral("Não é permitido ler o arquivo \"%1\".")
+            .arg(QDir::toNativeSeparators(source));
+    const QString folder = joinPath(m_dataFolder, QStringLiteral("ex"));
+    if (!examFilesOnServer(m_exams->connection()) && !QFileInfo(folder).isDir())
+        return QStringLiteral("A pasta \"%1\", onde os exames são guardados, não existe. Peça a "
+                              "quem instalou o Clinora que a crie.")
+            .arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+QString ExamAttachment::attach(const QString &source)
+{
+    if (QString refused = refusal(source); !refused.isEmpty())
+        return refused;
+    const QString extension = keptExtension(source, fileKindOfFile(source));
     const QString name = examFileName(takeFreeNumber(extension), extension);
     if (examFilesOnServer(m_exams->connection()))
         return attachToServer(source, name);
     return attachToFolder(source, name);
 }
 
-bool ExamAttachment::attachToFolder(const QString &source, const QString &name)
+QString ExamAttachment::attachToFolder(const QString &source, const QString &name)
 {
     const QString copy = examFilePath(name);
     if (!QFile::copy(source, copy)) {
         // The name was free: whatever a failed copy left under it is its own.
         QFile::remove(copy);
-        return false;
+        return QStringLiteral("Erro ao copiar arquivo para o destino!");
     }
     // The copy would keep its source's permissions, perhaps private to this user, in a folder
     // that every user of the clinic reads.
@@ -110,19 +152,21 @@ bool ExamAttachment::attachToFolder(const QString &source, const QString &name)
         QFile::remove(copy);
         throw;
     }
-    return true;
+    return {};
 }
 
-bool ExamAttachment::attachToServer(const QString &source, const QString &name)
+QString ExamAttachment::attachToServer(const QString &source, const QString &name)
 {
     QFile file(source);
+    QString unreadable = QStringLiteral("Não foi possível ler o arquivo \"%1\".")
+                             .arg(QDir::toNativeSeparators(source));
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return unreadable;
     const QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return false;
+        return unreadable;
     postWithFile(name, contents);
-    return true;
+    return {};
 }
 
 /// The file's row and the exam's row are written in one transaction: neither is kept without

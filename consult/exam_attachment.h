@@ -25,17 +25,20 @@ public:
     /// Where the file of this name is kept in the "ex" folder.
     QString examFilePath(const QString &name) const;
 
-    /// Copies the file and posts the exam. Returns false when the file cannot be read or copied:
-    /// then nothing is posted and no copy is left. A post that fails leaves no copy either, puts
-    /// the row's file name back and raises the error; the row is still being inserted, with what
-    /// was typed.
-    bool attach(const QString &source);
+    /// Copies the file and posts the exam, keeping it under an extension that says its kind.
+    /// Returns why not when no file was chosen, the file cannot be read, the "ex" folder is
+    /// missing or the copy fails: then nothing is posted and no copy is left; "" when attached.
+    /// A post that fails leaves no copy either, puts the row's file name back and raises the
+    /// error; the row is still being inserted, with what was typed.
+    QString attach(const QString &source);
 
 private:
     bool nameTaken(const QString &name) const;
     int nextNumber();
-    bool attachToFolder(const QString &source, const QString &name);
-    bool attachToServer(const QString &source, const QString &name);
+    int readCounter();
+    QString refusal(const QString &source) const;
+    QString attachToFolder(const QString &source, const QString &name);
+    QString attachToServer(const QString &source, const QString &name);
     void postNaming(const QString &stored);
     void postWithFile(const QString &name, const QByteArray &contents);
     void insertAgain();

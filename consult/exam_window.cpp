@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "exam_attachment.h"
 #include "exam_files.h"
+#include "file_kind.h"
 #include "folders.h"
 #include "guarded.h"
 #include "picture.h"
@@ -21,12 +22,17 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -101,26 +107,61 @@ QString pdfOpeningError(const QString &path, QPdfDocument::Error error)
         .arg(path, pdfErrorText(error));
 }
 
-/// Whether an exam file is shown as a PDF document: its extension is ".pdf" in any letter case,
-/// as a file attached as laudo.PDF was shown when it was attached.
-bool isPdfExamFile(const QString &path)
+/// Whether an exam file's name says it is a PDF document: what the message about a file that
+/// is gone, or holds nothing known, speaks of.
+bool isPdfExamName(const QString &path)
 {
     return fileExtension(path).compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
 }
 
-/// Raises an error saying so when a file is not a picture by its name.
-void requirePictureName(const QString &path)
+/// The kind of an exam file by its content; a file named as a PDF that holds nothing known is
+/// told about as a PDF, so that the message about it fits what it was.
+FileKind examFileKind(const QString &path)
 {
-    if (isPdfExamFile(path))
+    const FileKind kind = fileKindOfFile(path);
+    if (kind == FileKind::Unknown && isPdfExamName(path))
+        return FileKind::Pdf;
+    return kind;
+}
+
+/// Raises an error saying so when a file that can be read holds no picture.
+void requirePicture(const QString &path, FileKind kind)
+{
+    if (kind == FileKind::Pdf)
         throw Error(QStringLiteral(
                         "O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o pelo botão "
                         "\"Adicionar arquivo em PDF\".")
                         .arg(path));
-    if (!isPictureFile(path))
-        throw Error(QStringLiteral(
-                        "O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha um arquivo "
-                        "JPEG, bitmap, ícone, PNG, EMF ou WMF.")
-                        .arg(path));
+    if (kind == FileKind::Unknown && QFileInfo(path).isFile() && QFileInfo(path).size() > 0)
+        throw Error(notAPictureText(path));
+}
+
+QString damagedPdfText(const QString &name, bool opened)
+{
+    return QStringLiteral("O arquivo \"%1\" parece danificado: o documento PDF %2.")
+        .arg(name, opened ? QStringLiteral("pode não estar completo no que é mostrado")
+                          : QStringLiteral("não pôde ser aberto"));
+}
+
+/// The pages of a picture one under the other, each as large as fits in the width and the
+/// box's height, on the box's plain background.
+QImage stackedPages(const QList<QImage> &pages, int width, int pageHeight, qreal ratio)
+{
+    constexpr int Gap = 8;
+    const QSize page(width, pageHeight);
+    QImage stacked(QSize(width, int(pages.size()) * (pageHeight + Gap) - Gap) * ratio,
+                   QImage::Format_ARGB32_Premultiplied);
+    stacked.fill(Qt::transparent);
+    QPainter painter(&stacked);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QSize fitted = pages[i].size().scaled(page, Qt::KeepAspectRatio);
+        const QPoint at((width - fitted.width()) / 2, int(i) * (pageHeight + Gap));
+        painter.drawImage(QRectF(QPointF(at) * ratio, QSizeF(fitted) * ratio), pages[i]);
+    }
+    painter.end();
+    stacked.setDevicePixelRatio(ratio);
+    return stacked;
 }
 } // namespace
 
@@ -151,9 +192,16 @@ void TForm14::createControls()
     createActionControls();
     createRecordControls();
 
-    Image1 = new QLabel(this);
-    Image1->setGeometry(PictureBox);
-    Image1->setScaledContents(true);
+    // A picture of several pages (a fax, a scan) scrolls; one page fills the box as it is.
+    ImageArea = new QScrollArea(this);
+    ImageArea->setGeometry(PictureBox);
+    ImageArea->setFrameShape(QFrame::NoFrame);
+    ImageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ImageArea->setAlignment(Qt::AlignCenter);
+    Image1 = new QLabel;
+    Image1->resize(PictureBox.size());
+    Image1->setAlignment(Qt::AlignCenter);
+    ImageArea->setWidget(Image1);
     AcroPDF1 = new QPdfView(this);
     AcroPDF1->setGeometry(QRect(PictureBox.topLeft(), PdfViewerSize));
     AcroPDF1->setPageMode(QPdfView::PageMode::MultiPage);
@@ -283,7 +331,7 @@ void TForm14::showExam(int examCode)
         return;
     }
     const QString file = locatedExamFile(path, DataFolder());
-    if (isPdfExamFile(file)) {
+    if (examFileKind(file) == FileKind::Pdf) {
         loadPdfFile(file);
         showPdfViewer();
     } else {
@@ -299,18 +347,21 @@ void TForm14::showServerExamFile(const QString &stored)
     const std::optional<QByteArray> contents =
         serverExamFile(Dm2->ADOQueryExame->connection(), stored);
     const QString name = bareFileName(stored);
-    if (isPdfExamFile(name)) {
-        if (!contents)
+    if (!contents) {
+        if (isPdfExamName(name))
             throw Error(pdfOpeningError(name, QPdfDocument::Error::FileNotFound));
+        throw PictureError(
+            QStringLiteral("Não foi possível abrir a imagem \"%1\": o arquivo não existe.")
+                .arg(name));
+    }
+    const FileKind kind = fileKindOf(contents->left(4096));
+    if (kind == FileKind::Pdf || (kind == FileKind::Unknown && isPdfExamName(name))) {
         loadPdfBytes(*contents, name);
         showPdfViewer();
         return;
     }
-    requirePictureName(name);
-    if (!contents)
-        throw PictureError(
-            QStringLiteral("Cannot open file \"%1\". O arquivo não existe.").arg(name));
-    showPicture(loadPicture(*contents, name, pictureSize()));
+    requirePicture(name, kind);
+    showPicture(readPicture(*contents, name, pictureSize()));
     showPictureBox();
 }
 
@@ -327,59 +378,116 @@ void TForm14::showAsExisting()
 void TForm14::showPictureBox()
 {
     AcroPDF1->hide();
-    Image1->show();
+    ImageArea->show();
 }
 
 void TForm14::showPdfViewer()
 {
-    Image1->hide();
+    ImageArea->hide();
     AcroPDF1->show();
 }
 
 void TForm14::loadPictureFile(const QString &path)
 {
-    requirePictureName(path);
-    showPicture(loadPicture(path, pictureSize()));
+    requirePicture(path, fileKindOfFile(path));
+    showPicture(readPicture(path, pictureSize()));
 }
 
 QSize TForm14::pictureSize() const
 {
-    return Image1->size() * Image1->devicePixelRatioF();
+    return PictureBox.size() * devicePixelRatioF();
 }
 
-void TForm14::showPicture(const QImage &picture)
+void TForm14::showPicture(const Picture &picture)
 {
-    Image1->setPixmap(QPixmap::fromImage(picture));
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = PictureBox.size();
+    if (picture.pages.size() > 1) {
+        const int width = box.width() - ImageArea->verticalScrollBar()->sizeHint().width();
+        const QImage stacked = stackedPages(picture.pages, width, box.height(), ratio);
+        Image1->resize(stacked.deviceIndependentSize().toSize());
+        Image1->setPixmap(QPixmap::fromImage(stacked));
+    } else {
+        Image1->resize(box);
+        Image1->clear();
+        // The picture as large as fits, its proportions kept: for a clinical picture the
+        // proportions are the finding.
+        if (!picture.pages.isEmpty()) {
+            QImage fitted = picture.pages.first().scaled(box * ratio, Qt::KeepAspectRatio,
+                                                         Qt::SmoothTransformation);
+            fitted.setDevicePixelRatio(ratio);
+            Image1->setPixmap(QPixmap::fromImage(fitted));
+        }
+    }
+    ImageArea->verticalScrollBar()->setValue(0);
+    if (!picture.problem.isEmpty())
+        dialogs().warning(picture.problem);
 }
 
 void TForm14::loadPdfFile(const QString &path)
 {
-    // Loaded aside, so that a file that cannot be shown leaves the document shown until now.
-    auto *document = new QPdfDocument(this);
-    const QPdfDocument::Error error = document->load(path);
-    if (error != QPdfDocument::Error::None) {
-        delete document;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QPdfDocument::Error error =
+            file.exists() ? QPdfDocument::Error::Unknown : QPdfDocument::Error::FileNotFound;
         throw Error(pdfOpeningError(path, error));
     }
-    showPdfDocument(document);
+    if (fileKindOf(file.read(4096)) != FileKind::Pdf)
+        throw Error(pdfOpeningError(path, QPdfDocument::Error::InvalidFileFormat));
+    const bool damaged = pdfLooksDamaged(file);
+    file.close();
+    // Loaded aside, so that a file that cannot be shown leaves the document shown until now.
+    auto *document = new QPdfDocument(this);
+    showLoadedPdf(document, path, damaged, [document, path] { return document->load(path); });
 }
 
 void TForm14::loadPdfBytes(const QByteArray &contents, const QString &name)
 {
+    if (fileKindOf(contents.left(4096)) != FileKind::Pdf)
+        throw Error(pdfOpeningError(name, QPdfDocument::Error::InvalidFileFormat));
     auto *document = new QPdfDocument(this);
     // The document reads its pages from the buffer as they are shown: it keeps the buffer.
     auto *buffer = new QBuffer(document);
     buffer->setData(contents);
     buffer->open(QIODevice::ReadOnly);
-    document->load(buffer);
-    if (document->status() != QPdfDocument::Status::Ready) {
-        const QPdfDocument::Error error = document->error();
-        delete document;
-        throw Error(pdfOpeningError(name, error == QPdfDocument::Error::None
-                                              ? QPdfDocument::Error::InvalidFileFormat
-                                              : error));
+    const bool damaged = pdfLooksDamaged(*buffer);
+    showLoadedPdf(document, name, damaged, [document, buffer] {
+        buffer->seek(0);
+        document->load(buffer);
+        return document->status() == QPdfDocument::Status::Ready ? QPdfDocument::Error::None
+                                                                 : document->error();
+    });
+}
+
+/// Shows a PDF document that `load` reads, asking for its password as long as it is protected
+/// and the user answers. A document that cannot be read, or whose password the user does not
+/// give, shows nothing but is kept: it is the file as the clinic received it.
+void TForm14::showLoadedPdf(QPdfDocument *document, const QString &name, bool damaged,
+                            const std::function<QPdfDocument::Error()> &load)
+{
+    QPdfDocument::Error error = load();
+    bool asked = false;
+    while (error == QPdfDocument::Error::IncorrectPassword) {
+        if (asked)
+            dialogs().warning(QStringLiteral("A senha não confere."));
+        asked = true;
+        const QString password = dialogs().askPassword(
+            QStringLiteral("O documento PDF \"%1\" é protegido por senha. Digite a senha para "
+                           "vê-lo (ela não é guardada):")
+                .arg(name));
+        if (password.isEmpty())
+            break;
+        document->setPassword(password);
+        error = load();
     }
+    document->setPassword(QString());
     showPdfDocument(document);
+    if (error == QPdfDocument::Error::IncorrectPassword)
+        return;
+    if (error == QPdfDocument::Error::UnsupportedSecurityScheme)
+        dialogs().warning(pdfOpeningError(name, error));
+    else if (error != QPdfDocument::Error::None || damaged || document->pageCount() == 0)
+        dialogs().warning(damagedPdfText(name, error == QPdfDocument::Error::None));
 }
 
 void TForm14::showPdfDocument(QPdfDocument *document)
@@ -414,8 +522,8 @@ void TForm14::BitBtn2Click()
 {
     const BusyLabel busy(Label7);
     ExamAttachment attachment(Dm2->ADOQueryExame, DataFolder());
-    if (!attachment.attach(Edit1->text())) {
-        dialogs().message(QStringLiteral("Erro ao copiar arquivo para o destino!"));
+    if (const QString refused = attachment.attach(Edit1->text()); !refused.isEmpty()) {
+        dialogs().message(refused);
         return;
     }
     showAsExisting();

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPdfDocument>
+#include <functional>
 
 class QGroupBox;
 class QImage;
 class QLabel;
 class QLineEdit;
-class QPdfDocument;
 class QPdfView;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace clinora {
@@ -16,6 +18,7 @@ namespace clinora {
 class DBEdit;
 class DBMemo;
 class DBNavigator;
+struct Picture;
 
 /// The exam window: attaches a PDF document or a picture to a consultation, keeping the file
 /// under the next exam number (in the data folder's "ex" folder, or on the server), or shows and
@@ -52,7 +55,9 @@ public:
     QLabel *Label4;
     DBEdit *DBEdit3;
     QLabel *Label7;
-    /// The picture box: the picture stretched to fill it.
+    /// The picture box's place: one page fills it, the pages of a scan or fax scroll in it.
+    QScrollArea *ImageArea;
+    /// The picture box: the picture as large as fits, its proportions kept, centred.
     QLabel *Image1;
     /// The PDF viewer, in the picture box's place.
     QPdfView *AcroPDF1;
@@ -91,10 +96,12 @@ private:
     void showPdfViewer();
     void showServerExamFile(const QString &stored);
     void loadPictureFile(const QString &path);
-    void showPicture(const QImage &picture);
+    void showPicture(const Picture &picture);
     QSize pictureSize() const;
     void loadPdfFile(const QString &path);
     void loadPdfBytes(const QByteArray &contents, const QString &name);
+    void showLoadedPdf(QPdfDocument *document, const QString &name, bool damaged,
+                       const std::function<QPdfDocument::Error()> &load);
     void showPdfDocument(QPdfDocument *document);
     bool deleteExam();
     void dropPendingChanges();

@@ -28,6 +28,7 @@ public:
     SaveAnswer askToSave() override { return SaveAnswer::Cancel; }
     QString openFile(QWidget *, const QString &) override { return {}; }
     QString openPicture(QWidget *) override { return {}; }
+    QString askPassword(const QString &) override { return {}; }
     QString saveFile(QWidget *, const QString &) override { return {}; }
     QString chooseFolder(QWidget *, const QString &) override { return {}; }
     std::unique_ptr<Progress> progress(const QString &, qint64) override

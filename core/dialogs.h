@@ -40,6 +40,10 @@ public:
     /// "Deseja salvar as alterações?" with Sim (the default), Não and Cancelar.
     virtual SaveAnswer askToSave() = 0;
 
+    /// Asks for a password, shown as dots while typed; empty when cancelled. The answer is kept
+    /// by no one but the caller.
+    virtual QString askPassword(const QString &text) = 0;
+
     /// File-open dialog; an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &filter) = 0;
     /// Picture-open dialog offering the picture types the program loads; empty when cancelled.

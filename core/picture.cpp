@@ -1,15 +1,18 @@
 #include "picture.h"
 
 #include "errors.h"
+#include "file_kind.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <emf2svg.h>
+#include <libheif/heif.h>
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 
@@ -20,71 +23,157 @@
 namespace clinora {
 
 namespace {
-QByteArray formatForExtension(const QString &lower)
-{
-    if (lower == u".jpg" || lower == u".jpeg")
-        return "jpeg";
-    if (lower == u".bmp")
-        return "bmp";
-    if (lower == u".ico")
-        return "ico";
-    if (lower == u".png")
-        return "png";
-    return {};
-}
+/// A fax or scan of more pages than this shows its first ones: the rest would only fill memory.
+constexpr int MostPages = 100;
 
 [[noreturn]] void raiseCannotOpen(const QString &path, const QString &reason)
 {
-    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    throw PictureError(
+        QStringLiteral("Não foi possível abrir a imagem \"%1\": %2").arg(path, reason));
 }
 
 /// Why a picture file cannot be read, or "" when it can be opened and holds something.
 QString unreadableReason(QFile &file)
 {
     if (!file.exists())
-        return QStringLiteral("O arquivo não existe.");
+        return QStringLiteral("o arquivo não existe.");
     if (QFileInfo(file).isDir())
-        return QStringLiteral("O nome se refere a uma pasta, e não a um arquivo.");
+        return QStringLiteral("o nome se refere a uma pasta, e não a um arquivo.");
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Não é permitido ler o arquivo.");
+        return QStringLiteral("não é permitido ler o arquivo.");
     if (file.size() == 0)
-        return QStringLiteral("O arquivo está vazio.");
+        return QStringLiteral("o arquivo está vazio.");
     return {};
 }
 
-QString formatName(const QByteArray &format)
+QString damagedText(const QString &name, FileKind kind, bool nothingRead)
 {
-    if (format == "jpeg")
-        return QStringLiteral("JPEG");
-    if (format == "bmp")
-        return QStringLiteral("bitmap");
-    if (format == "ico")
-        return QStringLiteral("ícone");
-    return QString::fromLatin1(format.toUpper());
+    return QStringLiteral("O arquivo \"%1\" parece danificado: a imagem %2 que ele contém %3.")
+        .arg(name, fileKindName(kind),
+             nothingRead ? QStringLiteral("não pôde ser lida")
+                         : QStringLiteral("não pôde ser lida por inteiro"));
 }
 
-QImage decodeRaster(QIODevice *device, const QString &name, const QByteArray &format,
-                    const QSize &shownSize)
+/// The size a picture of this size is decoded at to be shown in the box: smaller when it does
+/// not fit, its proportions kept; its own size when no box is given or it fits.
+QSize decodedSize(const QSize &own, const QSize &box)
 {
-    QImageReader reader(device, format);
-    const QSize size = reader.size();
-    if (!shownSize.isEmpty() &&
-        (size.width() > shownSize.width() || size.height() > shownSize.height()))
-        reader.setScaledSize(shownSize);
-    QImage image = reader.read();
-    if (image.isNull())
-        raiseCannotOpen(
-            name, QStringLiteral("O arquivo não contém uma imagem %1 válida ou está danificado.")
-                      .arg(formatName(format)));
-    return image;
+    if (box.isEmpty() || !own.isValid() ||
+        (own.width() <= box.width() && own.height() <= box.height()))
+        return own;
+    return own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QImage loadRaster(const QString &path, const QByteArray &format, const QSize &shownSize)
+/// Reads one picture of a reader, turned as its orientation tag says, decoded no larger than
+/// the box needs.
+QImage readPage(QImageReader &reader, const QSize &box)
 {
-    QFile file(path);
-    if (const QString reason = unreadableReason(file); !reason.isEmpty())
-        raiseCannotOpen(path, reason);
-    return decodeRaster(&file, path, format, shownSize);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize shown = turned ? stored.transposed() : stored;
+    const QSize decoded = decodedSize(shown, box);
+    // The decoder scales the picture as stored, before turning it.
+    if (decoded != shown)
+        reader.setScaledSize(turned ? decoded.transposed() : decoded);
+    return reader.read();
+}
+
+QByteArray qtFormat(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Jpeg:
+        return "jpeg";
+    case FileKind::Png:
+        return "png";
+    case FileKind::Bitmap:
+        return "bmp";
+    case FileKind::Icon:
+        return "ico";
+    case FileKind::Gif:
+        return "gif";
+    case FileKind::Tiff:
+        return "tiff";
+    case FileKind::WebP:
+        return "webp";
+    default:
+        return {};
+    }
+}
+
+Picture decodeRaster(const QByteArray &contents, const QString &name, FileKind kind,
+                     const QSize &box)
+{
+    QBuffer buffer;
+    buffer.setData(contents);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtFormat(kind));
+    reader.setAutoTransform(true);
+    // Only a TIFF's pages are all shown: a GIF's further pictures are its animation.
+    const int count = kind == FileKind::Tiff ? std::max(1, reader.imageCount()) : 1;
+    Picture picture;
+    for (int page = 0; page < std::min(count, MostPages); ++page) {
+        if (page > 0 && !reader.jumpToImage(page))
+            break;
+        QImage image = readPage(reader, box);
+        if (image.isNull())
+            break;
+        picture.pages.append(std::move(image));
+    }
+    if (picture.pages.size() < std::min(count, MostPages))
+        picture.problem = damagedText(name, kind, picture.pages.isEmpty());
+    else if (kind == FileKind::Jpeg && jpegLooksCut(contents))
+        picture.problem = damagedText(name, kind, false);
+    else if (count > MostPages)
+        picture.problem =
+            QStringLiteral("O arquivo \"%1\" tem %2 páginas; são mostradas as primeiras %3.")
+                .arg(name)
+                .arg(count)
+                .arg(MostPages);
+    return picture;
+}
+
+/// A JPEG of 12 bits a sample is sound, but no decoder at hand reads it.
+bool isTwelveBitJpeg(const QByteArray &contents, FileKind kind)
+{
+    return kind == FileKind::Jpeg && jpegSamplePrecision(contents) > 8;
+}
+
+template <typename T, void (*Free)(T *)> struct HeifFree {
+    void operator()(T *object) const { Free(object); }
+};
+template <typename T, void (*Free)(T *)> using HeifOwned = std::unique_ptr<T, HeifFree<T, Free>>;
+
+/// A HEIC or HEIF picture (as phones take them) through libheif, turned and mirrored as the
+/// file says; null when it cannot be decoded.
+QImage decodeHeif(const QByteArray &contents, const QSize &box)
+{
+    const HeifOwned<heif_context, heif_context_free> context(heif_context_alloc());
+    if (!context || heif_context_read_from_memory_without_copy(context.get(), contents.constData(),
+                                                               size_t(contents.size()), nullptr)
+                            .code != heif_error_Ok)
+        return {};
+    heif_image_handle *handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
+        return {};
+    const HeifOwned<const heif_image_handle, heif_image_handle_release> ownedHandle(handle);
+    heif_image *image = nullptr;
+    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          nullptr)
+            .code != heif_error_Ok)
+        return {};
+    const HeifOwned<const heif_image, heif_image_release> ownedImage(image);
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    if (!pixels || width <= 0 || height <= 0)
+        return {};
+    const QImage decoded(pixels, width, height, stride, QImage::Format_RGBA8888);
+    const QSize size = decodedSize(decoded.size(), box);
+    // The pixels belong to libheif's image: a copy outlives it.
+    return size == decoded.size()
+               ? decoded.copy()
+               : decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 /// The SVG text of an enhanced metafile, or "" when the metafile is damaged.
@@ -180,58 +269,65 @@ QByteArray svgFromWmf(QByteArray contents)
 /// Turns a metafile's bytes into SVG text, or "" when the metafile is damaged.
 using SvgReader = QByteArray (*)(QByteArray);
 
-/// Draws the SVG of a metafile at the metafile's own size, or at shownSize when one is given:
-/// drawing is as cheap at any size and stays sharp.
-QImage drawMetafile(const QByteArray &contents, const QString &name, SvgReader toSvg,
-                    const QSize &shownSize)
+/// Windows draws a pen of width 0 or 1 (a "cosmetic" pen: most lines and outlines of a drawing)
+/// one pixel wide at any scale; libwmf's SVG gives it its width in the metafile's units, a
+/// fraction of a pixel that paints pale or not at all. Every stroke is kept at least one pixel
+/// wide at the scale the drawing is shown.
+QByteArray withVisibleStrokes(const QByteArray &svg, double pixelsPerUnit)
 {
+    static const QRegularExpression width(QStringLiteral("stroke-width:\\s*([0-9.eE+-]+)"));
+    const double least = 1.0 / pixelsPerUnit;
+    const QString text = QString::fromUtf8(svg);
+    QString widened;
+    widened.reserve(text.size());
+    qsizetype copied = 0;
+    auto matches = width.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        bool isNumber = false;
+        const double value = match.captured(1).toDouble(&isNumber);
+        if (!isNumber || value >= least)
+            continue;
+        widened += QStringView(text).mid(copied, match.capturedStart(1) - copied);
+        widened += QString::number(least, 'f', 6);
+        copied = match.capturedEnd(1);
+    }
+    widened += QStringView(text).mid(copied);
+    return widened.toUtf8();
+}
+
+/// Draws the SVG of a metafile at the metafile's own size, or as large as fits in the box with
+/// its proportions kept: drawing is as cheap at any size and stays sharp.
+Picture drawMetafile(const QByteArray &contents, const QString &name, FileKind kind,
+                     const QSize &box)
+{
+    const SvgReader toSvg = kind == FileKind::Emf ? svgFromEmf : svgFromWmf;
     const QByteArray svg = toSvg(contents);
     QSvgRenderer renderer;
-    if (svg.isEmpty() || !renderer.load(svg) || renderer.defaultSize().isEmpty())
-        raiseCannotOpen(name, QStringLiteral("O metarquivo está danificado."));
-    const QSize size = shownSize.isEmpty() ? renderer.defaultSize() : shownSize;
+    Picture picture;
+    if (svg.isEmpty() || !renderer.load(svg) || renderer.defaultSize().isEmpty()) {
+        picture.problem = damagedText(name, kind, true);
+        return picture;
+    }
+    const QSize own = renderer.defaultSize();
+    const QSize size =
+        box.isEmpty() ? own : own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (kind == FileKind::Wmf)
+        renderer.load(withVisibleStrokes(svg, double(size.width()) / own.width()));
     // A damaged header may claim any size: keep to the limit Qt sets for pictures it decodes.
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     const int limitInMegabytes = QImageReader::allocationLimit();
     if (limitInMegabytes > 0 && bytes > qint64(limitInMegabytes) * 1024 * 1024)
-        raiseCannotOpen(name, QStringLiteral("A imagem é grande demais para ser aberta."));
+        raiseCannotOpen(name, QStringLiteral("a imagem é grande demais para ser aberta."));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        raiseCannotOpen(name, QStringLiteral("A imagem é grande demais para ser aberta."));
+        raiseCannotOpen(name, QStringLiteral("a imagem é grande demais para ser aberta."));
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
-    return image;
-}
-
-QImage loadMetafile(const QString &path, SvgReader toSvg, const QSize &shownSize)
-{
-    QFile file(path);
-    if (const QString reason = unreadableReason(file); !reason.isEmpty())
-        raiseCannotOpen(path, reason);
-    return drawMetafile(file.readAll(), path, toSvg, shownSize);
-}
-
-/// The metafile reader of an extension in small letters; null for any other.
-SvgReader metafileReader(const QString &lower)
-{
-    if (lower == u".emf")
-        return svgFromEmf;
-    if (lower == u".wmf")
-        return svgFromWmf;
-    return nullptr;
-}
-
-/// The raster format of a picture's name; raises the unknown-extension error for a name that is
-/// no picture's.
-QByteArray rasterFormat(const QString &name)
-{
-    const QString extension = fileExtension(name);
-    QByteArray format = formatForExtension(extension.toLower());
-    if (format.isEmpty())
-        throw PictureError(
-            QStringLiteral("Unknown picture file extension (.%1)").arg(extension.mid(1)));
-    return format;
+    painter.end();
+    picture.pages.append(std::move(image));
+    return picture;
 }
 } // namespace
 
@@ -242,36 +338,62 @@ QString fileExtension(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-bool isPictureFile(const QString &path)
+QString notAPictureText(const QString &name)
 {
-    const QString lower = fileExtension(path).toLower();
-    return lower == u".emf" || lower == u".wmf" || !formatForExtension(lower).isEmpty();
+    return QStringLiteral("O arquivo \"%1\" não contém uma imagem que o Clinora abra. Escolha um "
+                          "arquivo JPEG, PNG, bitmap, ícone, GIF, TIFF, WebP, HEIC, EMF ou WMF.")
+        .arg(name);
+}
+
+Picture readPicture(const QByteArray &contents, const QString &name, const QSize &box)
+{
+    if (contents.isEmpty())
+        raiseCannotOpen(name, QStringLiteral("o arquivo está vazio."));
+    const FileKind kind = fileKindOf(contents.left(4096));
+    if (!isPictureKind(kind))
+        throw PictureError(notAPictureText(name));
+    if (kind == FileKind::Emf || kind == FileKind::Wmf)
+        return drawMetafile(contents, name, kind, box);
+    if (isTwelveBitJpeg(contents, kind)) {
+        Picture picture;
+        picture.problem =
+            QStringLiteral("A imagem \"%1\" é um JPEG de 12 bits por cor, uma variante que o "
+                           "Clinora não consegue mostrar; o arquivo em si está íntegro.")
+                .arg(name);
+        return picture;
+    }
+    if (kind == FileKind::Heif) {
+        Picture picture;
+        QImage image = decodeHeif(contents, box);
+        if (image.isNull())
+            picture.problem = damagedText(name, kind, true);
+        else
+            picture.pages.append(std::move(image));
+        return picture;
+    }
+    return decodeRaster(contents, name, kind, box);
+}
+
+Picture readPicture(const QString &path, const QSize &box)
+{
+    if (path.isEmpty())
+        throw PictureError(
+            QStringLiteral("Nenhuma imagem foi indicada: o caminho do arquivo está vazio."));
+    QFile file(path);
+    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+        raiseCannotOpen(path, reason);
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        raiseCannotOpen(path, QStringLiteral("não foi possível ler o arquivo."));
+    return readPicture(contents, path, box);
 }
 
 QImage loadPicture(const QString &path)
 {
-    return loadPicture(path, QSize());
-}
-
-QImage loadPicture(const QString &path, const QSize &shownSize)
-{
-    if (const SvgReader toSvg = metafileReader(fileExtension(path).toLower()))
-        return loadMetafile(path, toSvg, shownSize);
-    return loadRaster(path, rasterFormat(path), shownSize);
-}
-
-QImage loadPicture(const QByteArray &contents, const QString &name, const QSize &shownSize)
-{
-    const SvgReader toSvg = metafileReader(fileExtension(name).toLower());
-    const QByteArray format = toSvg ? QByteArray() : rasterFormat(name);
-    if (contents.isEmpty())
-        raiseCannotOpen(name, QStringLiteral("O arquivo está vazio."));
-    if (toSvg)
-        return drawMetafile(contents, name, toSvg, shownSize);
-    QBuffer buffer;
-    buffer.setData(contents);
-    buffer.open(QIODevice::ReadOnly);
-    return decodeRaster(&buffer, name, format, shownSize);
+    Picture picture = readPicture(path, QSize());
+    if (picture.pages.isEmpty())
+        throw PictureError(picture.problem);
+    return picture.pages.first();
 }
 
 } // namespace clinora

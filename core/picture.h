@@ -1,27 +1,35 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
 namespace clinora {
 
-/// Loads a picture by the type its file name's extension names, in any letter case (jpg, jpeg,
-/// bmp, ico, png, and the metafiles emf and wmf, drawn at their own size). Raises PictureError
-/// "Unknown picture file extension (.%s)" for any other extension and "Cannot open file "%s". %s"
-/// when the file cannot be read.
+/// A picture as read to be shown: its pages (one for most kinds, each page of a TIFF, none when
+/// nothing of it could be read) and, when not all of it could be read, what the user is told.
+struct Picture {
+    QList<QImage> pages;
+    QString problem;
+};
+
+/// Reads a picture of any kind the program shows (JPEG, PNG, bitmap, icon, GIF, TIFF, WebP,
+/// HEIC, EMF, WMF), told by its content, whatever its name says. Each page is turned as its
+/// orientation tag says, and decoded no larger than fits in the box with its proportions kept
+/// (a metafile is drawn as large as fits); with no box, at its own size. A file that holds such
+/// a picture but is cut short or damaged gives what could be read of it, and its problem.
+/// Raises PictureError when the file cannot be read, is empty or holds no such picture.
+Picture readPicture(const QString &path, const QSize &box);
+/// The same, for a picture held in memory as a file of this name would hold it.
+Picture readPicture(const QByteArray &contents, const QString &name, const QSize &box);
+
+/// The first page of a picture at its own size; raises PictureError also when nothing of it
+/// could be read.
 QImage loadPicture(const QString &path);
-/// The same, for a picture shown stretched over a box of this size: a larger picture is decoded
-/// straight at the box's size, which shows the same and is much quicker for a photograph. A
-/// metafile is drawn at the box's size whatever its own.
-QImage loadPicture(const QString &path, const QSize &shownSize);
 
-/// The same, for a picture held in memory as a file of this name would hold it: the name's
-/// extension gives the type, and the messages name it.
-QImage loadPicture(const QByteArray &contents, const QString &name, const QSize &shownSize);
-
-/// Whether a file name has the extension of a picture type that loadPicture reads.
-bool isPictureFile(const QString &path);
+/// The sentence for a file that holds no picture the program shows.
+QString notAPictureText(const QString &name);
 
 /// The extension of a file name with its dot, spelled as in the name ("" when it has none).
 QString fileExtension(const QString &path);

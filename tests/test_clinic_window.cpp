@@ -178,14 +178,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("logo.cfg missing") << false << ""
                                           << "File not found";
-        QTest::newRow("picture missing") << true << "sumiu.jpg"
-                                         << "Cannot open file \"%1\". ";
-        QTest::newRow("not a picture") << true << "texto.jpg"
-                                       << "Cannot open file \"%1\". ";
-        QTest::newRow("unknown type") << true << "logo.gif"
-                                      << "Unknown picture file extension (.gif)";
-        QTest::newRow("empty path") << true << ""
-                                    << "Unknown picture file extension (.)";
+        QTest::newRow("picture missing")
+            << true << "sumiu.jpg"
+            << "Não foi possível abrir a imagem \"%1\": o arquivo não existe.";
+        QTest::newRow("not a picture")
+            << true << "texto.jpg"
+            << "O arquivo \"%1\" não contém uma imagem que o Clinora abra.";
+        QTest::newRow("a damaged GIF") << true << "logo.gif"
+                                       << "O arquivo \"%1\" parece danificado: a imagem GIF";
+        QTest::newRow("empty path")
+            << true << ""
+            << "Nenhuma imagem foi indicada: o caminho do arquivo está vazio.";
     }
     void aLogoThatCannotBeShownLeavesTheWindowUsable()
     {
@@ -312,7 +315,8 @@ private slots:
         m_form->BitBtn3->click();
         const QStringList errors = m_globals->dialogs().texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(errors.first().startsWith("Cannot open file \"" + m_folder->file("texto.jpg")));
+        QVERIFY(errors.first().startsWith("O arquivo \"" + m_folder->file("texto.jpg") +
+                                          "\" não contém uma imagem"));
         QCOMPARE(m_form->Edit1->text(), m_current);
         QCOMPARE(shownLogo(), picture(m_current));
     }

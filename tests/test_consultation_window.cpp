@@ -123,11 +123,11 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT Numero || '|' || Prontuario FROM Consultas"),
                  number + "|Dipirona 500 mg 8/8h");
 
-        // Nothing left to save: the data layer refuses and nothing changes.
+        // Nothing left to save: nothing is written, and nothing is said.
         window.ToolButton1->click();
-        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error),
-                 QStringList{"Dataset not in edit or insert mode"});
+        QVERIFY(m_globals->dialogs().shown().isEmpty());
         QCOMPARE(count("Consultas"), 1);
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
     }
 
     void controlsAndHints()
@@ -519,7 +519,9 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).isEmpty());
         const QStringList messages = m_globals->dialogs().texts(ScriptedDialogs::Kind::Message);
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages[0].startsWith("Nenhum para selecionar. Erro: Cannot open file"));
+        QVERIFY2(
+            messages[0].startsWith("Nenhum para selecionar. Erro: Não foi possível abrir a imagem"),
+            qPrintable(messages[0]));
     }
 
     void examGridDoubleClickErrorsAreReported()
@@ -540,23 +542,53 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error).isEmpty());
     }
 
-    void printAfterSavingPreviewsTheStoredConsultation()
+    void printSavesWhatWasTypedSinceTheLastSave_data()
     {
+        QTest::addColumn<QString>("typing"); // after the first save
+        QTest::addColumn<bool>("refused");   // the database refuses the second save
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("nothing typed") << "" << false << "Dipirona";
+        QTest::newRow("a drug typed") << " 8/8h" << false << "Dipirona 8/8h";
+        QTest::newRow("a heading inserted")
+            << "heading" << false << "Dipirona\r\nUso INT:\r\n\r\n ";
+        QTest::newRow("the save refused") << " 8/8h" << true << "";
+    }
+    void printSavesWhatWasTypedSinceTheLastSave()
+    {
+        QFETCH(QString, typing);
+        QFETCH(bool, refused);
+        QFETCH(QString, printed);
         writeLogo();
         TForm11 window(nullptr, 7);
         QTest::keyClicks(window.DBMemo1, "Dipirona");
         window.ToolButton1->click();
-        QTest::keyClicks(window.DBMemo1, " nao salvo");
+        if (typing == "heading")
+            window.Button1->click();
+        else
+            QTest::keyClicks(window.DBMemo1, typing);
+        if (refused)
+            m_folder->refuseWrites("UPDATE ON Consultas", "recusado");
 
         window.ToolButton4->click();
 
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error),
+                 refused ? QStringList{"recusado"} : QStringList());
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
-                 QStringList{"clinora::ReportPreviewDialog"});
-        QCOMPARE(window.findChildren<TForm18 *>().size(), 1);
-        Dataset *printed = Dm2->ADORelatConsulta;
-        QCOMPARE(printed->paramByName("aconsulta").value.toString(), window.DBEdit1->text());
-        QCOMPARE(printed->fieldByName("prontuario").asString(), QString("Dipirona"));
-        QCOMPARE(printed->fieldByName("nome").asString(), QString("Maria da Silva"));
+                 refused ? QStringList() : QStringList{"clinora::ReportPreviewDialog"});
+        QCOMPARE(window.findChildren<TForm18 *>().size(), refused ? 0 : 1);
+        QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas"),
+                 refused ? QString("Dipirona") : printed);
+        if (refused) {
+            // What was typed is still there to be saved.
+            QCOMPARE(window.DBMemo1->text(), QString("Dipirona 8/8h"));
+            QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Edit);
+            return;
+        }
+        Dataset *report = Dm2->ADORelatConsulta;
+        QCOMPARE(report->paramByName("aconsulta").value.toString(), window.DBEdit1->text());
+        QCOMPARE(report->fieldByName("prontuario").asString(), printed);
+        QCOMPARE(report->fieldByName("nome").asString(), QString("Maria da Silva"));
+        QCOMPARE(Dm2->ADOConsulta->state(), DatasetState::Browse);
     }
 
 private:

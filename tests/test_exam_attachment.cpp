@@ -149,7 +149,7 @@ private slots:
             content.append(char(i % 256));
         ExamAttachment attachment(m_exams.get(), m_folder->path());
         startExam("Raio X");
-        QVERIFY(attachment.attach(source("laudo.PDF", content)));
+        QCOMPARE(attachment.attach(source("laudo.PDF", content)), QString());
         QCOMPARE(keptFiles(), QStringList{"42.PDF"});
         QCOMPARE(keptContent("42.PDF"), content);
         QCOMPARE(m_exams->state(), DatasetState::Browse);
@@ -209,15 +209,23 @@ private slots:
     void aFileThatCannotBeReadPostsNothing_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<bool>("attached"); // on a server, which needs no "ex" folder
-        QTest::newRow("source missing") << "source" << false;
-        QTest::newRow("no source chosen") << "none" << false;
-        QTest::newRow("ex folder missing") << "folder" << !testServer().isEmpty();
+        QTest::addColumn<bool>("attached");   // on a server, which needs no "ex" folder
+        QTest::addColumn<QString>("message"); // %1 the source, %2 the "ex" folder
+        QTest::newRow("source missing")
+            << "source" << false << "O arquivo \"%1\" não existe mais. Escolha-o de novo.";
+        QTest::newRow("no source chosen") << "none" << false << "Escolha o arquivo do exame.";
+        const bool server = !testServer().isEmpty();
+        QTest::newRow("ex folder missing")
+            << "folder" << server
+            << (server ? QString()
+                       : QString("A pasta \"%2\", onde os exames são guardados, não existe. Peça "
+                                 "a quem instalou o Clinora que a crie."));
     }
     void aFileThatCannotBeReadPostsNothing()
     {
         QFETCH(QString, failure);
         QFETCH(bool, attached);
+        QFETCH(QString, message);
         QString path = source("foto.jpg");
         if (failure == "source")
             path = m_sources.filePath("apagado.jpg");
@@ -227,12 +235,13 @@ private slots:
             QVERIFY(QDir(m_folder->file("ex")).removeRecursively());
         ExamAttachment attachment(m_exams.get(), m_folder->path());
         startExam("Hemograma");
-        QCOMPARE(attachment.attach(path), attached);
+        QCOMPARE(attachment.attach(path),
+                 QString(message).replace("%1", path).replace("%2", m_folder->file("ex")));
         QCOMPARE(examRows(), attached ? 1 : 0);
         QCOMPARE(keptFiles(), attached ? QStringList{"42.jpg"} : QStringList());
         QCOMPARE(m_exams->state(), attached ? DatasetState::Browse : DatasetState::Insert);
-        // The number is never offered twice.
-        QCOMPARE(lastNumber(), 42);
+        // A file refused before it is copied takes no number.
+        QCOMPARE(lastNumber(), attached ? 42 : 41);
     }
 
     void aRefusedPostLeavesNeitherRowNorFile_data()
@@ -265,7 +274,7 @@ private slots:
 
         // Saved once the database takes it, under a number not offered before.
         m_folder->exec("DELETE FROM Recusa");
-        QVERIFY(attachment.attach(source("rx.pdf")));
+        QCOMPARE(attachment.attach(source("rx.pdf")), QString());
         QCOMPARE(keptFiles(), QStringList{"43.pdf"});
         QCOMPARE(m_folder->scalar("select nome || '|' || arquivo from Exames"),
                  "Raio X|" + stored("43.pdf"));
@@ -302,7 +311,7 @@ private slots:
         QCOMPARE(m_exams->fieldByName("cod_pront").asInteger(), 1);
 
         m_folder->exec("DELETE FROM Recusa");
-        QVERIFY(attachment.attach(source("rx.pdf")));
+        QCOMPARE(attachment.attach(source("rx.pdf")), QString());
         QCOMPARE(keptFiles(), QStringList{"43.pdf"});
         QCOMPARE(m_folder->scalar("select nome || '|' || descricao || '|' || arquivo from Exames"),
                  QString("Raio X|Torax PA|43.pdf"));
@@ -335,7 +344,7 @@ private slots:
         QCOMPARE(m_exams->fieldByName("nome").asString(), QString("Raio X"));
 
         // The next save connects again.
-        QVERIFY(attachment.attach(source("rx.pdf")));
+        QCOMPARE(attachment.attach(source("rx.pdf")), QString());
         QCOMPARE(keptFiles(), QStringList{"43.pdf"});
         QCOMPARE(examRows(), 1);
     }

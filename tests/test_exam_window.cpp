@@ -22,6 +22,7 @@
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -63,6 +64,13 @@ void writePicture(const QString &path, QSize size)
     QVERIFY(image.save(path, "JPEG", 95));
 }
 
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+}
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -78,6 +86,16 @@ bool isBlue(QRgb pixel)
 {
     return qBlue(pixel) > 200 && qRed(pixel) < 60;
 }
+
+/// A file of the kept exam files, as a laboratory, camera, phone or scanner makes them.
+QString examFile(const QString &name)
+{
+    return QStringLiteral(EXAM_FILES "/") + name;
+}
+
+const QString Password = "senha1";
+const QString PasswordQuestion = "O documento PDF \"%1\" é protegido por senha. Digite a senha "
+                                 "para vê-lo (ela não é guardada):";
 } // namespace
 
 class TestExamWindow : public QObject {
@@ -155,12 +173,14 @@ class TestExamWindow : public QObject {
         return m_folder->readFile("cont.cfg").trimmed().toInt();
     }
 
-    /// A source file of the kind its extension names.
+    /// A source file of the kind its extension names: a PDF, a text, else a picture.
     QString makeSource(const QString &name)
     {
         QString path = source(name);
         if (name.endsWith(".pdf", Qt::CaseInsensitive))
             writePdf(path, 2);
+        else if (name.endsWith(".txt"))
+            writeText(path, "Nota do laboratório");
         else
             writePicture(path, QSize(100, 300));
         return path;
@@ -229,13 +249,14 @@ private slots:
         QCOMPARE(window->DBEdit4->text(), QString::number(Consultation));
         QCOMPARE(window->DBEdit2->text(), QString::number(Patient));
         QVERIFY(window->BitBtn2->isEnabled());
-        QVERIFY(!window->Image1->isHidden());
+        QVERIFY(!window->ImageArea->isHidden());
         QVERIFY(window->AcroPDF1->isHidden());
         QVERIFY(window->Label7->isHidden());
         QCOMPARE(window->windowTitle(), QString("Exames"));
         QCOMPARE(window->size(), QSize(1018, 740));
+        QCOMPARE(window->ImageArea->size(), QSize(697, 576));
         QCOMPARE(window->Image1->size(), QSize(697, 576));
-        QCOMPARE(window->AcroPDF1->geometry(), QRect(window->Image1->pos(), QSize(705, 584)));
+        QCOMPARE(window->AcroPDF1->geometry(), QRect(window->ImageArea->pos(), QSize(705, 584)));
     }
 
     void savingCopiesUnderTheNextNumberAndReopens_data()
@@ -292,29 +313,55 @@ private slots:
         QCOMPARE(reopened->DBEdit5->text(), QString("Raio X"));
         QVERIFY(!reopened->BitBtn2->isEnabled());
         if (chooser == Chooser::Pdf) {
-            QVERIFY(reopened->Image1->isHidden());
+            QVERIFY(reopened->ImageArea->isHidden());
             QVERIFY(!reopened->AcroPDF1->isHidden());
             QCOMPARE(reopened->AcroPDF1->document(), reopened->pdfDocument());
             QCOMPARE(reopened->pdfDocument()->pageCount(), 2);
         } else {
             QVERIFY(reopened->AcroPDF1->isHidden());
-            QVERIFY(!reopened->Image1->isHidden());
-            QCOMPARE(reopened->Image1->pixmap().size(), QSize(100, 300));
+            QVERIFY(!reopened->ImageArea->isHidden());
+            QCOMPARE(reopened->Image1->pixmap().size(), QSize(192, 576));
         }
     }
 
-    void pictureIsStretchedToFillTheBox()
+    void pictureKeepsItsProportionsInTheBox_data()
     {
-        const int code = seedExam("foto.jpeg");
-        const auto window = openWindow(code);
-        const QImage shown = window->Image1->grab().toImage();
-        QCOMPARE(shown.size(), QSize(697, 576));
-        // A 100 by 300 picture stretched, its proportions not kept: red fills the left half of
-        // the box and blue the right half, from top to bottom.
-        QVERIFY(isRed(shown.pixel(2, 2)));
-        QVERIFY(isRed(shown.pixel(300, 573)));
-        QVERIFY(isBlue(shown.pixel(450, 2)));
-        QVERIFY(isBlue(shown.pixel(694, 573)));
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("shown"); // where the picture lies in the 697 by 576 box
+        QTest::newRow("portrait") << QSize(100, 300) << QRect(253, 0, 192, 576);
+        QTest::newRow("a phone's wide photo") << QSize(4608, 1976) << QRect(0, 139, 697, 299);
+        QTest::newRow("small portrait") << QSize(149, 227) << QRect(160, 0, 378, 576);
+    }
+    void pictureKeepsItsProportionsInTheBox()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, shown);
+        const QString path = source("foto.jpeg");
+        writePicture(path, size);
+        keepFile("foto.jpeg", contentOf(path));
+        m_folder->exec(QString("INSERT INTO Exames (nome, arquivo, cod_pront, cod_paciente) "
+                               "VALUES ('Foto', '%1', %2, %3)")
+                           .arg(stored("foto.jpeg"))
+                           .arg(Consultation)
+                           .arg(Patient));
+        const auto window = openWindow(lastExam());
+        const QImage box = window->ImageArea->grab().toImage();
+        QCOMPARE(box.size(), QSize(697, 576));
+        // Red on the left half of the picture, blue on the right, the rest of the box plain.
+        const QPoint centre = shown.center();
+        QVERIFY(isRed(box.pixel(shown.left() + 3, centre.y())));
+        QVERIFY(isBlue(box.pixel(shown.right() - 3, centre.y())));
+        QVERIFY(isRed(box.pixel(shown.left() + 3, shown.top() + 3)));
+        QVERIFY(isBlue(box.pixel(shown.right() - 3, shown.bottom() - 3)));
+        const QRgb plain = box.pixel(0, 0);
+        if (shown.left() > 2) {
+            QVERIFY(!isRed(box.pixel(shown.left() - 3, centre.y())));
+            QCOMPARE(box.pixel(shown.left() - 3, centre.y()), plain);
+            QCOMPARE(box.pixel(shown.right() + 3, centre.y()), plain);
+        } else {
+            QCOMPARE(box.pixel(centre.x(), shown.top() - 3), plain);
+            QCOMPARE(box.pixel(centre.x(), shown.bottom() + 3), plain);
+        }
     }
 
     void aCopyOfAPrivateFileIsSharedWithTheGroup()
@@ -361,15 +408,22 @@ private slots:
     void failedCopySavesNothing_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("no file chosen") << "none";
-        QTest::newRow("source removed") << "removed";
+        QTest::addColumn<QString>("message"); // %1 the source, %2 the data folder
+        QTest::newRow("no file chosen") << "none"
+                                        << "Escolha o arquivo do exame.";
+        QTest::newRow("source removed") << "removed"
+                                        << "O arquivo \"%1\" não existe mais. Escolha-o de novo.";
         // A server needs no "ex" folder.
         if (testServer().isEmpty())
-            QTest::newRow("ex folder missing") << "folder";
+            QTest::newRow("ex folder missing")
+                << "folder"
+                << "A pasta \"%2/ex\", onde os exames são guardados, não existe. Peça a quem "
+                   "instalou o Clinora que a crie.";
     }
     void failedCopySavesNothing()
     {
         QFETCH(QString, failure);
+        QFETCH(QString, message);
         const auto window = openWindow(0);
         if (failure != "none")
             choose(*window, Chooser::Picture, makeSource("foto.jpg"));
@@ -379,20 +433,26 @@ private slots:
             QVERIFY(QDir(m_folder->file("ex")).removeRecursively());
         QTest::keyClicks(window->DBEdit5, "Hemograma");
         window->BitBtn2->click();
-        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{CopyFailed});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
+                 QStringList{QString(message)
+                                 .replace("%1", source("foto.jpg"))
+                                 .replace("%2", m_folder->path())});
         QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
         QCOMPARE(examRows(), 0);
         QCOMPARE(window->DBEdit3->text(), QString());
         QVERIFY(window->Label7->isHidden());
+        // Refused before the copy, the file took no number.
+        QCOMPARE(lastNumber(), 41);
 
         // The exam is still there to be saved once the file can be copied.
+        m_globals->dialogs().clear();
         QDir(m_folder->path()).mkdir("ex");
         choose(*window, Chooser::Picture, makeSource("foto.jpg"));
         window->BitBtn2->click();
-        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{CopyFailed});
+        QCOMPARE(m_globals->dialogs().shown().size(), 1); // the picture dialog
         QCOMPARE(examRows(), 1);
-        QCOMPARE(m_folder->scalar("select arquivo from Exames"), stored("43.jpg"));
-        QCOMPARE(examFiles(), QStringList{"43.jpg"});
+        QCOMPARE(m_folder->scalar("select arquivo from Exames"), stored("42.jpg"));
+        QCOMPARE(examFiles(), QStringList{"42.jpg"});
         QCOMPARE(m_folder->scalar("select nome from Exames"), QString("Hemograma"));
     }
 
@@ -400,9 +460,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("counter"); // empty: no cont.cfg
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << QByteArray() << "File not found";
+        // The counter is named, and what it holds.
+        QTest::newRow("missing")
+            << QByteArray() << "O contador de exames \"%1\" não pôde ser lido. (File not found)";
         QTest::newRow("not a number")
-            << QByteArray("quarenta\r\n") << "'quarenta' is not a valid integer value";
+            << QByteArray("quarenta\r\n")
+            << "O contador de exames \"%1\" está danificado: em vez de um número, ele contém "
+               "\"quarenta\". Corrija-o com o número do último exame da pasta \"ex\". ('quarenta' "
+               "is "
+               "not a valid integer value)";
     }
     void aCounterThatCannotBeReadStopsTheSave()
     {
@@ -416,9 +482,8 @@ private slots:
         const auto window = openWindow(0);
         choose(*window, Chooser::Pdf, makeSource("rx.pdf"));
         window->BitBtn2->click();
-        QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
-        QVERIFY2(m_globals->dialogs().texts(Kind::Error).first().startsWith(message),
-                 qPrintable(m_globals->dialogs().texts(Kind::Error).first()));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{message.arg(m_folder->file("cont.cfg"))});
         QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList());
         QCOMPARE(examFiles(), QStringList());
         QCOMPARE(examRows(), 0);
@@ -438,14 +503,14 @@ private slots:
         QCOMPARE(m_globals->dialogs().texts(Kind::OpenFile), QStringList{"Documentos PDF (*.pdf)"});
         choose(*window, Chooser::Picture, QString());
         QCOMPARE(window->Edit1->text(), QString());
-        QVERIFY(!window->Image1->isHidden());
+        QVERIFY(!window->ImageArea->isHidden());
         QVERIFY(window->AcroPDF1->isHidden());
 
         choose(*window, Chooser::Picture, photo);
         choose(*window, Chooser::Pdf, rx);
         choose(*window, Chooser::Picture, QString());
         QCOMPARE(window->Edit1->text(), photo);
-        QCOMPARE(window->Image1->pixmap().size(), QSize(100, 300));
+        QCOMPARE(window->Image1->pixmap().size(), QSize(192, 576));
 
         // A cancelled PDF dialog, or a file that is no PDF, changes neither the choice nor the
         // view: what is shown is what "Salvar" copies.
@@ -454,7 +519,7 @@ private slots:
         QCOMPARE(m_globals->dialogs().texts(Kind::Error).size(), 1);
         QVERIFY(m_globals->dialogs().texts(Kind::Error).first().contains("foto.jpg"));
         QCOMPARE(window->Edit1->text(), photo);
-        QVERIFY(!window->Image1->isHidden());
+        QVERIFY(!window->ImageArea->isHidden());
         QVERIFY(window->AcroPDF1->isHidden());
     }
 
@@ -700,11 +765,11 @@ private slots:
         QTest::addColumn<bool>("damaged"); // there, but not what its name says; else gone
         QTest::addColumn<QString>("message");
         QTest::newRow("PDF gone") << "rx.pdf" << false << "arquivo não encontrado";
-        QTest::newRow("picture gone") << "foto.jpg" << false << "O arquivo não existe.";
+        QTest::newRow("picture gone") << "foto.jpg" << false << "o arquivo não existe.";
         QTest::newRow("PDF damaged")
             << "rx.pdf" << true << "o arquivo não é um documento PDF válido";
-        QTest::newRow("picture damaged")
-            << "foto.jpg" << true << "O arquivo não contém uma imagem JPEG válida";
+        QTest::newRow("no picture in it")
+            << "foto.jpg" << true << "não contém uma imagem que o Clinora abra";
     }
     void anExamFileThatCannotBeShownFailsTheOpening()
     {
@@ -740,8 +805,8 @@ private slots:
         {
             const auto window = openWindow(code);
             QCOMPARE(window->DBEdit3->text(), rowNames);
-            QVERIFY(!window->Image1->isHidden());
-            QCOMPARE(window->Image1->pixmap().size(), QSize(100, 300));
+            QVERIFY(!window->ImageArea->isHidden());
+            QCOMPARE(window->Image1->pixmap().size(), QSize(192, 576));
             m_globals->dialogs().answerQuestion(true);
             window->BitBtn4->click();
         }
@@ -782,8 +847,9 @@ private slots:
                              << "O arquivo \"%1\" é um documento PDF, e não uma imagem. Anexe-o "
                                 "pelo botão \"Adicionar arquivo em PDF\".";
         QTest::newRow("text") << "nota.txt"
-                              << "O arquivo \"%1\" não é uma imagem que o Clinora abra. Escolha "
-                                 "um arquivo JPEG, bitmap, ícone, PNG, EMF ou WMF.";
+                              << "O arquivo \"%1\" não contém uma imagem que o Clinora abra. "
+                                 "Escolha um arquivo JPEG, PNG, bitmap, ícone, GIF, TIFF, WebP, "
+                                 "HEIC, EMF ou WMF.";
     }
     void aPictureThatIsNoPictureSaysWhatItIs()
     {
@@ -794,6 +860,177 @@ private slots:
         choose(*window, Chooser::Picture, path);
         QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{message.arg(path)});
         QCOMPARE(window->Edit1->text(), QString());
+    }
+
+    void fileKindsAreAttachedAndShownByTheirContent_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("copy"); // the kept copy's name
+        QTest::addColumn<QRect>("red");    // where the red half lies in the 697 by 576 box
+        QTest::addColumn<int>("pages");
+        // The left half of a 60 by 30 picture fitted: 697 by 348, 114 from the top.
+        const QRect left(QPoint(10, 124), QPoint(330, 452));
+        QTest::newRow("JPEG") << "metade.jpg"
+                              << "42.jpg" << left << 1;
+        QTest::newRow("PNG") << "metade.png"
+                             << "42.png" << left << 1;
+        QTest::newRow("PNG named .jpg") << "png-chamado.jpg"
+                                        << "42.png" << left << 1;
+        QTest::newRow("GIF") << "metade.gif"
+                             << "42.gif" << left << 1;
+        QTest::newRow("WebP") << "metade.webp"
+                              << "42.webp" << left << 1;
+        QTest::newRow("bitmap") << "metade.bmp"
+                                << "42.bmp" << left << 1;
+        QTest::newRow("HEIC") << "metade.heic"
+                              << "42.heic" << left << 1;
+        // Stored 60 by 30 and tagged to be turned: shown 30 by 60, red on top.
+        QTest::newRow("camera portrait")
+            << "girada.jpg"
+            << "42.jpg" << QRect(QPoint(214, 10), QPoint(482, 278)) << 1;
+        QTest::newRow("two-page TIFF") << "paginas.tif"
+                                       << "42.tif" << QRect() << 2;
+    }
+    void fileKindsAreAttachedAndShownByTheirContent()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, copy);
+        QFETCH(QRect, red);
+        QFETCH(int, pages);
+        const QString path = examFile(file);
+        const auto checkShown = [&](TForm14 &window) {
+            QVERIFY(window.AcroPDF1->isHidden());
+            QVERIFY(!window.ImageArea->isHidden());
+            if (pages > 1) {
+                // Every page, one under the other, each as large as the box allows.
+                QVERIFY(window.Image1->height() > 2 * 576);
+                const QImage all = window.Image1->grab().toImage();
+                QVERIFY(isRed(all.pixel(60, 100)));
+                const QRgb second = all.pixel(340, 576 + 8 + 100);
+                QVERIFY(qGreen(second) > 100 && qRed(second) < 60);
+                return;
+            }
+            const QImage box = window.ImageArea->grab().toImage();
+            QVERIFY(isRed(box.pixel(red.topLeft())));
+            QVERIFY(isRed(box.pixel(red.bottomRight())));
+            QVERIFY(isBlue(box.pixel(696 - red.left(), 575 - red.top())));
+        };
+        {
+            const auto window = openWindow(0);
+            choose(*window, Chooser::Picture, path);
+            QCOMPARE(m_globals->dialogs().texts(Kind::Warning), QStringList());
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
+            checkShown(*window);
+            window->BitBtn2->click();
+            QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList());
+            // Byte for byte the file received, under an extension that says its kind.
+            QCOMPARE(examFiles(), QStringList{copy});
+            QCOMPARE(keptContent(copy), contentOf(path));
+        }
+        const auto reopened = openWindow(lastExam());
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning), QStringList());
+        checkShown(*reopened);
+    }
+
+    void aDamagedFileIsToldAndAttachedAsItIs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Chooser>("chooser");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("problem"); // after the file's name
+        QTest::addColumn<bool>("shown");      // something of it is on screen
+        QTest::newRow("a phone photo cut short")
+            << "foto-cortada.jpg" << Chooser::Picture << "42.jpg"
+            << "parece danificado: a imagem JPEG que ele contém não pôde ser lida por inteiro."
+            << true;
+        QTest::newRow("a PNG cut short")
+            << "cortada.png" << Chooser::Picture << "42.png"
+            << "parece danificado: a imagem PNG que ele contém não pôde ser lida." << false;
+        QTest::newRow("a PDF with a broken cross-reference table")
+            << "xref-quebrada.pdf" << Chooser::Pdf << "42.pdf"
+            << "parece danificado: o documento PDF pode não estar completo no que é mostrado."
+            << true;
+        QTest::newRow("a PDF cut short")
+            << "cortado.pdf" << Chooser::Pdf << "42.pdf"
+            << "parece danificado: o documento PDF não pôde ser aberto." << false;
+    }
+    void aDamagedFileIsToldAndAttachedAsItIs()
+    {
+        QFETCH(QString, file);
+        QFETCH(Chooser, chooser);
+        QFETCH(QString, copy);
+        QFETCH(QString, problem);
+        QFETCH(bool, shown);
+        const QString path = examFile(file);
+        const auto checkShown = [&](TForm14 &window, const QString &name) {
+            QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
+                     QStringList{QString("O arquivo \"%1\" %2").arg(name, problem)});
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
+            if (chooser == Chooser::Pdf)
+                QCOMPARE(window.pdfDocument()->pageCount() > 0, shown);
+            else
+                QCOMPARE(!window.Image1->pixmap().isNull(), shown);
+            m_globals->dialogs().clear();
+        };
+        {
+            const auto window = openWindow(0);
+            choose(*window, chooser, path);
+            checkShown(*window, path);
+            QCOMPARE(window->Edit1->text(), path);
+            window->BitBtn2->click();
+            QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList());
+            QCOMPARE(keptContent(copy), contentOf(path));
+        }
+        // Reopened, it is told again, and still there to be looked at or deleted.
+        const auto reopened = openWindow(lastExam());
+        checkShown(*reopened, stored(copy));
+        m_globals->dialogs().answerQuestion(true);
+        reopened->BitBtn4->click();
+        QCOMPARE(examRows(), 0);
+        QCOMPARE(examFiles(), QStringList());
+    }
+
+    void aProtectedPdfIsAttachedAndAsksForItsPasswordWhenShown()
+    {
+        const QString path = examFile("protegido.pdf");
+        {
+            const auto window = openWindow(0);
+            // A wrong password is told, and asked again.
+            m_globals->dialogs().answerPassword("errada");
+            m_globals->dialogs().answerPassword(Password);
+            choose(*window, Chooser::Pdf, path);
+            QCOMPARE(m_globals->dialogs().texts(Kind::Password),
+                     (QStringList{PasswordQuestion.arg(path), PasswordQuestion.arg(path)}));
+            QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
+                     QStringList{"A senha não confere."});
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
+            QCOMPARE(window->pdfDocument()->pageCount(), 2);
+            QTest::keyClicks(window->DBEdit5, "Hemograma");
+            window->BitBtn2->click();
+            QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList());
+            QCOMPARE(keptContent("42.pdf"), contentOf(path));
+        }
+        // The password is kept nowhere: neither in the row nor by the document.
+        const QString row = m_folder->scalar(
+            "select coalesce(nome, '') || '|' || coalesce(descricao, '') || '|' || arquivo "
+            "from Exames");
+        QCOMPARE(row, "Hemograma||" + stored("42.pdf"));
+        m_globals->dialogs().clear();
+        {
+            // Asked again when shown again; not answered, the window opens with nothing shown.
+            const auto reopened = openWindow(lastExam());
+            QCOMPARE(m_globals->dialogs().texts(Kind::Password),
+                     QStringList{PasswordQuestion.arg(stored("42.pdf"))});
+            QCOMPARE(m_globals->dialogs().texts(Kind::Warning), QStringList());
+            QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList());
+            QVERIFY(!reopened->AcroPDF1->isHidden());
+            QCOMPARE(reopened->pdfDocument()->pageCount(), 0);
+            QCOMPARE(reopened->pdfDocument()->password(), QString());
+        }
+        m_globals->dialogs().answerPassword(Password);
+        const auto shown = openWindow(lastExam());
+        QCOMPARE(shown->pdfDocument()->pageCount(), 2);
+        QCOMPARE(shown->pdfDocument()->password(), QString());
     }
 
     void lupaShowsTheMagnifier()

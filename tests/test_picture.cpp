@@ -1,4 +1,5 @@
 #include "errors.h"
+#include "file_kind.h"
 #include "picture.h"
 
 #include <QDir>
@@ -76,6 +77,56 @@ QByteArray windowsMetafile(quint16 scale = 1)
     return b.data;
 }
 
+// A drawing as office programs write one: 100 by 50 pixels in twips (15 to a pixel), with a
+// window of its own, and one horizontal line across its middle drawn with a pen of width 0.
+QByteArray lineDrawing()
+{
+    Bytes placeable;
+    placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(1500).u16(750).u16(1440).u32(0);
+    quint16 checksum = 0;
+    for (int i = 0; i < placeable.data.size(); i += 2)
+        checksum ^= quint16(uchar(placeable.data[i]) | uchar(placeable.data[i + 1]) << 8);
+    placeable.u16(checksum);
+    Bytes records;
+    records.u32(4).u16(0x0103).u16(8);                      // META_SETMAPMODE anisotropic
+    records.u32(5).u16(0x020B).u16(0).u16(0);               // META_SETWINDOWORG y, x
+    records.u32(5).u16(0x020C).u16(750).u16(1500);          // META_SETWINDOWEXT y, x
+    records.u32(8).u16(0x02FA).u16(0).u16(0).u16(0).u32(0); // META_CREATEPENINDIRECT black
+    records.u32(4).u16(0x012D).u16(0);                      // META_SELECTOBJECT the pen
+    records.u32(5).u16(0x0214).u16(375).u16(150);           // META_MOVETO y, x
+    records.u32(5).u16(0x0213).u16(375).u16(1350);          // META_LINETO y, x
+    records.u32(3).u16(0);                                  // META_EOF
+    Bytes b;
+    b.data = placeable.data;
+    const quint32 words = 9 + quint32(records.data.size() / 2);
+    b.u16(1).u16(9).u16(0x0300).u32(words).u16(1).u32(8).u16(0);
+    b.data += records.data;
+    return b.data;
+}
+
+QString examFile(const QString &name)
+{
+    return QStringLiteral(EXAM_FILES "/") + name;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qBlue(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+bool isBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     QString path = dir.filePath(name);
@@ -90,90 +141,161 @@ class TestPicture : public QObject {
     Q_OBJECT
 
 private slots:
-    void loadsByExtensionInAnyCase_data()
+    void kindsAreToldByTheirContent_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("format");
-        QTest::newRow("jpg") << QStringLiteral("a.jpg") << QByteArray("JPEG");
-        QTest::newRow("JPG") << QStringLiteral("a.JPG") << QByteArray("JPEG");
-        QTest::newRow("jpeg") << QStringLiteral("a.Jpeg") << QByteArray("JPEG");
-        QTest::newRow("bmp") << QStringLiteral("a.BMP") << QByteArray("BMP");
-        QTest::newRow("ico") << QStringLiteral("a.ico") << QByteArray("ICO");
-        QTest::newRow("png") << QStringLiteral("a.png") << QByteArray("PNG");
+        // Left half red, right half blue, 60 by 30, as tools of the trade write them.
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("kept"); // the extension a copy is kept under
+        QTest::newRow("JPEG") << "metade.jpg" << int(FileKind::Jpeg) << ".jpg";
+        QTest::newRow("PNG") << "metade.png" << int(FileKind::Png) << ".png";
+        QTest::newRow("PNG named .jpg") << "png-chamado.jpg" << int(FileKind::Png) << ".png";
+        QTest::newRow("GIF") << "metade.gif" << int(FileKind::Gif) << ".gif";
+        QTest::newRow("WebP") << "metade.webp" << int(FileKind::WebP) << ".webp";
+        QTest::newRow("bitmap") << "metade.bmp" << int(FileKind::Bitmap) << ".bmp";
+        QTest::newRow("TIFF") << "paginas.tif" << int(FileKind::Tiff) << ".tif";
+        QTest::newRow("HEIC") << "metade.heic" << int(FileKind::Heif) << ".heic";
     }
-    void loadsByExtensionInAnyCase()
+    void kindsAreToldByTheirContent()
     {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, format);
-        QTemporaryDir dir;
-        QImage source(24, 16, QImage::Format_RGB32);
-        source.fill(Qt::red);
-        const QString path = dir.filePath(name);
-        QVERIFY(source.save(path, format.constData()));
-        const QImage loaded = loadPicture(path);
-        QCOMPARE(loaded.size(), QSize(24, 16));
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        QFETCH(QString, kept);
+        const QString path = examFile(file);
+        QCOMPARE(int(fileKindOfFile(path)), kind);
+        QCOMPARE(keptExtension(path, FileKind(kind)), kept);
+        const Picture picture = readPicture(path, QSize());
+        QCOMPARE(picture.problem, QString());
+        QVERIFY(!picture.pages.isEmpty());
+        const QImage first = picture.pages.first();
+        QCOMPARE(first.size(), QSize(60, 30));
+        QVERIFY(isRed(first.pixel(5, 15)));
+        QVERIFY(isBlue(first.pixel(55, 15)));
+        // Loaded from memory, as the server keeps it, under any name.
+        const QImage fromMemory = readPicture(contentOf(path), "sem-nome", QSize()).pages.first();
+        QCOMPARE(fromMemory.size(), QSize(60, 30));
     }
 
-    void largePictureIsDecodedAtTheShownSize()
+    void aKeptExtensionKeepsItsSpelling()
+    {
+        QCOMPARE(keptExtension("/x/hemograma.JPG", FileKind::Jpeg), QString(".JPG"));
+        QCOMPARE(keptExtension("/x/foto.jpeg", FileKind::Jpeg), QString(".jpeg"));
+        QCOMPARE(keptExtension("/x/laudo.PDF", FileKind::Pdf), QString(".PDF"));
+        QCOMPARE(keptExtension("/x/foto.jpg", FileKind::Png), QString(".png"));
+        QCOMPARE(keptExtension("/x/semponto", FileKind::Tiff), QString(".tif"));
+        QCOMPARE(keptExtension("/x/nota.txt", FileKind::Unknown), QString(".txt"));
+    }
+
+    void aCameraPortraitIsTurnedAsItsTagSays()
+    {
+        // Stored 60 by 30 with the left half red, tagged to be turned a quarter clockwise.
+        const QImage turned = loadPicture(examFile("girada.jpg"));
+        QCOMPARE(turned.size(), QSize(30, 60));
+        QVERIFY(isRed(turned.pixel(15, 5)));
+        QVERIFY(isBlue(turned.pixel(15, 55)));
+        // Decoded smaller for a box, it is still turned, and keeps its proportions.
+        const QImage small = readPicture(examFile("girada.jpg"), QSize(20, 20)).pages.first();
+        QCOMPARE(small.size(), QSize(10, 20));
+        QVERIFY(isRed(small.pixel(5, 2)));
+    }
+
+    void everyPageOfATiffIsRead()
+    {
+        const Picture fax = readPicture(examFile("paginas.tif"), QSize());
+        QCOMPARE(fax.pages.size(), 2);
+        QVERIFY(isRed(fax.pages[0].pixel(5, 15)));
+        const QRgb green = fax.pages[1].pixel(30, 15);
+        QVERIFY(qGreen(green) > 100 && qRed(green) < 60 && qBlue(green) < 60);
+    }
+
+    void largePictureIsDecodedAsLargeAsTheBoxNeeds()
     {
         QTemporaryDir dir;
         QImage source(400, 300, QImage::Format_RGB32);
         source.fill(Qt::blue);
         const QString path = dir.filePath("foto.jpg");
         QVERIFY(source.save(path));
-        QCOMPARE(loadPicture(path, QSize(100, 50)).size(), QSize(100, 50));
-        // A smaller picture keeps its own size: the box stretches it.
-        QCOMPARE(loadPicture(path, QSize(800, 600)).size(), QSize(400, 300));
-        QCOMPARE(loadPicture(path, QSize()).size(), QSize(400, 300));
+        QCOMPARE(readPicture(path, QSize(100, 50)).pages.first().size(), QSize(66, 50));
+        // A smaller picture keeps its own size: the box shows it larger.
+        QCOMPARE(readPicture(path, QSize(800, 600)).pages.first().size(), QSize(400, 300));
+        QCOMPARE(loadPicture(path).size(), QSize(400, 300));
     }
 
-    void unknownExtension_data()
+    void aDamagedPictureIsToldAndWhatCanBeReadIsKept_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("gif") << QStringLiteral("/tmp/x.gif")
-                             << QStringLiteral("Unknown picture file extension (.gif)");
-        QTest::newRow("empty path")
-            << QString() << QStringLiteral("Unknown picture file extension (.)");
-        QTest::newRow("pdf") << QStringLiteral("/tmp/laudo.PDF")
-                             << QStringLiteral("Unknown picture file extension (.PDF)");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("something"); // some of it can be shown
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("JPEG cut short")
+            << "foto-cortada.jpg" << true
+            << "parece danificado: a imagem JPEG que ele contém não pôde ser lida por inteiro.";
+        QTest::newRow("PNG cut short")
+            << "cortada.png" << false
+            << "parece danificado: a imagem PNG que ele contém não pôde ser lida.";
     }
-    void unknownExtension()
+    void aDamagedPictureIsToldAndWhatCanBeReadIsKept()
     {
-        QFETCH(QString, path);
-        QFETCH(QString, message);
-        try {
-            loadPicture(path);
-            QFAIL("no error raised");
-        } catch (const PictureError &error) {
-            QCOMPARE(error.message(), message);
-        }
+        QFETCH(QString, file);
+        QFETCH(bool, something);
+        QFETCH(QString, problem);
+        const QString path = examFile(file);
+        const Picture picture = readPicture(path, QSize());
+        QCOMPARE(picture.problem, QString("O arquivo \"%1\" %2").arg(path, problem));
+        QCOMPARE(picture.pages.size(), something ? 1 : 0);
+    }
+
+    void aTwelveBitJpegIsNotCalledDamaged()
+    {
+        // The frame header of a JPEG of 12 bits a sample; no decoder at hand reads its data.
+        QByteArray jpeg = contentOf(examFile("metade.jpg"));
+        const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(frame > 0);
+        jpeg[frame + 1] = char(0xC1);
+        jpeg[frame + 4] = 12;
+        QCOMPARE(jpegSamplePrecision(jpeg), 12);
+        QCOMPARE(jpegSamplePrecision(contentOf(examFile("metade.jpg"))), 8);
+        const Picture picture = readPicture(jpeg, "tomografia.jpg", QSize());
+        QVERIFY(picture.pages.isEmpty());
+        QVERIFY2(picture.problem.contains("JPEG de 12 bits") &&
+                     !picture.problem.contains("danificado"),
+                 qPrintable(picture.problem));
+    }
+
+    void aJpegIsCutWhenItsEndIsMissing()
+    {
+        const QByteArray whole = contentOf(examFile("metade.jpg"));
+        QVERIFY(!jpegLooksCut(whole));
+        // Bytes after the end (a phone's motion picture, a trailer) are no damage.
+        QVERIFY(!jpegLooksCut(whole + QByteArray(500, 'x')));
+        QVERIFY(jpegLooksCut(whole.left(whole.size() - 2)));
+        QVERIFY(jpegLooksCut(whole.left(whole.size() / 2)));
+        QVERIFY(jpegLooksCut(contentOf(examFile("foto-cortada.jpg"))));
     }
 
     void aFileThatCannotBeOpenedSaysWhy_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << "logo.jpg" << QByteArray() << "O arquivo não existe.";
-        QTest::newRow("empty") << "foto.jpeg" << QByteArray("") << "O arquivo está vazio.";
+        QTest::addColumn<QString>("message"); // %1 the path
+        const QString cannot = "Não foi possível abrir a imagem \"%1\": ";
+        const QString notAPicture =
+            "O arquivo \"%1\" não contém uma imagem que o Clinora abra. Escolha um arquivo JPEG, "
+            "PNG, bitmap, ícone, GIF, TIFF, WebP, HEIC, EMF ou WMF.";
+        QTest::newRow("missing") << "logo.jpg" << QByteArray() << cannot + "o arquivo não existe.";
+        QTest::newRow("empty") << "foto.jpeg" << QByteArray("") << cannot + "o arquivo está vazio.";
         QTest::newRow("text named jpeg")
-            << "foto.jpeg" << QByteArray("not a picture")
-            << "O arquivo não contém uma imagem JPEG válida ou está danificado.";
-        QTest::newRow("text named bmp")
-            << "foto.bmp" << QByteArray("not a picture")
-            << "O arquivo não contém uma imagem bitmap válida ou está danificado.";
+            << "foto.jpeg" << QByteArray("not a picture") << notAPicture;
+        QTest::newRow("a PDF named png") << "foto.png" << QByteArray("%PDF-1.4\n") << notAPicture;
         QTest::newRow("a folder") << "pasta.png" << QByteArray("folder")
-                                  << "O nome se refere a uma pasta, e não a um arquivo.";
-        QTest::newRow("empty wmf") << "a.wmf" << QByteArray("") << "O arquivo está vazio.";
-        QTest::newRow("damaged emf")
-            << "a.emf" << QByteArray(200, 'x') << "O metarquivo está danificado.";
+                                  << cannot + "o nome se refere a uma pasta, e não a um arquivo.";
+        QTest::newRow("empty wmf") << "a.wmf" << QByteArray("") << cannot + "o arquivo está vazio.";
+        QTest::newRow("text named emf") << "a.emf" << QByteArray(200, 'x') << notAPicture;
     }
     void aFileThatCannotBeOpenedSaysWhy()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         if (bytes == "folder") {
@@ -187,8 +309,7 @@ private slots:
             loadPicture(path);
             QFAIL("no error raised");
         } catch (const PictureError &error) {
-            QCOMPARE(error.message(),
-                     QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+            QCOMPARE(error.message(), message.arg(path));
         }
     }
 
@@ -220,15 +341,47 @@ private slots:
         QCOMPARE(own.pixelColor(10, 5).alpha(), 0);
         QCOMPARE(own.pixelColor(90, 45).alpha(), 0);
         // Drawn at the shown size, larger or smaller, the rectangle keeps its place.
-        const QImage large = loadPicture(path, QSize(300, 150));
-        QCOMPARE(large.size(), QSize(300, 150));
+        // Drawn as large as fits, its proportions kept.
+        const QImage large = readPicture(path, QSize(300, 300)).pages.first();
+        QCOMPARE(large.size(), ownSize.scaled(QSize(300, 300), Qt::KeepAspectRatio));
         QCOMPARE(large.pixelColor(150, 75), QColor(Qt::red));
         QCOMPARE(large.pixelColor(55, 25).alpha(), 0);
         QCOMPARE(large.pixelColor(65, 35), QColor(Qt::red));
-        const QImage small = loadPicture(path, QSize(50, 25));
-        QCOMPARE(small.size(), QSize(50, 25));
+        const QImage small = readPicture(path, QSize(50, 50)).pages.first();
+        QCOMPARE(small.size(), ownSize.scaled(QSize(50, 50), Qt::KeepAspectRatio));
         QCOMPARE(small.pixelColor(25, 12), QColor(Qt::red));
         QCOMPARE(small.pixelColor(2, 2).alpha(), 0);
+    }
+
+    void aMetafileLineIsDrawnAsWindowsDrawsIt_data()
+    {
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("own size") << QSize();
+        QTest::newRow("shown larger") << QSize(300, 150);
+        QTest::newRow("shown in the exam box") << QSize(697, 576);
+    }
+    void aMetafileLineIsDrawnAsWindowsDrawsIt()
+    {
+        // A pen of width 0 is one pixel wide at any scale: black, not a pale trace.
+        QFETCH(QSize, box);
+        QTemporaryDir dir;
+        const QImage drawing =
+            readPicture(writeFile(dir, "linha.wmf", lineDrawing()), box).pages.first();
+        const QSize expected =
+            box.isEmpty() ? QSize(100, 50) : QSize(100, 50).scaled(box, Qt::KeepAspectRatio);
+        QCOMPARE(drawing.size(), expected);
+        const int middle = drawing.height() / 2;
+        for (const int x : {drawing.width() / 4, drawing.width() / 2, drawing.width() * 3 / 4}) {
+            // The ink across the line, on white: a pixel's worth, however it is smoothed.
+            double ink = 0;
+            for (int y = middle - 3; y <= middle + 3; ++y) {
+                const QColor pixel = drawing.pixelColor(x, y);
+                ink += pixel.alphaF() * (1 - qGray(pixel.rgb()) / 255.0);
+            }
+            QVERIFY2(ink > 0.9, qPrintable(QString("x %1: %2").arg(x).arg(ink)));
+        }
+        // The whole drawing: the line runs from a tenth of the width to nine tenths.
+        QCOMPARE(drawing.pixelColor(drawing.width() / 20, middle).alpha(), 0);
     }
 
     void damagedMetafileCannotOpen_data()
@@ -261,9 +414,11 @@ private slots:
             loadPicture(path);
             QFAIL("no error raised");
         } catch (const PictureError &error) {
-            QVERIFY2(
-                error.message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)),
-                qPrintable(error.message()));
+            // Said in Portuguese, naming the file.
+            QVERIFY2(error.message().startsWith(QStringLiteral("O arquivo \"%1\" ").arg(path)) ||
+                         error.message().startsWith(
+                             QStringLiteral("Não foi possível abrir a imagem \"%1\": ").arg(path)),
+                     qPrintable(error.message()));
         }
     }
 

@@ -461,10 +461,10 @@ private slots:
         QTest::addColumn<QByteArray>("file"); // written as the logo when not empty
         QTest::addColumn<QString>("message");
         QTest::newRow("logo.cfg missing") << "" << QByteArray() << "File not found";
-        QTest::newRow("picture missing") << "missing.jpg" << QByteArray() << "Cannot open file";
-        QTest::newRow("not a picture") << "logo.jpg" << QByteArray("text") << "Cannot open file";
-        QTest::newRow("unknown type")
-            << "logo.gif" << QByteArray("GIF89a") << "Unknown picture file extension (.gif)";
+        QTest::newRow("picture missing")
+            << "missing.jpg" << QByteArray() << "Não foi possível abrir a imagem";
+        QTest::newRow("not a picture") << "logo.jpg" << QByteArray("text") << "O arquivo";
+        QTest::newRow("a damaged GIF") << "logo.gif" << QByteArray("GIF89a") << "O arquivo";
     }
     void logoThatCannotBeLoadedOpensNoPreview()
     {

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -127,15 +129,28 @@ QString QtDialogs::openFile(QWidget *parent, const QString &filter)
 
 QString QtDialogs::openPicture(QWidget *parent)
 {
-    const QString filter =
-        QStringLiteral("Todas as imagens (*.jpg *.jpeg *.bmp *.ico *.png *.emf *.wmf);;"
-                       "JPEG (*.jpg *.jpeg);;Bitmaps (*.bmp);;Ícones (*.ico);;PNG (*.png);;"
-                       "Metarquivos (*.emf *.wmf)");
+    const QString filter = QStringLiteral(
+        "Todas as imagens (*.jpg *.jpeg *.jpe *.jfif *.png *.bmp *.dib *.ico *.gif *.tif "
+        "*.tiff *.webp *.heic *.heif *.hif *.avif *.emf *.wmf);;"
+        "JPEG (*.jpg *.jpeg *.jpe *.jfif);;PNG (*.png);;Bitmaps (*.bmp *.dib);;Ícones (*.ico);;"
+        "GIF (*.gif);;TIFF (*.tif *.tiff);;WebP (*.webp);;HEIC (*.heic *.heif *.hif *.avif);;"
+        "Metarquivos (*.emf *.wmf);;Todos os arquivos (*)");
     const QString kind = QStringLiteral("abrir-imagem");
     QString picked =
         QFileDialog::getOpenFileName(parent, QString(), fileDialogFolder(kind), filter);
     rememberFileDialogFolder(kind, picked);
     return picked;
+}
+
+QString QtDialogs::askPassword(const QString &text)
+{
+    QInputDialog box(activeParent());
+    box.setWindowTitle(applicationTitle());
+    box.setLabelText(text);
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
 QString QtDialogs::saveFile(QWidget *parent, const QString &filter)

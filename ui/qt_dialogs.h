@@ -17,6 +17,7 @@ public:
     SaveAnswer askToSave() override;
     QString openFile(QWidget *parent, const QString &filter) override;
     QString openPicture(QWidget *parent) override;
+    QString askPassword(const QString &text) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     std::unique_ptr<Progress> progress(const QString &label, qint64 total) override;

@@ -79,6 +79,12 @@ QString ScriptedDialogs::openPicture(QWidget *)
     return nextFile();
 }
 
+QString ScriptedDialogs::askPassword(const QString &text)
+{
+    m_shown.append({Kind::Password, text});
+    return m_passwordAnswers.isEmpty() ? QString() : m_passwordAnswers.takeFirst();
+}
+
 QString ScriptedDialogs::saveFile(QWidget *, const QString &filter)
 {
     m_shown.append({Kind::SaveFile, filter});

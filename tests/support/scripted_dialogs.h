@@ -22,6 +22,7 @@ public:
         AskToSave,
         OpenFile,
         OpenPicture,
+        Password,
         SaveFile,
         ChooseFolder,
         Modal,
@@ -59,6 +60,8 @@ public:
     /// Answers for file, picture, save and folder dialogs, in the order asked (default: cancelled,
     /// empty text).
     void answerFile(const QString &path) { m_fileAnswers.append(path); }
+    /// Answers for password questions, in the order asked (default: cancelled, empty text).
+    void answerPassword(const QString &password) { m_passwordAnswers.append(password); }
     /// What happens when a window is shown modally: the test acts on it and returns the result.
     /// Without a handler the window is recorded and the call returns at once with 0.
     void onModal(std::function<int(QDialog *)> handler) { m_modalHandler = std::move(handler); }
@@ -76,6 +79,7 @@ public:
     SaveAnswer askToSave() override;
     QString openFile(QWidget *parent, const QString &filter) override;
     QString openPicture(QWidget *parent) override;
+    QString askPassword(const QString &text) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
     std::unique_ptr<Progress> progress(const QString &label, qint64 total) override;
@@ -92,6 +96,7 @@ private:
     QList<bool> m_confirmAnswers;
     QList<SaveAnswer> m_saveAnswers;
     QStringList m_fileAnswers;
+    QStringList m_passwordAnswers;
     std::function<int(QDialog *)> m_modalHandler;
     bool m_openSucceeds = true;
     bool m_startSucceeds = true;
