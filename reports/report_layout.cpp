@@ -3,6 +3,7 @@
 #include "clock.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QSet>
 #include <QTextLayout>
@@ -47,6 +48,33 @@ public:
     double lineHeight() const { return m_metrics.lineSpacing() * MillimetresPerPixel; }
     double ascent() const { return m_metrics.ascent() * MillimetresPerPixel; }
 
+    /// The text with every character that neither the font nor any font the system falls back on
+    /// can draw replaced by U+FFFD, so that it prints as "�" (or nothing) and reads back as
+    /// that, never as some other character of the font.
+    QString drawable(const QString &text)
+    {
+        QString result;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar unit = text.at(i);
+            if (unit.unicode() < 0x80)
+                continue;
+            const bool pair = unit.isHighSurrogate() && i + 1 < text.size() &&
+                              text.at(i + 1).isLowSurrogate();
+            const char32_t character =
+                pair ? QChar::surrogateToUcs4(unit, text.at(i + 1)) : unit.unicode();
+            if (!canDraw(character)) {
+                if (result.isNull())
+                    result = text;
+                // Earlier pairs replaced have made the result shorter than the text.
+                result.replace(i - (text.size() - result.size()), pair ? 2 : 1,
+                               QChar(QChar::ReplacementCharacter));
+            }
+            if (pair)
+                ++i;
+        }
+        return result.isNull() ? text : result;
+    }
+
     /// The line cut to fit width, ending in "…" when cut.
     QString elided(const QString &line, double width) const
     {
@@ -76,9 +104,41 @@ public:
     }
 
 private:
+    bool canDraw(char32_t character)
+    {
+        auto known = m_drawable.constFind(character);
+        if (known == m_drawable.constEnd()) {
+            known = m_drawable.insert(character, m_metrics.inFontUcs4(character) ||
+                                                     fallbackDraws(character));
+        }
+        return known.value();
+    }
+
+    /// Whether the fonts Qt falls back on for the character give it a glyph.
+    bool fallbackDraws(char32_t character) const
+    {
+        if (QChar::category(character) == QChar::Other_Surrogate ||
+            QChar::category(character) == QChar::Other_NotAssigned)
+            return false;
+        QTextLayout layout(QString::fromUcs4(&character, 1), m_font, &layoutDevice());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool glyphs = false;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            for (const quint32 glyph : run.glyphIndexes()) {
+                if (glyph == 0)
+                    return false;
+                glyphs = true;
+            }
+        }
+        return glyphs;
+    }
+
     QFont m_font;
     QFontMetricsF m_metrics;
     QHash<QString, double> m_widths;
+    QHash<char32_t, bool> m_drawable;
 };
 
 QStringList paragraphs(QString text)
@@ -538,7 +598,7 @@ private:
     void layoutText(ReportItem &item, const TQRTextElement &element, double bandWidth)
     {
         TextMeasure &measure = measureFor(element);
-        QStringList lines = paragraphs(element.text(m_context));
+        QStringList lines = paragraphs(measure.drawable(element.text(m_context)));
         if (!element.AutoSize && element.WordWrap) {
             QStringList wrapped;
             for (const QString &paragraph : std::as_const(lines))

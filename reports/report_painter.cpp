@@ -2,7 +2,6 @@
 
 #include "errors.h"
 #include "file_problem.h"
-#include "pdf_writer.h"
 #include "progress_report_data.h"
 #include "report_layout.h"
 
@@ -146,34 +145,26 @@ void saveFile(const QString &path, const std::function<void(QSaveFile &)> &write
         throw cannotWrite(path, file);
 }
 
-/// Writes a PDF file of the pages that pages hands, in order, to its sink. The file is written
-/// directly; a font that cannot be embedded that way (a bitmap or Type 1 face) leaves it to Qt's
-/// PDF engine, which paints the pages again from the first.
+/// Writes a PDF file of the pages that pages hands, in order, to its sink, through Qt's PDF
+/// engine: it subsets the fonts and writes the text layer (ligatures, accents as separate marks,
+/// characters of fallback fonts) as the shaping drew it.
 void writePdfFile(const QString &path, const QString &title, const QSizeF &pageSize,
                   const std::function<void(const PageSink &)> &pages)
 {
-    try {
-        saveFile(path, [&](QSaveFile &file) {
-            PdfWriter writer(file, pageSize, title);
-            pages([&](ReportPage &&page) {
-                writer.addPage(page);
-                // A full disk stops the file at once, while the cause can still be seen.
-                if (file.error() != QFileDevice::NoError)
-                    throw cannotWrite(path, file);
-            });
-            writer.finish();
+    saveFile(path, [&](QSaveFile &file) {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Clinora"));
+        setUpDevice(writer, pageSize);
+        DevicePages painted(writer, {});
+        pages([&](ReportPage &&page) {
+            painted.paint(page);
+            // A full disk stops the file at once, while the cause can still be seen.
+            if (file.error() != QFileDevice::NoError)
+                throw cannotWrite(path, file);
         });
-    } catch (const UnembeddableFont &) {
-        saveFile(path, [&](QSaveFile &file) {
-            QPdfWriter writer(&file);
-            writer.setTitle(title);
-            writer.setCreator(QStringLiteral("Clinora"));
-            setUpDevice(writer, pageSize);
-            DevicePages painted(writer, {});
-            pages([&](ReportPage &&page) { painted.paint(page); });
-            painted.finish();
-        });
-    }
+        painted.finish();
+    });
 }
 
 } // namespace
