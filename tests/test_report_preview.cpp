@@ -275,6 +275,9 @@ private slots:
         const QString first = runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"});
         QVERIFY2(first.contains(firstPatient + "\n"), qPrintable(first));
         QVERIFY(first.contains(QRegularExpression(QString("31/08/2015\\s+%1").arg(qMax(from, 1)))));
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, QString("impresso-paginas-%1-%2").arg(from).arg(to),
+                      {firstPatient, "Dra. Ana Souza"});
     }
 
     void savePdfFromThePreview_data()
@@ -306,6 +309,10 @@ private slots:
         if (!written.isEmpty()) {
             const QString text = runTool("pdftotext", {dir.filePath(written), "-"});
             QVERIFY(text.contains("Paciente 2"));
+            QCOMPARE(pdfComplaints(dir.filePath(written)), QString());
+            keepForChecks(dir.filePath(written),
+                          "salvo-da-visualizacao-" + answer.section('.', 0, 0),
+                          {"Relatório de Consultas Realizadas - Por data", "Paciente 2"});
         }
     }
 
