@@ -1,5 +1,6 @@
 // The report preview window and printing from it: showing the pages, saving them as PDF,
 // and the print dialog's choices reaching the printer.
+#include "application_setup.h"
 #include "clock.h"
 #include "consultations_by_date_report.h"
 #include "errors.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWidget>
+#include <QWidgetAction>
 #include <memory>
 #include <optional>
 
@@ -68,6 +70,7 @@ private slots:
     void initTestCase()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        useProgramIcons();
     }
     void init()
     {
@@ -110,6 +113,27 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
+    }
+
+    void everyToolBarCommandShowsAPicture()
+    {
+        ScriptedDialogs dialogs;
+        auto data = consultations(2);
+        QObject owner;
+        TQuickRep *report = consultationsReport(*data, &owner);
+        QStringList without;
+        dialogs.onModal([&](QDialog *shown) {
+            for (const QAction *action : shown->findChild<QToolBar *>()->actions()) {
+                if (!action->isSeparator() && !qobject_cast<const QWidgetAction *>(action) &&
+                    action->icon().isNull())
+                    without.append(action->text());
+            }
+            return 0;
+        });
+
+        previewReport(*report, nullptr);
+
+        QCOMPARE(without, QStringList());
     }
 
     void previewPaintsThePagesInSightAndMovesBetweenThem()
