@@ -101,12 +101,20 @@ private:
 /// the first on a new sheet.
 class DevicePages {
 public:
-    DevicePages(QPagedPaintDevice &device, PageRange range) : m_device(device), m_range(range)
+    DevicePages(QPagedPaintDevice &device, PageRange range, std::function<void()> abandon = {})
+        : m_device(device), m_range(range), m_abandon(std::move(abandon))
     {
         if (!m_painter.begin(&device))
             throw InOutError(QStringLiteral("Não foi possível iniciar a impressão. Verifique se "
                                             "a impressora está ligada e configurada."));
         m_pagePainter.emplace(m_painter, device);
+    }
+    DevicePages(const DevicePages &) = delete;
+    DevicePages &operator=(const DevicePages &) = delete;
+    ~DevicePages()
+    {
+        if (m_painter.isActive() && m_abandon)
+            m_abandon();
     }
 
     void paint(const ReportPage &page)
@@ -125,6 +133,7 @@ private:
     QPainter m_painter;
     std::optional<PagePainter> m_pagePainter;
     PageRange m_range;
+    std::function<void()> m_abandon;
     int m_painted = 0;
 };
 
@@ -195,9 +204,10 @@ void paintPage(const ReportPage &page, QPainter &painter)
     PagePainter(painter, *painter.device()).paint(page);
 }
 
-void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range)
+void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range,
+                 const std::function<void()> &abandon)
 {
-    DevicePages pages(device, range);
+    DevicePages pages(device, range, abandon);
     layoutReportPages(report, [&](ReportPage &&page) { pages.paint(page); });
     pages.finish();
 }
@@ -216,9 +226,9 @@ void writePdf(const TQuickRep &report, const QString &path)
                  [&](const PageSink &sink) { layoutReportPages(report, sink); });
 }
 
-void exportPdf(TQuickRep &report, const QString &path)
+bool exportPdf(TQuickRep &report, const QString &path)
 {
-    showingProgress(report, [&] { writePdf(report, path); });
+    return showingProgress(report, [&] { writePdf(report, path); });
 }
 
 } // namespace clinora

@@ -115,6 +115,23 @@ private slots:
                  QStringList{"clinora::ReportPreviewDialog"});
     }
 
+    void cancellingWhileThePagesAreCountedOpensNoPreview()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.cancelProgressAt(5);
+        auto data = consultations(20);
+        QObject owner;
+        TQuickRep *report = consultationsReport(*data, &owner);
+
+        previewReport(*report, nullptr);
+
+        QCOMPARE(dialogs.progressShown().size(), 1);
+        QVERIFY(dialogs.progressShown().first().cancellable);
+        QCOMPARE(dialogs.progressShown().first().values.last(), 5);
+        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    }
+
     void everyToolBarCommandShowsAPicture()
     {
         ScriptedDialogs dialogs;
