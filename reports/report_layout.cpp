@@ -119,9 +119,13 @@ private:
     /// Whether the fonts Qt falls back on for the character give it a glyph.
     bool fallbackDraws(char32_t character) const
     {
-        if (QChar::category(character) == QChar::Other_Surrogate ||
-            QChar::category(character) == QChar::Other_NotAssigned)
+        const QChar::Category category = QChar::category(character);
+        if (category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned)
             return false;
+        // Marks that only join or part their neighbours (a zero-width space, a joiner) have no
+        // glyph of their own by design.
+        if (category == QChar::Other_Format)
+            return true;
         QTextLayout layout(QString::fromUcs4(&character, 1), m_font, &layoutDevice());
         layout.beginLayout();
         layout.createLine();

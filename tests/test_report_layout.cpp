@@ -7,6 +7,7 @@
 #include "report_mask.h"
 #include "report_template.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
@@ -479,6 +480,34 @@ private slots:
         QCOMPARE(moved.size(), 1);
         QCOMPARE(moved.first().lines.size(), 25);
         QVERIFY(near(bandOf(document.pages.at(1), "DetailBand1").rect.top(), 10.0 + 38.9 + 10.6));
+    }
+
+    void charactersNoFontDrawsAreLaidOutAsTheReplacementCharacter_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("laidOut");
+        QTest::newRow("letters of the font") << "Conceição Araújo"
+                                             << "Conceição Araújo";
+        const QString marks = QString("Conceição").normalized(QString::NormalizationForm_D);
+        QTest::newRow("accents as separate marks") << marks << marks;
+        QTest::newRow("no glyph in any font of the machine")
+            << QString::fromUtf8("\u5c71\u7530 \u592a\u90ce fim")
+            << QString::fromUtf8("\ufffd\ufffd \ufffd\ufffd fim");
+        QTest::newRow("a zero-width space, invisible by design")
+            << QString::fromUtf8("Ana\u200bLima") << QString::fromUtf8("Ana\u200bLima");
+    }
+    void charactersNoFontDrawsAreLaidOutAsTheReplacementCharacter()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, laidOut);
+        if (QString(QTest::currentDataTag()).contains("glyph") &&
+            !QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+            QSKIP("this machine has a font that draws the Japanese name");
+        TQuickRep report;
+        report.addBand(TQRBand::rbDetail, "DetailBand1", 10.0)
+            ->addLabel("QRLabel1", value, 10.0, 2.0);
+
+        QCOMPARE(itemsOf(layoutReport(report).pages.first(), "QRLabel1").first().text(), laidOut);
     }
 
     void aLongLineOfAGrowingTextWrapsAtTheMargin()

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
@@ -443,7 +444,7 @@ private slots:
                                                                "Identity-H\\s+yes")
                                                            .arg(font))),
                      qPrintable(fonts));
-        QVERIFY2(QFileInfo(pdf).size() < 60 * 1024,
+        QVERIFY2(QFileInfo(pdf).size() < 60LL * 1024,
                  qPrintable(QString::number(QFileInfo(pdf).size())));
         const QString images = runTool("pdfimages", {"-list", pdf});
         QVERIFY2(images.contains(QRegularExpression("\\n\\s+1\\s+0\\s+image\\s+120\\s+60\\s+rgb")),
@@ -494,6 +495,9 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, readBack);
+        if (QString(QTest::currentDataTag()).contains("glyph") &&
+            !QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+            QSKIP("this machine has a font that draws the Japanese name");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("texto.pdf");
         MemoryReportData data({"nome"}, {{value}});
