@@ -621,7 +621,8 @@ private:
         }
     }
 
-    /// A text that grows downward has all the room it needs: its band grows with it.
+    /// Fits the item into room as fitToRoom() says. A text that grows downward has all the room
+    /// below it that it needs: its band grows with it.
     void fitItem(BandRun &run, qsizetype index, const TQRTextElement &element, double room)
     {
         QList<ReportItem> &items = run.items;
