@@ -1,8 +1,10 @@
-// Writes to PDF the consultations by date of many consultations, as the program does (laid out and
-// painted a page at a time), and prints the time of the first run and the min/median/max of the
-// runs after it, and the peak memory.
+// Writes to PDF the consultations by date of many consultations (or, with --listing, the patient
+// list of many patients), as the program does (laid out and painted a page at a time), on
+// realistic Brazilian names that hardly ever repeat (Qt shapes each text it paints, so repeated
+// strings would hide that cost); prints the time of the first run and the min/median/max of the
+// runs after it, the file's size and the peak memory.
 //
-// Usage: bench_report [records] [output.pdf] [--glibc-defaults] [--whole-document]
+// Usage: bench_report [records] [output.pdf] [--listing] [--glibc-defaults] [--whole-document]
 //   defaults: 10000, a temporary file; the heap set up as the programs set it at start, or left
 //   as the C library starts it with --glibc-defaults (for comparison); --whole-document lays
 //   the whole report out first and then writes it (for comparison).
@@ -10,6 +12,7 @@
 #include "consultations_by_date_report.h"
 #include "heap_tuning.h"
 #include "memory_report_data.h"
+#include "patient_list_report.h"
 #include "report_layout.h"
 #include "report_painter.h"
 #include "report_template.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -47,20 +51,74 @@ QString peakMemory()
     return QStringLiteral("unknown");
 }
 
+const QStringList FirstNames = {
+    "Ana",     "João",    "Maria",    "José",     "Antônio",  "Francisca", "Carlos",    "Paulo",
+    "Pedro",   "Lucas",   "Luiz",     "Marcos",   "Luís",     "Gabriel",   "Rafael",    "Daniel",
+    "Marcelo", "Bruno",   "Eduardo",  "Felipe",   "Raimunda", "Conceição", "Sebastião", "Vitória",
+    "Letícia", "Júlia",   "Márcia",   "Cláudio",  "Fábio",    "Otávio",    "Íris",      "Ângela",
+    "Thiago",  "Rodrigo", "Fernanda", "Patrícia", "Aline",    "Juliana",   "Luciana",   "Camila",
+    "Amanda",  "Bruna",   "Jéssica",  "Leonardo", "Gustavo",  "Matheus",   "Vinícius",  "Caio",
+    "Heloísa", "Lívia",   "Giovanna", "Benedito", "Severino", "Zuleica",   "Irene",     "Sônia"};
+const QStringList MiddleNames = {"",          "",          "Aparecida", "Cristina",  "Henrique",
+                                 "Augusto",   "Luíza",     "Eduarda",   "Vitor",     "Beatriz",
+                                 "de Fátima", "das Dores", "do Carmo",  "Gonçalves", "Inês"};
+const QStringList LastNames = {
+    "Silva",      "Santos",     "Oliveira",  "Souza",     "Rodrigues", "Ferreira",   "Alves",
+    "Pereira",    "Lima",       "Gomes",     "Costa",     "Ribeiro",   "Martins",    "Carvalho",
+    "Almeida",    "Lopes",      "Soares",    "Fernandes", "Vieira",    "Barbosa",    "Rocha",
+    "Dias",       "Nascimento", "Andrade",   "Moreira",   "Nunes",     "Marques",    "Machado",
+    "Mendes",     "Freitas",    "Cardoso",   "Ramos",     "Gonçalves", "Santana",    "Teixeira",
+    "Araújo",     "Conceição",  "Magalhães", "Brandão",   "Assunção",  "Cavalcanti", "Bezerra",
+    "Figueiredo", "Damasceno",  "Falcão",    "Guimarães", "Sampaio",   "Quintão",    "Peçanha"};
+
+QString pick(QRandomGenerator &random, const QStringList &words)
+{
+    return words.at(random.bounded(int(words.size())));
+}
+
+/// A full Brazilian name: a given name, perhaps a second one, and two surnames.
+QString personName(QRandomGenerator &random)
+{
+    QStringList words{pick(random, FirstNames)};
+    const QString middle = pick(random, MiddleNames);
+    if (!middle.isEmpty())
+        words.append(middle);
+    words.append(pick(random, LastNames));
+    words.append(pick(random, LastNames));
+    return words.join(' ');
+}
+
 std::unique_ptr<MemoryReportData> consultations(int count)
 {
     auto data = std::make_unique<MemoryReportData>(
         QStringList{QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("medico"),
                     QStringLiteral("nome")});
+    QRandomGenerator random(33);
+    QStringList professionals;
+    for (int i = 0; i < 40; ++i)
+        professionals.append((i % 2 ? "Dra. " : "Dr. ") + personName(random));
     const QDate start(2015, 1, 1);
     for (int i = 0; i < count; ++i) {
         data->appendRow({start.addDays(i / 20),
                          QStringLiteral("%1:%2:00")
                              .arg(8 + i % 10, 2, 10, QLatin1Char('0'))
                              .arg(i % 60, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("Dra. Profissional %1").arg(i % 7),
-                         QStringLiteral("Paciente de Nome Comprido Número %1").arg(i)});
+                         pick(random, professionals), personName(random)});
     }
+    return data;
+}
+
+std::unique_ptr<MemoryReportData> patients(int count)
+{
+    auto data = std::make_unique<MemoryReportData>(
+        QStringList{QStringLiteral("inscricao"), QStringLiteral("nome"), QStringLiteral("tel")});
+    QRandomGenerator random(33);
+    for (int i = 0; i < count; ++i)
+        data->appendRow({i + 1, personName(random),
+                         QStringLiteral("(%1) 9%2-%3")
+                             .arg(11 + random.bounded(89))
+                             .arg(random.bounded(10000), 4, 10, QLatin1Char('0'))
+                             .arg(random.bounded(10000), 4, 10, QLatin1Char('0'))});
     return data;
 }
 
@@ -88,6 +146,7 @@ int main(int argc, char *argv[])
     QStringList arguments = QGuiApplication::arguments();
     const bool glibcDefaults = arguments.removeAll(QStringLiteral("--glibc-defaults")) > 0;
     const bool wholeDocument = arguments.removeAll(QStringLiteral("--whole-document")) > 0;
+    const bool listing = arguments.removeAll(QStringLiteral("--listing")) > 0;
     if (!glibcDefaults)
         keepFreedHeapForReuse();
     const int records = arguments.size() > 1 ? arguments.at(1).toInt() : 10000;
@@ -95,9 +154,10 @@ int main(int argc, char *argv[])
     const QString output =
         arguments.size() > 2 ? arguments.at(2) : dir.filePath(QStringLiteral("consultas.pdf"));
 
-    auto data = consultations(records);
+    auto data = listing ? patients(records) : consultations(records);
     TForm23 consultationsByDate(*data);
-    const TQuickRep &report = *consultationsByDate.QuickRep1;
+    TForm17 patientList(*data);
+    const TQuickRep &report = listing ? *patientList.QuickRep1 : *consultationsByDate.QuickRep1;
 
     const auto write = [&] {
         if (wholeDocument)
@@ -122,6 +182,7 @@ int main(int argc, char *argv[])
         << (wholeDocument ? "whole document laid out, then written"
                           : "laid out and written one at a time")
         << '\n'
+        << "report:       " << (listing ? "patient list" : "consultations by date") << '\n'
         << "records:      " << records << '\n'
         << "first run:    " << first.wallMs << " ms (processor " << first.cpuMs << " ms)\n"
         << "next " << warm.size() << " runs:  min/median/max " << warm.front().wallMs << '/'

@@ -13,6 +13,7 @@ namespace {
 class NoProgress : public Progress {
 public:
     void setValue(qint64) override {}
+    bool cancelled() const override { return false; }
 };
 
 /// The layer of a process with no windows (a command-line tool, a test that scripts no dialog):
@@ -31,7 +32,7 @@ public:
     QString askPassword(const QString &) override { return {}; }
     QString saveFile(QWidget *, const QString &) override { return {}; }
     QString chooseFolder(QWidget *, const QString &) override { return {}; }
-    std::unique_ptr<Progress> progress(const QString &, qint64) override
+    std::unique_ptr<Progress> progress(const QString &, qint64, bool) override
     {
         return std::make_unique<NoProgress>();
     }

@@ -15,6 +15,9 @@ public:
     virtual ~Progress() = default;
     /// How much of the work is done, out of the total given when the window was asked for.
     virtual void setValue(qint64 done) = 0;
+    /// Whether the user chose the window's "Cancelar"; the work then stops and leaves nothing
+    /// half done. Only a window asked for as one that can be cancelled has the button.
+    virtual bool cancelled() const = 0;
 };
 
 /// The answers to the question whether to save changes before a window closes.
@@ -54,8 +57,10 @@ public:
     virtual QString chooseFolder(QWidget *parent, const QString &title) = 0;
 
     /// A progress window for work of `total` steps, with the busy cursor: it appears once the
-    /// work has lasted about half a second, and shows the share done as a percentage.
-    virtual std::unique_ptr<Progress> progress(const QString &label, qint64 total) = 0;
+    /// work has lasted about half a second, and shows the share done as a percentage; with
+    /// cancellable, also a "Cancelar" button.
+    virtual std::unique_ptr<Progress> progress(const QString &label, qint64 total,
+                                               bool cancellable = false) = 0;
 
     /// Shows a window modally and returns its result when it has closed.
     virtual int showModal(QDialog *window) = 0;

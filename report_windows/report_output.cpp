@@ -17,7 +17,8 @@ void previewReport(TQuickRep &report, QWidget *parent)
     // Counting the pages reads every record: that is when the progress window shows. The
     // preview then lays out only the pages it shows.
     std::unique_ptr<ReportPages> pages;
-    showingProgress(report, [&] { pages = std::make_unique<ReportPages>(report); });
+    if (!showingProgress(report, [&] { pages = std::make_unique<ReportPages>(report); }))
+        return;
     QPrinter printer(QPrinter::HighResolution);
     ReportPreviewDialog dialog(report, std::move(pages), &printer,
                                parent ? parent->window() : nullptr);

@@ -128,7 +128,10 @@ void ReportPreviewDialog::printClick()
     choice.setMinMax(1, m_pages->count());
     if (dialogs().showModal(&choice) != QDialog::Accepted)
         return;
-    showingProgress(m_report, [&] { paintReport(m_report, *m_printer, chosenPages(*m_printer)); });
+    // A print cancelled in the progress window is taken back from the printer whole.
+    showingProgress(m_report, [&] {
+        paintReport(m_report, *m_printer, chosenPages(*m_printer), [this] { m_printer->abort(); });
+    });
 }
 
 void ReportPreviewDialog::savePdfClick()

@@ -3,6 +3,8 @@
 #include "dialogs.h"
 #include "report_template.h"
 
+#include <exception>
+
 namespace clinora {
 
 ProgressReportData::ProgressReportData(ReportData &rows, Progress &progress)
@@ -17,10 +19,20 @@ void ProgressReportData::first()
     m_progress.setValue(m_done);
 }
 
+namespace {
+/// Unwinds the layout from the row where the user cancelled it.
+class ReportCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "report cancelled"; }
+};
+} // namespace
+
 void ProgressReportData::next()
 {
     m_rows.next();
     m_progress.setValue(++m_done);
+    if (m_progress.cancelled())
+        throw ReportCancelled();
 }
 
 bool ProgressReportData::eof() const
@@ -43,14 +55,14 @@ QString ProgressReportData::displayText(const QString &field) const
     return m_rows.displayText(field);
 }
 
-void showingProgress(TQuickRep &report, const std::function<void()> &work)
+bool showingProgress(TQuickRep &report, const std::function<void()> &work)
 {
     if (!report.DataSet) {
         work();
-        return;
+        return true;
     }
     const auto progress = dialogs().progress(QStringLiteral("Preparando o relatório..."),
-                                             report.DataSet->recordCount());
+                                             report.DataSet->recordCount(), true);
     ProgressReportData counted(*report.DataSet, *progress);
     // The report reads its rows through the counter while it is laid out, and only then.
     struct Restore {
@@ -59,7 +71,12 @@ void showingProgress(TQuickRep &report, const std::function<void()> &work)
         ~Restore() { report.DataSet = rows; }
     } restore{report, report.DataSet};
     report.DataSet = &counted;
-    work();
+    try {
+        work();
+    } catch (const ReportCancelled &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace clinora

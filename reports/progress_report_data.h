@@ -10,7 +10,7 @@ class Progress;
 class TQuickRep;
 
 /// Passes a report's rows through unchanged and tells a progress window how many of them have
-/// been laid out.
+/// been laid out; the user's "Cancelar" there stops the layout at the next row.
 class ProgressReportData : public ReportData {
 public:
     ProgressReportData(ReportData &rows, Progress &progress);
@@ -29,7 +29,8 @@ private:
 };
 
 /// Runs work (which lays the report out, once or more) with a progress window over the
-/// report's records.
-void showingProgress(TQuickRep &report, const std::function<void()> &work);
+/// report's records, which the user may cancel: the work then stops at the next record, and
+/// this returns false.
+bool showingProgress(TQuickRep &report, const std::function<void()> &work);
 
 } // namespace clinora

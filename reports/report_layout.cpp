@@ -3,10 +3,13 @@
 #include "clock.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QSet>
 #include <QTextLayout>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,6 +50,33 @@ public:
     double lineHeight() const { return m_metrics.lineSpacing() * MillimetresPerPixel; }
     double ascent() const { return m_metrics.ascent() * MillimetresPerPixel; }
 
+    /// The text with every character that neither the font nor any font the system falls back on
+    /// can draw replaced by U+FFFD, so that it prints as "�" (or nothing) and reads back as
+    /// that, never as some other character of the font.
+    QString drawable(const QString &text)
+    {
+        QString result;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar unit = text.at(i);
+            if (unit.unicode() < 0x80)
+                continue;
+            const bool pair =
+                unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t character =
+                pair ? QChar::surrogateToUcs4(unit, text.at(i + 1)) : unit.unicode();
+            if (!canDraw(character)) {
+                if (result.isNull())
+                    result = text;
+                // Earlier pairs replaced have made the result shorter than the text.
+                result.replace(i - (text.size() - result.size()), pair ? 2 : 1,
+                               QChar(QChar::ReplacementCharacter));
+            }
+            if (pair)
+                ++i;
+        }
+        return result.isNull() ? text : result;
+    }
+
     /// The line cut to fit width, ending in "…" when cut.
     QString elided(const QString &line, double width) const
     {
@@ -76,9 +106,45 @@ public:
     }
 
 private:
+    bool canDraw(char32_t character)
+    {
+        auto known = m_drawable.constFind(character);
+        if (known == m_drawable.constEnd()) {
+            known = m_drawable.insert(character,
+                                      m_metrics.inFontUcs4(character) || fallbackDraws(character));
+        }
+        return known.value();
+    }
+
+    /// Whether the fonts Qt falls back on for the character give it a glyph.
+    bool fallbackDraws(char32_t character) const
+    {
+        const QChar::Category category = QChar::category(character);
+        if (category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned)
+            return false;
+        // Marks that only join or part their neighbours (a zero-width space, a joiner) have no
+        // glyph of their own by design.
+        if (category == QChar::Other_Format)
+            return true;
+        QTextLayout layout(QString::fromUcs4(&character, 1), m_font, &layoutDevice());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool glyphs = false;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            for (const quint32 glyph : run.glyphIndexes()) {
+                if (glyph == 0)
+                    return false;
+                glyphs = true;
+            }
+        }
+        return glyphs;
+    }
+
     QFont m_font;
     QFontMetricsF m_metrics;
     QHash<QString, double> m_widths;
+    QHash<char32_t, bool> m_drawable;
 };
 
 QStringList paragraphs(QString text)
@@ -106,21 +172,47 @@ double leftEdge(const TQRElement &element, double width, double bandWidth)
 // Room kept between a cut text and the item after it.
 constexpr double CutGap = 1.0;
 
+// The smallest size a name or an address shrinks to before it is cut.
+constexpr double SmallestPointSize = 7.0;
+constexpr double PointSizeStep = 0.5;
+
+/// Rows of a band often overlap by a fraction of a millimetre; only a real overlap puts two
+/// items on one line.
+bool onOneLine(const ReportItem &item, const ReportItem &other)
+{
+    const double overlap = std::min(item.rect.bottom(), other.rect.bottom()) -
+                           std::max(item.rect.top(), other.rect.top());
+    return overlap > std::min(item.rect.height(), other.rect.height()) / 2.0;
+}
+
 /// Where a left-aligned text item must end: the start of the next item on its line (less a
 /// small gap), or the band's right edge, the end of the printable area.
 double rightLimit(const ReportItem &item, const QList<ReportItem> &items, double bandWidth)
 {
     double limit = bandWidth;
     for (const ReportItem &other : items) {
-        // Rows of a band often overlap by a fraction of a millimetre; only a real overlap puts
-        // two items on one line.
-        const double overlap = std::min(item.rect.bottom(), other.rect.bottom()) -
-                               std::max(item.rect.top(), other.rect.top());
-        const bool sameLine = overlap > std::min(item.rect.height(), other.rect.height()) / 2.0;
-        if (sameLine && other.rect.left() > item.rect.left() + Epsilon)
+        if (onOneLine(item, other) && other.rect.left() > item.rect.left() + Epsilon)
             limit = std::min(limit, other.rect.left() - CutGap);
     }
     return limit;
+}
+
+/// Whether other stands on a line below item's.
+bool below(const ReportItem &item, const ReportItem &other)
+{
+    return &other != &item && other.rect.top() > item.rect.top() + Epsilon &&
+           !onOneLine(item, other);
+}
+
+/// How far the item and every item below it can move down and still end within the band.
+double roomBelow(const ReportItem &item, const QList<ReportItem> &items, double bandHeight)
+{
+    double lowest = item.rect.bottom();
+    for (const ReportItem &other : items) {
+        if (below(item, other))
+            lowest = std::max(lowest, other.rect.bottom());
+    }
+    return std::max(0.0, bandHeight - lowest);
 }
 
 /// A band evaluated on the current record and page; item rectangles relative to the band.
@@ -485,14 +577,14 @@ private:
             return run;
         }
         const double bandWidth = band.width();
-        std::vector<TextMeasure *> measures;
+        std::vector<const TQRTextElement *> texts;
         for (const auto &element : band.elements()) {
             ReportItem item;
             item.element = element->Name;
             item.band = band.Name;
-            measures.push_back(nullptr);
+            texts.push_back(nullptr);
             if (const auto *text = dynamic_cast<const TQRTextElement *>(element.get())) {
-                measures.back() = &measureFor(*text);
+                texts.back() = text;
                 layoutText(item, *text, bandWidth);
                 const double growth = item.rect.height() - text->Height;
                 if (growth > 0.0) {
@@ -508,37 +600,103 @@ private:
             }
             run.items.append(std::move(item));
         }
-        cutAtNeighbours(run.items, measures, bandWidth);
+        fitToRoom(run, texts, bandWidth);
         return run;
     }
 
     /// A text that grew with its value never prints over the next item on its line nor past the
-    /// band: each of its lines is cut there, with "…".
-    static void cutAtNeighbours(QList<ReportItem> &items,
-                                const std::vector<TextMeasure *> &measures, double bandWidth)
+    /// band. One that does not fit there wraps onto more lines where the band has room below it
+    /// (the items under it moving down by as much), or prints in a smaller size of its font, down
+    /// to SmallestPointSize; only what does not fit even then is cut, with "…".
+    void fitToRoom(BandRun &run, const std::vector<const TQRTextElement *> &texts, double bandWidth)
     {
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            ReportItem &item = items[i];
-            if (item.kind != ReportItem::Text || item.clip || item.alignment != Qt::AlignLeft)
+        for (qsizetype i = 0; i < run.items.size(); ++i) {
+            const ReportItem &item = run.items.at(i);
+            const TQRTextElement *element = texts[size_t(i)];
+            if (!element || item.clip || item.alignment != Qt::AlignLeft)
                 continue;
-            const double room = rightLimit(item, items, bandWidth) - item.rect.left();
-            if (item.rect.width() <= room + Epsilon)
-                continue;
-            TextMeasure &measure = *measures[size_t(i)];
+            const double room = rightLimit(item, run.items, bandWidth) - item.rect.left();
+            if (item.rect.width() > room + Epsilon)
+                fitItem(run, i, *element, std::max(0.0, room));
+        }
+    }
+
+    /// Fits the item into room as fitToRoom() says. A text that grows downward has all the room
+    /// below it that it needs: its band grows with it.
+    void fitItem(BandRun &run, qsizetype index, const TQRTextElement &element, double room)
+    {
+        QList<ReportItem> &items = run.items;
+        ReportItem &item = items[index];
+        const double spare = element.AutoStretch ? std::numeric_limits<double>::infinity()
+                                                 : roomBelow(item, items, run.height);
+        const double baseline = item.rect.top() + item.ascent;
+        const double bottom = item.rect.bottom();
+        const QStringList paragraphs = item.lines;
+        // In order: more lines in the font's own size, one line a paragraph in a smaller size,
+        // then both; the last one cuts what does not fit even then.
+        const double designSize = element.font().pointSizeF();
+        struct Attempt {
+            double size;
+            bool wrap;
+        };
+        std::vector<Attempt> attempts{{designSize, true}};
+        for (const bool wrap : {false, true}) {
+            for (double size = designSize - PointSizeStep; size > SmallestPointSize - Epsilon;
+                 size -= PointSizeStep)
+                attempts.push_back({size, wrap});
+        }
+        for (const Attempt &attempt : attempts) {
+            const bool last = &attempt == &attempts.back();
+            TextMeasure &measure = measureFor(element, attempt.size);
+            const double top = baseline - measure.ascent();
+            QStringList lines;
+            for (const QString &paragraph : paragraphs)
+                lines += attempt.wrap ? measure.wrap(paragraph, room) : QStringList{paragraph};
+            const double lineHeight = measure.lineHeight();
+            const qsizetype fitting =
+                element.AutoStretch
+                    ? lines.size()
+                    : std::max<qsizetype>(1,
+                                          qsizetype((bottom + spare - top + Epsilon) / lineHeight));
             double width = 0.0;
-            for (QString &line : item.lines) {
-                if (measure.width(line) > room)
-                    line = measure.elided(line, std::max(0.0, room));
+            for (const QString &line : std::as_const(lines))
                 width = std::max(width, measure.width(line));
+            if (lines.size() > fitting || width > room + Epsilon) {
+                if (!last)
+                    continue;
+                // The last line that fits holds the rest, cut.
+                if (lines.size() > fitting) {
+                    const QString rest = lines.sliced(fitting - 1).join(QLatin1Char(' '));
+                    lines.resize(fitting);
+                    lines.last() = rest;
+                }
+                width = 0.0;
+                for (QString &line : lines) {
+                    if (measure.width(line) > room)
+                        line = measure.elided(line, room);
+                    width = std::max(width, measure.width(line));
+                }
             }
-            item.rect.setWidth(width);
+            const double height = std::max(bottom - top, lines.size() * lineHeight);
+            const double growth = std::max(0.0, top + height - bottom);
+            for (ReportItem &other : items) {
+                if (below(item, other))
+                    other.rect.translate(0.0, growth);
+            }
+            run.height += element.AutoStretch ? growth : 0.0;
+            item.font.setPointSizeF(attempt.size);
+            item.lines = lines;
+            item.lineHeight = lineHeight;
+            item.ascent = measure.ascent();
+            item.rect = QRectF(item.rect.left(), top, width, height);
+            return;
         }
     }
 
     void layoutText(ReportItem &item, const TQRTextElement &element, double bandWidth)
     {
         TextMeasure &measure = measureFor(element);
-        QStringList lines = paragraphs(element.text(m_context));
+        QStringList lines = paragraphs(measure.drawable(element.text(m_context)));
         if (!element.AutoSize && element.WordWrap) {
             QStringList wrapped;
             for (const QString &paragraph : std::as_const(lines))
@@ -578,6 +736,21 @@ private:
         return found->second;
     }
 
+    /// The element's font in another size, for a value that does not fit.
+    TextMeasure &measureFor(const TQRTextElement &element, double pointSize)
+    {
+        if (pointSize >= element.font().pointSizeF() - Epsilon)
+            return measureFor(element);
+        const auto key = std::make_pair(&element, qRound(pointSize / PointSizeStep));
+        auto found = m_smallerMeasures.find(key);
+        if (found == m_smallerMeasures.end()) {
+            QFont font = element.font();
+            font.setPointSizeF(pointSize);
+            found = m_smallerMeasures.emplace(key, TextMeasure(font)).first;
+        }
+        return found->second;
+    }
+
     const TQuickRep &m_report;
     const PageSink &m_sink;
     QList<TQRBand *> m_recordBands; ///< printed for each record: details, then sub-details
@@ -595,6 +768,7 @@ private:
     std::unordered_set<const TQRBand *> m_firstOfBand; ///< bands worked out once while counting
     ReportContext m_context;
     std::unordered_map<const TQRTextElement *, TextMeasure> m_measures;
+    std::map<std::pair<const TQRTextElement *, int>, TextMeasure> m_smallerMeasures;
     int m_column = 0;
     double m_y = 0.0;
     double m_bottom = 0.0;     ///< where the page footer begins

@@ -27,8 +27,11 @@ const QPaintDevice &layoutDevice();
 /// prints there, down to the last whole line, and the rest continues at the top of the next
 /// column or page, after its headers; nothing is cut off.
 ///
-/// A text as wide as its value (AutoSize) is cut, with "…", where the next item on its line
-/// begins or at the band's right edge; a text with a width of its own wraps or is clipped there.
+/// A text as wide as its value (AutoSize) never reaches past the next item on its line nor the
+/// band's right edge: one that would wraps onto more lines where its band has room below it
+/// (what stands under it moving down), or prints in a smaller size of its font down to 7 pt, and
+/// only what does not fit even then is cut, with "…". A text with a width of its own wraps or
+/// is clipped there. A character that no installed font draws is laid out as U+FFFD.
 ///
 /// A report with expressions (TQRExpr) is laid out twice, the second time knowing its page count.
 ///

@@ -2,7 +2,6 @@
 
 #include "errors.h"
 #include "file_problem.h"
-#include "pdf_writer.h"
 #include "progress_report_data.h"
 #include "report_layout.h"
 
@@ -102,12 +101,20 @@ private:
 /// the first on a new sheet.
 class DevicePages {
 public:
-    DevicePages(QPagedPaintDevice &device, PageRange range) : m_device(device), m_range(range)
+    DevicePages(QPagedPaintDevice &device, PageRange range, std::function<void()> abandon = {})
+        : m_device(device), m_range(range), m_abandon(std::move(abandon))
     {
         if (!m_painter.begin(&device))
             throw InOutError(QStringLiteral("Não foi possível iniciar a impressão. Verifique se "
                                             "a impressora está ligada e configurada."));
         m_pagePainter.emplace(m_painter, device);
+    }
+    DevicePages(const DevicePages &) = delete;
+    DevicePages &operator=(const DevicePages &) = delete;
+    ~DevicePages()
+    {
+        if (m_painter.isActive() && m_abandon)
+            m_abandon();
     }
 
     void paint(const ReportPage &page)
@@ -126,6 +133,7 @@ private:
     QPainter m_painter;
     std::optional<PagePainter> m_pagePainter;
     PageRange m_range;
+    std::function<void()> m_abandon;
     int m_painted = 0;
 };
 
@@ -146,34 +154,26 @@ void saveFile(const QString &path, const std::function<void(QSaveFile &)> &write
         throw cannotWrite(path, file);
 }
 
-/// Writes a PDF file of the pages that pages hands, in order, to its sink. The file is written
-/// directly; a font that cannot be embedded that way (a bitmap or Type 1 face) leaves it to Qt's
-/// PDF engine, which paints the pages again from the first.
+/// Writes a PDF file of the pages that pages hands, in order, to its sink, through Qt's PDF
+/// engine: it subsets the fonts and writes the text layer (ligatures, accents as separate marks,
+/// characters of fallback fonts) as the shaping drew it.
 void writePdfFile(const QString &path, const QString &title, const QSizeF &pageSize,
                   const std::function<void(const PageSink &)> &pages)
 {
-    try {
-        saveFile(path, [&](QSaveFile &file) {
-            PdfWriter writer(file, pageSize, title);
-            pages([&](ReportPage &&page) {
-                writer.addPage(page);
-                // A full disk stops the file at once, while the cause can still be seen.
-                if (file.error() != QFileDevice::NoError)
-                    throw cannotWrite(path, file);
-            });
-            writer.finish();
+    saveFile(path, [&](QSaveFile &file) {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Clinora"));
+        setUpDevice(writer, pageSize);
+        DevicePages painted(writer, {});
+        pages([&](ReportPage &&page) {
+            painted.paint(page);
+            // A full disk stops the file at once, while the cause can still be seen.
+            if (file.error() != QFileDevice::NoError)
+                throw cannotWrite(path, file);
         });
-    } catch (const UnembeddableFont &) {
-        saveFile(path, [&](QSaveFile &file) {
-            QPdfWriter writer(&file);
-            writer.setTitle(title);
-            writer.setCreator(QStringLiteral("Clinora"));
-            setUpDevice(writer, pageSize);
-            DevicePages painted(writer, {});
-            pages([&](ReportPage &&page) { painted.paint(page); });
-            painted.finish();
-        });
-    }
+        painted.finish();
+    });
 }
 
 } // namespace
@@ -204,9 +204,10 @@ void paintPage(const ReportPage &page, QPainter &painter)
     PagePainter(painter, *painter.device()).paint(page);
 }
 
-void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range)
+void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range,
+                 const std::function<void()> &abandon)
 {
-    DevicePages pages(device, range);
+    DevicePages pages(device, range, abandon);
     layoutReportPages(report, [&](ReportPage &&page) { pages.paint(page); });
     pages.finish();
 }
@@ -225,9 +226,9 @@ void writePdf(const TQuickRep &report, const QString &path)
                  [&](const PageSink &sink) { layoutReportPages(report, sink); });
 }
 
-void exportPdf(TQuickRep &report, const QString &path)
+bool exportPdf(TQuickRep &report, const QString &path)
 {
-    showingProgress(report, [&] { writePdf(report, path); });
+    return showingProgress(report, [&] { writePdf(report, path); });
 }
 
 } // namespace clinora

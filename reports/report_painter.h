@@ -2,6 +2,8 @@
 
 #include "report_document.h"
 
+#include <functional>
+
 class QPagedPaintDevice;
 class QPainter;
 
@@ -29,8 +31,11 @@ void paintDocument(const ReportDocument &document, QPagedPaintDevice &device, Pa
 void paintPage(const ReportPage &page, QPainter &painter);
 
 /// Lays a report out and paints it as paintDocument() does, one page at a time: each page is
-/// painted as soon as it is laid out and then dropped, so no more than a page is held.
-void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range = {});
+/// painted as soon as it is laid out and then dropped, so no more than a page is held. When the
+/// painting stops midway (an error, the user's "Cancelar"), abandon is called while the device
+/// is still open: a printer aborts its job there, so that no half report is printed.
+void paintReport(const TQuickRep &report, QPagedPaintDevice &device, PageRange range = {},
+                 const std::function<void()> &abandon = {});
 
 /// Writes the document as a PDF file, through a temporary file renamed at the end so that a
 /// failure leaves any existing file as it was; throws InOutError when it cannot be written.
@@ -38,7 +43,8 @@ void writePdf(const ReportDocument &document, const QString &path);
 /// The same for a report, laid out and written one page at a time.
 void writePdf(const TQuickRep &report, const QString &path);
 
-/// Writes the report as writePdf() does, under the progress window over its records.
-void exportPdf(TQuickRep &report, const QString &path);
+/// Writes the report as writePdf() does, under the progress window over its records; false
+/// when the user cancelled it there, which leaves any existing file as it was.
+bool exportPdf(TQuickRep &report, const QString &path);
 
 } // namespace clinora

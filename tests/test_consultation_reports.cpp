@@ -373,15 +373,17 @@ private slots:
         QCOMPARE(textsOf(document, "QRSysData3"), QStringList{"2"});
     }
 
-    void aLongProfessionalNameStopsAtTheMargin_data()
+    void aLongProfessionalNameWrapsWithinTheBand_data()
     {
         QTest::addColumn<int>("item");
-        QTest::newRow("by date") << 0;
-        QTest::newRow("by professional") << 1;
+        QTest::addColumn<QString>("patient"); // the element of the patient's name, under it
+        QTest::newRow("by date") << 0 << "QRDBText2";
+        QTest::newRow("by professional") << 1 << "QRDBText3";
     }
-    void aLongProfessionalNameStopsAtTheMargin()
+    void aLongProfessionalNameWrapsWithinTheBand()
     {
         QFETCH(int, item);
+        QFETCH(QString, patient);
         const QString longName = "Dra. Maria Aparecida dos Santos Oliveira Ferreira da Conceição";
         m_folder->exec(QString("UPDATE Usuarios SET medico = '%1' WHERE cod = 2").arg(longName));
         Dm2->ADOEditUsuarios->close();
@@ -397,9 +399,19 @@ private slots:
         QCOMPARE(reports.size(), 1);
         const ReportPage page = layoutReport(*reports.first()).pages.first();
         const ReportItem name = itemOf(page, item == 0 ? "QRDBText3" : "QRDBText2");
-        QVERIFY(name.text().endsWith(QChar(0x2026)));
+        QCOMPARE(name.lines.size(), 2);
+        QCOMPARE(name.lines.join(' '), longName);
+        QCOMPARE(name.font.pointSizeF(), 10.0);
         QVERIFY(name.rect.right() <= 200.0 + MmTolerance);
-        QVERIFY(name.rect.right() > 190.0);
+        // The line under it moves down by the second line, and stays within its band.
+        const ReportItem under = itemOf(page, patient);
+        QVERIFY(under.rect.top() > name.rect.bottom());
+        QVERIFY(under.rect.bottom() <= bandOf(page, "DetailBand1").rect.bottom());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("consultas.pdf");
+        exportPdf(*reports.first(), pdf);
+        QVERIFY(pdfText(pdf).simplified().contains(longName));
+        keepForChecks(pdf, QString("consultas-profissional-longo-%1").arg(item), {longName});
     }
 
     void byProfessionalListsTheirConsultations()

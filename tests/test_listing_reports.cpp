@@ -220,49 +220,84 @@ private slots:
         QCOMPARE(textsOf(document, element), expectedNameOrder());
     }
 
-    void longValuesStopShortOfTheNextColumn_data()
+    void longValuesPrintWholeShortOfTheNextColumn_data()
     {
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<double>("limit"); // on the page, in millimetres
         QTest::addColumn<QString>("next");
-        QTest::addColumn<QString>("nextText");
+        QTest::addColumn<bool>("wraps"); // onto a second line; otherwise in a smaller size
+        const QString name = "Maria Aparecida dos Santos Oliveira Ferreira da Conceição";
+        // Sixty characters: the second street line of a label holds its number and apartment.
+        const QString street = "Rua Doutor Antônio Bento de Abreu Sodré, 1234, apto 56 Bloco";
         QTest::newRow("patient name before the telephone")
             << "patients"
-            << "QRDBText2" << 10.0 + 116.4 - 1.0 << "QRDBText3"
-            << "3232-0001";
-        QTest::newRow("label street inside its column") << "labels"
-                                                        << "QRDBText2" << 10.0 + 90.0 << ""
-                                                        << "";
+            << "QRDBText2" << name << 10.0 + 116.4 - 1.0 << "QRDBText3" << false;
+        QTest::newRow("label name inside its column")
+            << "labels"
+            << "QRDBText1" << name + " Albuquerque" << 10.0 + 90.0 << "" << true;
+        QTest::newRow("label street inside its column")
+            << "labels"
+            << "QRDBText2" << street << 10.0 + 90.0 << "" << true;
         QTest::newRow("user's name before the login")
             << "users"
-            << "QRDBText2" << 10.0 + 78.3 - 1.0 << "QRDBText5"
-            << "admin";
+            << "QRDBText2"
+            << "Maria Aparecida dos Santos Oliveira Ferreira" << 10.0 + 78.3 - 1.0 << "QRDBText5"
+            << false;
+        QTest::newRow("login before the telephone")
+            << "users"
+            << "QRDBText5"
+            << "mariaaparecida.conceicao" << 10.0 + 110.9 - 1.0 << "QRDBText3" << false;
+        QTest::newRow("e-mail at the margin")
+            << "users"
+            << "QRDBText4"
+            << "ana.conceicao@clinicasaude.com.br" << 10.0 + 190.0 << "" << false;
     }
-    void longValuesStopShortOfTheNextColumn()
+    void longValuesPrintWholeShortOfTheNextColumn()
     {
         QFETCH(QString, report);
         QFETCH(QString, element);
+        QFETCH(QString, value);
         QFETCH(double, limit);
         QFETCH(QString, next);
-        QFETCH(QString, nextText);
-        const QString longText =
-            "Maria Aparecida dos Santos Oliveira Ferreira da Conceição e Albuquerque";
+        QFETCH(bool, wraps);
         Patient patient = numberedPatient(1);
-        patient.nome = longText;
-        patient.rua = "Avenida Professor Doutor " + longText + ", 1500";
+        patient.nome = element == "QRDBText1" || report == "patients" ? value : patient.nome;
+        patient.rua = element == "QRDBText2" && report == "labels" ? value : patient.rua;
         addPatient(patient);
-        m_folder->exec(QString("UPDATE Usuarios SET medico = '%1'").arg(longText));
+        const QString field = element == "QRDBText2"   ? "medico"
+                              : element == "QRDBText5" ? "nome"
+                                                       : "email";
+        if (report == "users")
+            m_folder->exec(QString("UPDATE Usuarios SET %1 = '%2', telefone = '(19) 3232-1010'")
+                               .arg(field, value));
+        TQuickRep *printed = templateNamed(report);
 
-        const ReportPage page = layoutReport(*templateNamed(report)).pages.first();
+        const ReportPage page = layoutReport(*printed).pages.first();
 
         const ReportItem item = itemOf(page, element);
-        QVERIFY(item.text().endsWith(QChar(0x2026)));
+        QCOMPARE(item.lines.join(' '), value);
+        QCOMPARE(item.lines.size() > 1, wraps);
+        QCOMPARE(item.font.pointSizeF() < 10.0, !wraps);
+        QVERIFY(item.font.pointSizeF() >= 7.0);
         QVERIFY2(item.rect.right() <= limit + MmTolerance,
                  qPrintable(QString::number(item.rect.right())));
-        QVERIFY(item.rect.right() > limit - 10.0);
         if (!next.isEmpty())
-            QCOMPARE(itemOf(page, next).text(), nextText);
+            QVERIFY(itemOf(page, next).rect.left() > item.rect.right());
+        // Whatever moved down under a wrapped value still ends within its band.
+        const PlacedBand band = bandOf(page, "DetailBand1");
+        for (const ReportItem &other : page.items) {
+            if (other.band == "DetailBand1")
+                QVERIFY2(other.rect.bottom() <= band.rect.bottom() + MmTolerance,
+                         qPrintable(other.element));
+        }
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("relatorio.pdf");
+        exportPdf(*printed, pdf);
+        QVERIFY(pdfText(pdf).simplified().contains(item.lines.join(' ')));
+        keepForChecks(pdf, "valor-longo-" + report + '-' + element, item.lines);
     }
 
     void noPatientsGiveOneEmptyLine_data()
@@ -492,6 +527,12 @@ private slots:
         QVERIFY(
             userText.contains(QRegularExpression("Cód\\.\\s+Nome\\s+Login\\s+Telefone\\s+Email")));
         QVERIFY(userText.contains(QRegularExpression("1\\s+Administrador\\s+admin")));
+
+        for (const QString &pdf : {patients, labels, users})
+            QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(patients, "pacientes", {"Relatório de Pacientes Cadastrados", "Paciente 15"});
+        keepForChecks(labels, "etiquetas", {"Paciente 01", "Rua 15", "Cidade 14"});
+        keepForChecks(users, "usuarios", {"Relação de Usuários", "Administrador"});
     }
 
 private:

@@ -321,6 +321,9 @@ private slots:
         QCOMPARE(text.count("Paciente:"), 2);
         QCOMPARE(text.count("Maria da Silva"), 2);
         QVERIFY(text.indexOf("Página 1 de 2") < text.indexOf("Página 2 de 2"));
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, "receita-duas-paginas",
+                      {"Receituário", "Maria da Silva", "Página 2 de 2", "Linha 60 da receita"});
     }
 
     void longLinesWrapBetweenTheMargins()
@@ -369,21 +372,45 @@ private slots:
                        bandOf(page, "PageHeaderBand1").rect.bottom()));
     }
 
-    void aLongPatientNameStopsAtTheMargin()
+    void longNamesAndAddressesPrintWhole_data()
     {
-        const QString longName =
-            "Maria Aparecida dos Santos Oliveira Ferreira da Conceição e Albuquerque de "
-            "Vasconcelos Cavalcanti";
-        m_folder->exec(
-            QString("UPDATE Pacientes SET nome = '%1' WHERE inscricao = 1").arg(longName));
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("limit"); // on the page, in millimetres
+        const QString name = "Maria Aparecida dos Santos Oliveira Ferreira da Conceição e "
+                             "Albuquerque de Vasconcelos Cavalcanti";
+        QTest::newRow("patient's name at the margin")
+            << "QRDBText1"
+            << "UPDATE Pacientes SET nome = '%1' WHERE inscricao = 1" << name << 200.0;
+        QTest::newRow("clinic's address before its complement")
+            << "QRDBText10"
+            << "UPDATE clinica SET endereco = '%1'"
+            << "Av. Pres. Juscelino Kubitschek, 1909 - sala 42" << 10.0 + 135.5 - 1.0;
+    }
+    void longNamesAndAddressesPrintWhole()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, statement);
+        QFETCH(QString, value);
+        QFETCH(double, limit);
+        m_folder->exec(statement.arg(value));
+        Dm2->ADOClinica->close();
+        Dm2->ADOClinica->open();
         printPrescription(m_owner.get(), addConsultation(Prescription));
 
-        const ReportItem name = itemOf(layout().pages.first(), "QRDBText1");
+        const ReportPage page = layout().pages.first();
 
-        QVERIFY(name.text().endsWith(QChar(0x2026)));
-        QVERIFY(longName.startsWith(name.text().chopped(1)));
-        QVERIFY(nearMm(name.rect.left(), 10.0 + 27.3));
-        QVERIFY(name.rect.right() <= 200.0 + MmTolerance);
+        const ReportItem item = itemOf(page, element);
+        QCOMPARE(item.lines.join(' '), value);
+        QVERIFY(item.font.pointSizeF() >= 7.0);
+        QVERIFY(item.rect.right() <= limit + MmTolerance);
+        QVERIFY(nearMm(item.rect.left(), 10.0 + (element == "QRDBText1" ? 27.3 : 78.8)));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("receita.pdf");
+        exportPdf(*report()->QuickRep1, pdf);
+        QVERIFY(pdfText(pdf).simplified().contains(value));
+        keepForChecks(pdf, "receita-" + element, {value});
     }
 
     void wrappedPrescriptionReadsWholeOnThePdf()
@@ -493,6 +520,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("receita.pdf");
         exportPdf(*report()->QuickRep1, pdf);
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, "receita", {"Receituário", "Paciente:", "Maria da Silva"});
 
         QCOMPARE(
             runTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("page")}),

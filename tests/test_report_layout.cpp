@@ -7,6 +7,7 @@
 #include "report_mask.h"
 #include "report_template.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
@@ -481,7 +482,35 @@ private slots:
         QVERIFY(near(bandOf(document.pages.at(1), "DetailBand1").rect.top(), 10.0 + 38.9 + 10.6));
     }
 
-    void autoSizeFollowsTheLongestLineCutAtTheMargin()
+    void charactersNoFontDrawsAreLaidOutAsTheReplacementCharacter_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("laidOut");
+        QTest::newRow("letters of the font") << "Conceição Araújo"
+                                             << "Conceição Araújo";
+        const QString marks = QString("Conceição").normalized(QString::NormalizationForm_D);
+        QTest::newRow("accents as separate marks") << marks << marks;
+        QTest::newRow("no glyph in any font of the machine")
+            << QString::fromUtf8("\u5c71\u7530 \u592a\u90ce fim")
+            << QString::fromUtf8("\ufffd\ufffd \ufffd\ufffd fim");
+        QTest::newRow("a zero-width space, invisible by design")
+            << QString::fromUtf8("Ana\u200bLima") << QString::fromUtf8("Ana\u200bLima");
+    }
+    void charactersNoFontDrawsAreLaidOutAsTheReplacementCharacter()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, laidOut);
+        if (QString(QTest::currentDataTag()).contains("glyph") &&
+            !QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+            QSKIP("this machine has a font that draws the Japanese name");
+        TQuickRep report;
+        report.addBand(TQRBand::rbDetail, "DetailBand1", 10.0)
+            ->addLabel("QRLabel1", value, 10.0, 2.0);
+
+        QCOMPARE(itemsOf(layoutReport(report).pages.first(), "QRLabel1").first().text(), laidOut);
+    }
+
+    void aLongLineOfAGrowingTextWrapsAtTheMargin()
     {
         const QString longLine = QString("Tomar um comprimido ").repeated(12).trimmed();
         MemoryReportData data({"nome", "prontuario"}, {{"Maria", "curta\n" + longLine}});
@@ -490,35 +519,50 @@ private slots:
         const ReportDocument document = layoutReport(*report);
 
         const ReportItem text = itemsOf(document.pages.first(), "QRDBText2").first();
-        QCOMPARE(text.lines.size(), 2);
+        QVERIFY(text.lines.size() > 2);
         QCOMPARE(text.lines.first(), QString("curta"));
-        QVERIFY(text.lines.last().endsWith(QChar(0x2026)));
-        QVERIFY(longLine.startsWith(text.lines.last().chopped(1)));
+        QCOMPARE(text.lines.sliced(1).join(' '), longLine);
+        QCOMPARE(text.font.pointSizeF(), 12.0);
+        for (const QString &line : text.lines)
+            QVERIFY(measuredWidth(bookmanFont(12), line) <= 190.0 - 6.3 + Tolerance);
         QVERIFY(text.rect.right() <= 200.0 + Tolerance);
-        QVERIFY(measuredWidth(bookmanFont(12), text.lines.last()) <= 190.0 - 6.3 + Tolerance);
+        // The band grows with the wrapped lines.
+        QVERIFY(bandOf(document.pages.first(), "DetailBand1").rect.bottom() >=
+                text.rect.bottom() - Tolerance);
         const ReportItem name = itemsOf(document.pages.first(), "QRDBText1").first();
         QVERIFY(near(name.rect.width(), measuredWidth(bookmanFont(12, true), "Maria"), 0.01));
         QVERIFY(near(name.rect.left(), 10.0 + 27.3));
     }
 
-    void textIsCutAtTheNextItemOnItsLine_data()
+    void aValueThatDoesNotFitWrapsShrinksOrIsCut_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("nextTop"); // top of the item at 60 mm
-        QTest::addColumn<double>("limit");   // band position the text must end before; 0: uncut
+        QTest::addColumn<double>("bandHeight");
+        QTest::addColumn<double>("nextTop");  // top of the item at 60 mm
+        QTest::addColumn<double>("limit");    // band position the text must end before
+        QTest::addColumn<QString>("printed"); // whole, wrapped, smaller or cut
         const QString longName = "Maria Aparecida dos Santos Oliveira Ferreira da Conceição";
-        QTest::newRow("short value prints as before") << "Ana Lima" << 4.0 << 0.0;
-        QTest::newRow("long value stops at the next item") << longName << 5.0 << 59.0;
+        QTest::newRow("a short value prints as it is")
+            << "Ana Lima" << 20.0 << 4.0 << 59.0 << "whole";
+        QTest::newRow("onto more lines where the band has room below")
+            << longName << 20.0 << 5.0 << 59.0 << "wrapped";
+        QTest::newRow("smaller in a band without room below")
+            << "Maria Aparecida dos Santos Oliveira" << 8.5 << 4.0 << 59.0 << "smaller";
+        QTest::newRow("cut at the smallest size")
+            << QString(longName + ' ' + longName) << 8.5 << 4.0 << 59.0 << "cut";
         QTest::newRow("an item on another line does not stop it")
-            << QString(longName + ' ' + longName) << 12.0 << 190.0;
+            << QString("Avenida Presidente Juscelino Kubitschek de Oliveira, 1500") << 20.0 << 12.0
+            << 190.0 << "whole";
     }
-    void textIsCutAtTheNextItemOnItsLine()
+    void aValueThatDoesNotFitWrapsShrinksOrIsCut()
     {
         QFETCH(QString, text);
+        QFETCH(double, bandHeight);
         QFETCH(double, nextTop);
         QFETCH(double, limit);
+        QFETCH(QString, printed);
         TQuickRep report;
-        auto *band = report.addBand(TQRBand::rbDetail, "DetailBand1", 20.0);
+        auto *band = report.addBand(TQRBand::rbDetail, "DetailBand1", bandHeight);
         band->addLabel("QRLabel1", text, 10.0, 4.0);
         band->addLabel("QRLabel2", "Telefone", 60.0, nextTop);
 
@@ -526,17 +570,52 @@ private slots:
 
         const ReportItem item = itemsOf(page, "QRLabel1").first();
         QVERIFY(near(item.rect.left(), 10.0 + 10.0));
-        if (limit == 0.0) {
-            QCOMPARE(item.text(), text);
-            QVERIFY(near(item.rect.width(), measuredWidth(report.Font, text)));
-        } else {
+        QVERIFY2(item.rect.right() <= 10.0 + limit + Tolerance,
+                 qPrintable(QString::number(item.rect.right())));
+        QVERIFY(item.rect.bottom() <= 10.0 + bandHeight + Tolerance);
+        for (const QString &line : item.lines)
+            QVERIFY(measuredWidth(item.font, line) <= item.rect.width() + Tolerance);
+        if (printed == "cut") {
             QVERIFY(item.text().endsWith(QChar(0x2026)));
             QVERIFY(text.startsWith(item.text().chopped(1)));
-            QVERIFY(item.rect.right() <= 10.0 + limit + Tolerance);
-            QVERIFY(item.rect.right() > 10.0 + limit - 5.0);
-            QVERIFY(near(item.rect.width(), measuredWidth(report.Font, item.text())));
+            QCOMPARE(item.font.pointSizeF(), 7.0);
+        } else {
+            QCOMPARE(item.lines.join(' '), text);
+            QCOMPARE(item.lines.size() > 1, printed == "wrapped");
+            QCOMPARE(item.font.pointSizeF() < report.Font.pointSizeF(), printed == "smaller");
+            QVERIFY(item.font.pointSizeF() >= 7.0);
+        }
+        if (printed == "smaller") {
+            // The smaller text stands on the line's baseline.
+            const QFontMetricsF design(report.Font, &layoutDevice());
+            QVERIFY(near(item.rect.top() + item.ascent,
+                         10.0 + 4.0 + design.ascent() * 25.4 / LayoutDpi));
         }
         QCOMPARE(itemsOf(page, "QRLabel2").first().text(), QString("Telefone"));
+        QVERIFY(near(itemsOf(page, "QRLabel2").first().rect.top(), 10.0 + nextTop));
+    }
+
+    void itemsUnderAWrappedValueMoveDownByItsNewLines()
+    {
+        TQuickRep report;
+        auto *band = report.addBand(TQRBand::rbDetail, "DetailBand1", 38.1);
+        band->addLabel("QRLabel1", "Rua Doutor Antônio Bento de Abreu Sodré, 1234, apto 56 B", 6.9,
+                       9.8);
+        band->addLabel("QRLabel2", "Jardim Paulistano", 6.9, 15.9);
+        band->addLabel("QRLabel3", "Campinas - SP", 6.9, 28.0);
+        report.Columns = 2;
+        report.ColumnSpace = 10.0;
+
+        const ReportPage page = layoutReport(report).pages.first();
+
+        const ReportItem street = itemsOf(page, "QRLabel1").first();
+        QCOMPARE(street.lines.size(), 2);
+        const double added = street.rect.height() - 4.5;
+        QVERIFY(added > 3.0);
+        QVERIFY(near(itemsOf(page, "QRLabel2").first().rect.top(), 10.0 + 15.9 + added));
+        QVERIFY(near(itemsOf(page, "QRLabel3").first().rect.top(), 10.0 + 28.0 + added));
+        QVERIFY(itemsOf(page, "QRLabel3").first().rect.bottom() <= 10.0 + 38.1);
+        QVERIFY(street.rect.right() <= 10.0 + 90.0 + Tolerance);
     }
 
     void wordWrapBreaksAtTheElementWidth()

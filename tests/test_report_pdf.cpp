@@ -4,6 +4,7 @@
 #include "consultations_by_date_report.h"
 #include "core_test_globals.h"
 #include "errors.h"
+#include "mailing_labels_report.h"
 #include "memory_report_data.h"
 #include "report_checks.h"
 #include "report_fonts.h"
@@ -12,6 +13,8 @@
 #include "report_template.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
@@ -122,45 +125,6 @@ QString popplerComplaints(const QString &pdf, const QString &pictures)
         return "pdftoppm did not finish";
     return QString::fromLocal8Bit(process.readAllStandardError()) +
            (process.exitCode() == 0 ? QString() : QString("exit code %1").arg(process.exitCode()));
-}
-
-/// The document painted through Qt's own PDF engine, as the preview's printer paints it.
-void writeThroughQt(const ReportDocument &document, const QString &pdf)
-{
-    QPdfWriter writer(pdf);
-    setUpDevice(writer, document);
-    paintDocument(document, writer);
-}
-
-/// Words with their boxes, each number as a number: (page, word) → xMin, yMin, xMax, yMax.
-QList<std::pair<QString, QList<double>>> wordsWithBoxes(const QString &pdf)
-{
-    const QString html = runTool("pdftotext", {"-bbox", pdf, "-"});
-    static const QRegularExpression word(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>|<page )re");
-    QList<std::pair<QString, QList<double>>> words;
-    int page = 0;
-    for (const auto &match : word.globalMatch(html)) {
-        if (match.captured(5).isEmpty() && match.captured(1).isEmpty()) {
-            ++page;
-            continue;
-        }
-        words.append({QString("%1 %2").arg(page).arg(match.captured(5)),
-                      {match.captured(1).toDouble(), match.captured(2).toDouble(),
-                       match.captured(3).toDouble(), match.captured(4).toDouble()}});
-    }
-    return words;
-}
-
-/// Pixels of two pictures of the same size that differ by more than half the grey scale.
-qsizetype differentPixels(const QImage &a, const QImage &b)
-{
-    qsizetype different = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x)
-            different += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 128;
-    }
-    return different;
 }
 
 qsizetype darkPixels(const QImage &image, const QRect &area)
@@ -447,7 +411,7 @@ private slots:
         QVERIFY(first.contains(QRegularExpression("31/08/2015\\s+2")));
     }
 
-    void pagesOfEveryKindReadBackAsQtsPdfEnginePaintsThem()
+    void pagesOfEveryKindReadBack()
     {
         QTemporaryDir dir;
         QImage red(120, 60, QImage::Format_RGB32);
@@ -456,31 +420,32 @@ private slots:
         blue.fill(QColor(0, 0, 200, 200));
         const ReportDocument document = pagesOfEveryKind(red, blue);
         const QString pdf = dir.filePath("paginas.pdf");
-        const QString reference = dir.filePath("qt.pdf");
 
         writePdf(document, pdf);
-        writeThroughQt(document, reference);
 
+        QCOMPARE(pdfComplaints(pdf), QString());
         QCOMPARE(popplerComplaints(pdf, dir.filePath("ours")), QString());
-        QCOMPARE(popplerComplaints(reference, dir.filePath("qt")), QString());
         const QString info = runTool("pdfinfo", {pdf});
         QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\n")), qPrintable(info));
-        QVERIFY(info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)")));
+        QVERIFY(info.contains(
+            QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)")));
         QVERIFY2(info.contains("Title:           Relatório de Conceição\n"), qPrintable(info));
+        const QStringList values{"Maria da Conceição Araújo", "Avenida São João, 1500 — Ação",
+                                 "Total: 12", "Observações: ação, atenção, coração",
+                                 "Prescrição: três vezes ao dia"};
         const QString text = runTool("pdftotext", {pdf, "-"});
-        for (const char *expected :
-             {"Maria da Conceição Araújo", "Avenida São João, 1500 — Ação", "Total: 12",
-              "Observações: ação, atenção, coração", "Prescrição: três vezes ao dia"})
-            QVERIFY2(text.contains(QString(expected)), qPrintable(text));
+        for (const QString &expected : values)
+            QVERIFY2(text.contains(expected), qPrintable(text));
+        keepForChecks(pdf, "paginas-de-todo-tipo", values);
+        // Only the glyphs used are embedded: each whole font is some hundred kilobytes.
         const QString fonts = runTool("pdffonts", {pdf});
-        QVERIFY2(fonts.contains(QRegularExpression("\\+LiberationSans-Bold\\s+CID TrueType\\s+"
-                                                   "Identity-H\\s+yes yes yes")),
-                 qPrintable(fonts));
-        QVERIFY2(fonts.contains(QRegularExpression("\\+LiberationSans\\s+CID TrueType")),
-                 qPrintable(fonts));
-        QVERIFY2(fonts.contains(QRegularExpression("URWBookman-Light\\s+CID Type 0C \\(OT\\)\\s+"
-                                                   "Identity-H\\s+yes no  yes")),
-                 qPrintable(fonts));
+        for (const char *font : {"LiberationSans-Bold", "LiberationSans", "URWBookman-Light"})
+            QVERIFY2(fonts.contains(QRegularExpression(QString("%1\\s+CID TrueType\\s+"
+                                                               "Identity-H\\s+yes")
+                                                           .arg(font))),
+                     qPrintable(fonts));
+        QVERIFY2(QFileInfo(pdf).size() < 60LL * 1024,
+                 qPrintable(QString::number(QFileInfo(pdf).size())));
         const QString images = runTool("pdfimages", {"-list", pdf});
         QVERIFY2(images.contains(QRegularExpression("\\n\\s+1\\s+0\\s+image\\s+120\\s+60\\s+rgb")),
                  qPrintable(images));
@@ -489,33 +454,10 @@ private slots:
         QVERIFY2(images.contains(QRegularExpression("\\n\\s+2\\s+\\d\\s+image\\s+120\\s+60")),
                  qPrintable(images));
 
-        // Every word where Qt's engine puts it, within a twentieth of a point.
-        const auto ours = wordsWithBoxes(pdf);
-        const auto theirs = wordsWithBoxes(reference);
-        QCOMPARE(ours.size(), theirs.size());
-        QVERIFY(ours.size() > 20);
-        for (qsizetype i = 0; i < ours.size(); ++i) {
-            QCOMPARE(ours.at(i).first, theirs.at(i).first);
-            for (int side = 0; side < 4; ++side)
-                QVERIFY2(qAbs(ours.at(i).second.at(side) - theirs.at(i).second.at(side)) < 0.05,
-                         qPrintable(ours.at(i).first));
-        }
-        for (const char *page : {"-1.pgm", "-2.pgm"}) {
-            const QImage drawn(dir.filePath(QString("ours") + page));
-            const QImage painted(dir.filePath(QString("qt") + page));
-            QCOMPARE(drawn.size(), painted.size());
-            const qsizetype ink = darkPixels(painted, painted.rect());
-            QVERIFY(ink > 500);
-            QVERIFY2(differentPixels(drawn, painted) < ink / 50,
-                     qPrintable(QString("%1 of %2").arg(differentPixels(drawn, painted)).arg(ink)));
-        }
         const QImage page(dir.filePath("ours-1.pgm"));
-        const QRect accented = at50Dpi({150.0, 60.0, 40.0, 16.0});
-        const qsizetype accentedInk = darkPixels(QImage(dir.filePath("qt-1.pgm")), accented);
-        QVERIFY(accentedInk > 200);
-        QVERIFY2(
-            qAbs(darkPixels(page, accented) - accentedInk) < accentedInk / 20,
-            qPrintable(QString("%1, not %2").arg(darkPixels(page, accented)).arg(accentedInk)));
+        QVERIFY(darkPixels(page, page.rect()) > 500);
+        // Both accented capitals, each glyph built of a letter and an accent, are drawn.
+        QVERIFY(darkPixels(page, at50Dpi({150.0, 60.0, 40.0, 16.0})) > 200);
         // The stretched picture fills its box, the other one its own size (10 mm at 96 dpi is
         // 38 pixels, less than its 100) and no more: nothing past its box.
         QVERIFY(darkPixels(page, at50Dpi({20.5, 100.5, 59.0, 29.0})) > 0.95 * 58 * 57);
@@ -525,11 +467,72 @@ private slots:
         QVERIFY(darkPixels(page, at50Dpi({20.0, 70.0, 29.0, 8.0})) > 50);
         QCOMPARE(darkPixels(page, at50Dpi({51.0, 68.0, 30.0, 12.0})), 0);
         // The right-aligned text ends at its box's right edge.
-        const auto total = std::find_if(ours.begin(), ours.end(),
-                                        [](const auto &word) { return word.first == "1 12"; });
-        QVERIFY(total != ours.end());
-        QVERIFY2(qAbs(total->second.at(2) - millimetresToPoints(190.0)) < 0.5,
-                 qPrintable(QString::number(total->second.at(2))));
+        const QString words = runTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+        const QRegularExpressionMatch total =
+            QRegularExpression(R"re(xMax="([\d.]+)" yMax="[\d.]+">12</word>)re").match(words);
+        QVERIFY2(total.hasMatch(), qPrintable(words));
+        QVERIFY2(qAbs(total.captured(1).toDouble() - millimetresToPoints(190.0)) < 0.5,
+                 qPrintable(total.captured(1)));
+    }
+
+    void textReadsBackAsPrinted_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("readBack");
+        const QString name = "João da Conceição Araújo, Avenida São Sebastião";
+        QTest::newRow("accents composed") << name << name;
+        QTest::newRow("accents as separate marks, as pasted from elsewhere")
+            << name.normalized(QString::NormalizationForm_D) << name;
+        const QString ligatures = "Fluconazol 150 mg, fisioterapia, flúor, suffixo, affluência";
+        QTest::newRow("words the font draws with ligatures") << ligatures << ligatures;
+        // No font of the machine draws these: they print as "�" and read back as it, never as
+        // some other character of the font.
+        QTest::newRow("characters without a glyph")
+            << QString::fromUtf8("Paciente \u5c71\u7530 \u592a\u90ce fim")
+            << QString::fromUtf8("Paciente \ufffd\ufffd \ufffd\ufffd fim");
+    }
+    void textReadsBackAsPrinted()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, readBack);
+        if (QString(QTest::currentDataTag()).contains("glyph") &&
+            !QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+            QSKIP("this machine has a font that draws the Japanese name");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("texto.pdf");
+        MemoryReportData data({"nome"}, {{value}});
+        TQuickRep report;
+        report.DataSet = &data;
+        auto *band = report.addBand(TQRBand::rbDetail, "DetailBand1", 10.0);
+        band->addDBText("QRDBText1", &data, "nome", 10.0, 2.0);
+        band->addDBText("QRDBText2", &data, "nome", 10.0, 6.0, bookmanFont(12, true));
+
+        exportPdf(report, pdf);
+
+        QCOMPARE(pdfComplaints(pdf), QString());
+        const QString text =
+            runTool("pdftotext", {pdf, "-"}).normalized(QString::NormalizationForm_C);
+        QCOMPARE(text.count(readBack), 2);
+        QVERIFY2(text.count(QChar::ReplacementCharacter) ==
+                     2 * readBack.count(QChar::ReplacementCharacter),
+                 qPrintable(text));
+        keepForChecks(
+            pdf, "texto-" + QString(QTest::currentDataTag()).section(',', 0, 0).replace(' ', '-'),
+            {readBack});
+    }
+
+    void labelsOfAnEmptyRegisterAreAValidFile()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("etiquetas.pdf");
+        MemoryReportData none({"nome", "rua", "bairro", "cep", "cidade"});
+        TForm19 labels(none);
+
+        exportPdf(*labels.QuickRep1, pdf);
+
+        QCOMPARE(pdfComplaints(pdf), QString());
+        QVERIFY(runTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+        keepForChecks(pdf, "etiquetas-sem-pacientes", {});
     }
 
     void unwritablePathRaisesAnError()

@@ -1,5 +1,6 @@
 // The report preview window and printing from it: showing the pages, saving them as PDF,
 // and the print dialog's choices reaching the printer.
+#include "application_setup.h"
 #include "clock.h"
 #include "consultations_by_date_report.h"
 #include "errors.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWidget>
+#include <QWidgetAction>
 #include <memory>
 #include <optional>
 
@@ -68,6 +70,7 @@ private slots:
     void initTestCase()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        useProgramIcons();
     }
     void init()
     {
@@ -110,6 +113,44 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(dialogs.texts(ScriptedDialogs::Kind::Modal),
                  QStringList{"clinora::ReportPreviewDialog"});
+    }
+
+    void cancellingWhileThePagesAreCountedOpensNoPreview()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.cancelProgressAt(5);
+        auto data = consultations(20);
+        QObject owner;
+        TQuickRep *report = consultationsReport(*data, &owner);
+
+        previewReport(*report, nullptr);
+
+        QCOMPARE(dialogs.progressShown().size(), 1);
+        QVERIFY(dialogs.progressShown().first().cancellable);
+        QCOMPARE(dialogs.progressShown().first().values.last(), 5);
+        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Modal).isEmpty());
+        QVERIFY(dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    }
+
+    void everyToolBarCommandShowsAPicture()
+    {
+        ScriptedDialogs dialogs;
+        auto data = consultations(2);
+        QObject owner;
+        TQuickRep *report = consultationsReport(*data, &owner);
+        QStringList without;
+        dialogs.onModal([&](QDialog *shown) {
+            for (const QAction *action : shown->findChild<QToolBar *>()->actions()) {
+                if (!action->isSeparator() && !qobject_cast<const QWidgetAction *>(action) &&
+                    action->icon().isNull())
+                    without.append(action->text());
+            }
+            return 0;
+        });
+
+        previewReport(*report, nullptr);
+
+        QCOMPARE(without, QStringList());
     }
 
     void previewPaintsThePagesInSightAndMovesBetweenThem()
@@ -275,6 +316,9 @@ private slots:
         const QString first = runTool("pdftotext", {"-f", "1", "-l", "1", "-layout", pdf, "-"});
         QVERIFY2(first.contains(firstPatient + "\n"), qPrintable(first));
         QVERIFY(first.contains(QRegularExpression(QString("31/08/2015\\s+%1").arg(qMax(from, 1)))));
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, QString("impresso-paginas-%1-%2").arg(from).arg(to),
+                      {firstPatient, "Dra. Ana Souza"});
     }
 
     void savePdfFromThePreview_data()
@@ -306,6 +350,10 @@ private slots:
         if (!written.isEmpty()) {
             const QString text = runTool("pdftotext", {dir.filePath(written), "-"});
             QVERIFY(text.contains("Paciente 2"));
+            QCOMPARE(pdfComplaints(dir.filePath(written)), QString());
+            keepForChecks(dir.filePath(written),
+                          "salvo-da-visualizacao-" + answer.section('.', 0, 0),
+                          {"Relatório de Consultas Realizadas - Por data", "Paciente 2"});
         }
     }
 

@@ -1,10 +1,13 @@
 // A report shows how far its layout has got, one step a record, and then reads its rows as before.
 #include "core_test_globals.h"
 #include "memory_report_data.h"
+#include "progress_report_data.h"
 #include "report_painter.h"
 #include "report_template.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -49,6 +52,69 @@ private slots:
         QVERIFY(std::is_sorted(shown.values.cbegin(), shown.values.cend()));
         QVERIFY(QFile::exists(dir.filePath("pacientes.pdf")));
         QCOMPARE(report.DataSet, &rows);
+        QVERIFY(shown.cancellable);
+    }
+
+    void cancellingStopsTheReportAndLeavesTheFileAsItWas()
+    {
+        MemoryReportData rows({"nome"});
+        for (int i = 1; i <= 200; ++i)
+            rows.appendRow({QString("Paciente %1").arg(i)});
+        TQuickRep report;
+        report.DataSet = &rows;
+        report.addBand(TQRBand::rbDetail, "DetailBand1", 10.0)
+            ->addDBText("QRDBText1", &rows, "nome", 10.0, 2.0);
+        ScriptedDialogs dialogs;
+        dialogs.cancelProgressAt(40);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("pacientes.pdf");
+        {
+            QFile existing(pdf);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("relatório anterior");
+        }
+
+        QVERIFY(!exportPdf(report, pdf));
+
+        QCOMPARE(dialogs.progressShown().size(), 1);
+        QCOMPARE(dialogs.progressShown().first().values.last(), 40);
+        QFile kept(pdf);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("relatório anterior"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"pacientes.pdf"});
+        QCOMPARE(report.DataSet, &rows);
+        // The next time it runs to the end.
+        QVERIFY(exportPdf(report, pdf));
+        QCOMPARE(dialogs.progressShown().last().values.last(), 200);
+    }
+
+    void aPrintingCancelledMidwayIsAbandonedWhileTheDeviceIsOpen()
+    {
+        MemoryReportData rows({"nome"});
+        for (int i = 1; i <= 200; ++i)
+            rows.appendRow({QString("Paciente %1").arg(i)});
+        TQuickRep report;
+        report.DataSet = &rows;
+        report.addBand(TQRBand::rbDetail, "DetailBand1", 10.0)
+            ->addDBText("QRDBText1", &rows, "nome", 10.0, 2.0);
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        QPdfWriter writer(dir.filePath("impresso.pdf"));
+        setUpDevice(writer, report.PageSize);
+        int abandoned = 0;
+        const auto print = [&] {
+            paintReport(report, writer, {}, [&] {
+                QVERIFY(writer.paintingActive());
+                ++abandoned;
+            });
+        };
+
+        dialogs.cancelProgressAt(100);
+        QVERIFY(!showingProgress(report, print));
+        QCOMPARE(abandoned, 1);
+
+        QVERIFY(showingProgress(report, print));
+        QCOMPARE(abandoned, 1);
     }
 };
 

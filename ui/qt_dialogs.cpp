@@ -37,13 +37,15 @@ void box(QMessageBox::Icon icon, const QString &text)
 }
 class QtProgress : public Progress {
 public:
-    QtProgress(const QString &label, qint64 total)
-        : m_dialog(label, QString(), 0, Steps, activeParent()), m_total(std::max<qint64>(total, 1))
+    QtProgress(const QString &label, qint64 total, bool cancellable)
+        : m_dialog(label, QStringLiteral("Cancelar"), 0, Steps, activeParent()),
+          m_total(std::max<qint64>(total, 1))
     {
         m_dialog.setWindowTitle(applicationTitle());
         // Keeps every other window from taking input while the work goes on.
         m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setCancelButton(nullptr);
+        if (!cancellable)
+            m_dialog.setCancelButton(nullptr);
         m_dialog.setMinimumDuration(500);
         m_dialog.setValue(0);
     }
@@ -54,6 +56,8 @@ public:
         if (step != m_dialog.value())
             m_dialog.setValue(step);
     }
+
+    bool cancelled() const override { return m_dialog.wasCanceled(); }
 
 private:
     static constexpr int Steps = 1000;
@@ -167,9 +171,9 @@ QString QtDialogs::chooseFolder(QWidget *parent, const QString &title)
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
-std::unique_ptr<Progress> QtDialogs::progress(const QString &label, qint64 total)
+std::unique_ptr<Progress> QtDialogs::progress(const QString &label, qint64 total, bool cancellable)
 {
-    return std::make_unique<QtProgress>(label, total);
+    return std::make_unique<QtProgress>(label, total, cancellable);
 }
 
 int QtDialogs::showModal(QDialog *window)

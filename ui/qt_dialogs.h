@@ -20,7 +20,8 @@ public:
     QString askPassword(const QString &text) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
-    std::unique_ptr<Progress> progress(const QString &label, qint64 total) override;
+    std::unique_ptr<Progress> progress(const QString &label, qint64 total,
+                                       bool cancellable = false) override;
     int showModal(QDialog *window) override;
     bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;

@@ -7,7 +7,8 @@
 #include "report_document.h"
 
 #include <QDate>
-
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <cmath>
@@ -94,6 +95,62 @@ inline QString pdfText(const QString &pdf)
 {
     return runTool(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+/// What readers no one here wrote say of a PDF file: qpdf's structure check, Ghostscript and
+/// MuPDF drawing every page. Empty for a file they all read without an error or a warning.
+inline QString pdfComplaints(const QString &pdf)
+{
+    struct Reader {
+        QString program;
+        QStringList arguments;
+    };
+    const Reader readers[] = {
+        {QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}},
+        {QStringLiteral("gs"),
+         {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+          QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf}},
+        {QStringLiteral("mutool"),
+         {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"),
+          QStringLiteral("/dev/null"), pdf}},
+    };
+    QString complaints;
+    for (const Reader &reader : readers) {
+        QProcess process;
+        process.start(reader.program, reader.arguments);
+        if (!process.waitForFinished(60000)) {
+            complaints += reader.program + QStringLiteral(": did not finish\n");
+            continue;
+        }
+        QString said = QString::fromLocal8Bit(process.readAllStandardError());
+        // MuPDF as Debian builds it says this of every file it draws.
+        said.remove(QStringLiteral("warning: ICC support is not available\n"));
+        if (reader.program == QStringLiteral("gs"))
+            said += QString::fromLocal8Bit(process.readAllStandardOutput());
+        if (process.exitCode() != 0 || !said.trimmed().isEmpty())
+            complaints += QStringLiteral("%1 (exit %2): %3\n")
+                              .arg(reader.program)
+                              .arg(process.exitCode())
+                              .arg(said.trimmed());
+    }
+    return complaints;
+}
+
+/// Keeps a copy of a PDF file that a test made in the build tree's folder of PDF files, which
+/// scripts/check-pdfs.sh reads again, with the values it must show as text (one a line, in
+/// name.expected). The runs on a server keep theirs under names of their own.
+inline void keepForChecks(const QString &pdf, const QString &name, const QStringList &values)
+{
+    const QDir folder(QStringLiteral(CLINORA_CHECKED_PDFS));
+    folder.mkpath(QStringLiteral("."));
+    const QString base = folder.filePath(qEnvironmentVariableIsSet("CLINORA_TEST_SERVER")
+                                             ? name + QStringLiteral("-servidor")
+                                             : name);
+    QFile::remove(base + QStringLiteral(".pdf"));
+    QFile::copy(pdf, base + QStringLiteral(".pdf"));
+    QFile expected(base + QStringLiteral(".expected"));
+    if (expected.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        expected.write(values.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 } // namespace clinora

@@ -1,6 +1,7 @@
 #include "scripted_dialogs.h"
 
 #include <QDialog>
+#include <utility>
 
 namespace clinora {
 
@@ -101,22 +102,30 @@ namespace {
 // Finds its record by position: the list may grow while the window is up.
 class RecordedProgress : public Progress {
 public:
-    RecordedProgress(QList<ScriptedDialogs::ProgressShown> &shown, qsizetype index)
-        : m_shown(shown), m_index(index)
+    RecordedProgress(QList<ScriptedDialogs::ProgressShown> &shown, qsizetype index, qint64 cancelAt)
+        : m_shown(shown), m_index(index), m_cancelAt(cancelAt)
     {
     }
     void setValue(qint64 done) override { m_shown[m_index].values.append(done); }
+    bool cancelled() const override
+    {
+        const QList<qint64> &values = m_shown.at(m_index).values;
+        return m_cancelAt >= 0 && !values.isEmpty() && values.last() >= m_cancelAt;
+    }
 
 private:
     QList<ScriptedDialogs::ProgressShown> &m_shown;
     qsizetype m_index;
+    qint64 m_cancelAt;
 };
 } // namespace
 
-std::unique_ptr<Progress> ScriptedDialogs::progress(const QString &label, qint64 total)
+std::unique_ptr<Progress> ScriptedDialogs::progress(const QString &label, qint64 total,
+                                                    bool cancellable)
 {
-    m_progress.append({label, total, {}});
-    return std::make_unique<RecordedProgress>(m_progress, m_progress.size() - 1);
+    m_progress.append({label, total, {}, cancellable});
+    return std::make_unique<RecordedProgress>(m_progress, m_progress.size() - 1,
+                                              cancellable ? std::exchange(m_cancelAt, -1) : -1);
 }
 
 int ScriptedDialogs::showModal(QDialog *window)

@@ -42,6 +42,7 @@ public:
         QString label;
         qint64 total = 0;
         QList<qint64> values;
+        bool cancellable = false;
     };
     /// The progress windows, kept apart from the boxes: they never wait for an answer.
     const QList<ProgressShown> &progressShown() const { return m_progress; }
@@ -65,6 +66,9 @@ public:
     /// What happens when a window is shown modally: the test acts on it and returns the result.
     /// Without a handler the window is recorded and the call returns at once with 0.
     void onModal(std::function<int(QDialog *)> handler) { m_modalHandler = std::move(handler); }
+    /// The user chooses "Cancelar" in the next progress window that has it once its work has
+    /// reached done steps (default: never).
+    void cancelProgressAt(qint64 done) { m_cancelAt = done; }
     /// Whether the desktop opens a file (default: true).
     void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
     /// Whether starting a program succeeds (default: true).
@@ -82,7 +86,8 @@ public:
     QString askPassword(const QString &text) override;
     QString saveFile(QWidget *parent, const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &title) override;
-    std::unique_ptr<Progress> progress(const QString &label, qint64 total) override;
+    std::unique_ptr<Progress> progress(const QString &label, qint64 total,
+                                       bool cancellable = false) override;
     int showModal(QDialog *window) override;
     bool openPath(const QString &path) override;
     bool startProgram(const QString &path) override;
@@ -98,6 +103,7 @@ private:
     QStringList m_fileAnswers;
     QStringList m_passwordAnswers;
     std::function<int(QDialog *)> m_modalHandler;
+    qint64 m_cancelAt = -1;
     bool m_openSucceeds = true;
     bool m_startSucceeds = true;
     Dialogs *m_previous;
