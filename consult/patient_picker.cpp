@@ -61,6 +61,7 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Cancelar"), this);
     Button1->setGeometry(708, 324, 115, 30);
     Button1->setAutoDefault(false);
+    DBGrid1->setSearchBox(Edit1);
 
     centreOnScreen(this);
 
@@ -80,11 +81,19 @@ void TForm10::showEvent(QShowEvent *event)
 void TForm10::FormShow()
 {
     reopenList();
+    Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm10::BitBtn1Click()
 {
-    reopenList();
+    if (DBGrid1->postEditedRow())
+        reopenList();
+}
+
+void TForm10::reject()
+{
+    if (DBGrid1->postEditedRow())
+        QDialog::reject();
 }
 
 void TForm10::reopenList()
@@ -112,6 +121,8 @@ void TForm10::DBGrid1DrawColumnCell(const GridCell &cell) const
 
 void TForm10::DBGrid1DblClick()
 {
+    if (!DBGrid1->postEditedRow())
+        return;
     const int patientCode =
         toInteger(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asString());
     TForm11 consultation(this, patientCode);

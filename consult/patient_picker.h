@@ -40,6 +40,11 @@ public:
     void BitBtn1Click();
     void Button1Click();
 
+public slots:
+    /// Esc, "Cancelar" and the title bar: a row typed into the grid is saved first; when it
+    /// cannot be, the picker stays open with what was typed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -80,14 +80,14 @@ QLineEdit *cellEditor(const DBGrid *grid)
     return grid->viewport()->findChild<QLineEdit *>();
 }
 
-/// Types into the current cell as a user does: the first key opens the cell editor, the rest
-/// goes to it.
+/// Types into the current cell as a user does: F2 opens the cell editor, holding the cell's
+/// text chosen, and the text typed replaces it.
 void typeIntoCell(DBGrid *grid, const QString &text)
 {
-    QTest::keyClicks(grid, text.left(1));
+    QTest::keyClick(grid, Qt::Key_F2);
     QLineEdit *editor = cellEditor(grid);
     QVERIFY(editor);
-    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClicks(editor, text);
 }
 
 } // namespace
