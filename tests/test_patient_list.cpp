@@ -157,6 +157,8 @@ private slots:
                 plain->setText(text);
                 if (focused)
                     box->setFocus();
+                else
+                    m_form->DBGrid1->setFocus();
                 const QImage drawn = box->grab().toImage();
                 if (focused)
                     plain->setFocus();
@@ -324,7 +326,7 @@ private slots:
         QCOMPARE(Dm2->ADOQuery4->recordCount(), 8);
     }
 
-    void anEditedNameShowsAfterAtualizar()
+    void anEditedNameShowsWhenTheEditorCloses()
     {
         search("j");
         m_form->DBGrid1->setCurrentIndex(model()->index(rowOf("João Silva"), 1));
@@ -347,10 +349,8 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(patientName(12), QString("Pedro Silva"));
         QVERIFY(m_form->findChildren<TForm9 *>().isEmpty());
-        QCOMPARE(names(), (QStringList{"João Silva", "JOSÉ"}));
-
-        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
-
+        // The list is read again with the search kept: the new name no longer matches it.
+        QCOMPARE(m_form->Edit1->text(), QString("j"));
         QCOMPARE(names(), QStringList{"JOSÉ"});
         search("");
         QVERIFY(names().contains("Pedro Silva"));
@@ -426,7 +426,10 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(m_folder->scalar("SELECT COUNT(*) FROM Pacientes WHERE nome = 'Beatriz Nunes'"),
                  QString("1"));
-        QCOMPARE(names(), AllByName);
+        // The list shows the patient just added, as its current row.
+        QCOMPARE(names().size(), AllByName.size() + 1);
+        QVERIFY(names().contains("Beatriz Nunes"));
+        QCOMPARE(m_form->ADODataSet1->fieldByName("nome").asString(), QString("Beatriz Nunes"));
         QVERIFY(m_form->findChildren<TForm9 *>().isEmpty());
     }
 
