@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "user_logins.h"
+
 #include "errors.h"
 #include "file_problem.h"
 #include "folders.h"
@@ -239,6 +241,15 @@ void Connection::connect()
     m_connected = true;
     if (m_location.onServer())
         holdServerLock();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    try {
+        const QStringList shared = makeLoginsUnique(db);
+        m_notice = shared.isEmpty() ? QString() : sharedLoginsNotice(shared);
+    } catch (const DatabaseError &) {
+        db = QSqlDatabase();
+        disconnect();
+        throw;
+    }
 }
 
 void Connection::disconnect()

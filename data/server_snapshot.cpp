@@ -6,6 +6,7 @@
 #include "schema.h"
 #include "snapshot.h"
 #include "sql_dialect.h"
+#include "user_logins.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,6 +260,7 @@ bool copyServerRegister(const QString &server, const QString &databaseFile,
     // The name order is filled in once, and its triggers keep it from then on.
     for (const QString &statement : nameOrderUpdates(QString()) + nameOrderStatements())
         execute(toQuery, statement);
+    makeLoginsUnique(to);
     execute(toQuery, QStringLiteral("COMMIT"));
     return true;
 }

@@ -9,6 +9,7 @@
 #include "schema.h"
 #include "server_snapshot.h"
 #include "snapshot.h"
+#include "user_logins.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -61,9 +62,10 @@ void inOneTransaction(QSqlDatabase &db, const std::function<void(QSqlQuery &)> &
 
 void createSchema(QSqlDatabase &db)
 {
-    inOneTransaction(db, [](QSqlQuery &query) {
+    inOneTransaction(db, [&db](QSqlQuery &query) {
         for (const QString &statement : serverSchemaStatements())
             execute(query, statement);
+        execute(query, loginIndexStatement(db));
         addLockedAdmin(query);
     });
 }
@@ -75,6 +77,9 @@ void importRegister(QSqlDatabase &db, const QString &database, const QStringList
         for (const QString &statement : serverSchemaStatements())
             execute(query, statement);
         loadRegisterIntoServer(db, database, examFiles);
+        // A register whose users share a login comes over as it is; each workstation says which
+        // logins to change, until they are changed.
+        makeLoginsUnique(db);
         execute(query, QStringLiteral("SELECT count(*) FROM usuarios"));
         if (query.next() && query.value(0).toLongLong() == 0)
             addLockedAdmin(query);

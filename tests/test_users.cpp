@@ -143,10 +143,12 @@ private slots:
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->index(1, 1).data().toString(), QString("ana"));
         list.show();
-        // Enter in the grid presses no button.
+        // Enter in the grid presses no button: it opens the current user, as a double-click.
         list.DBGrid1->setFocus();
         QTest::keyClick(list.DBGrid1, Qt::Key_Return);
-        QVERIFY(m_globals->dialogs().shown().isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TForm5"});
+        m_globals->dialogs().clear();
         list.BitBtn1->click();
         QVERIFY(!list.isVisible());
         QVERIFY(m_globals->dialogs().shown().isEmpty());
@@ -381,23 +383,30 @@ private slots:
         QCOMPARE(column("ana", "senha"), m_anaPassword);
     }
 
-    void removeReportsAndCloses_data()
+    void removeReportsAndClosesOnlyWhenConfirmed_data()
     {
         QTest::addColumn<bool>("confirm");
         QTest::newRow("OK") << true;
         QTest::newRow("Cancel") << false;
     }
-    void removeReportsAndCloses()
+    void removeReportsAndClosesOnlyWhenConfirmed()
     {
         QFETCH(bool, confirm);
         m_globals->dialogs().answerConfirmDelete(confirm);
         editUser("ana", [&](TForm5 &editor) {
             QTest::keyClicks(editor.DBEdit4, "X");
             editor.Btndel->click();
-            QVERIFY(!editor.isVisible());
+            // A cancelled removal is no operation done: the editor stays, with what was typed.
+            QCOMPARE(editor.isVisible(), !confirm);
+            if (!confirm) {
+                QCOMPARE(editor.DBEdit4->text(), QString("Ana LimaX"));
+                m_globals->dialogs().answerAskToSave(SaveAnswer::No);
+                editor.Button1->click();
+            }
         });
         QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 1);
-        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{"Operação concluída!"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
+                 confirm ? QStringList{"Operação concluída!"} : QStringList{});
         QCOMPARE(column("ana", "count(*)"), QString(confirm ? "0" : "1"));
         if (!confirm)
             QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
