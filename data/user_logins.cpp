@@ -39,8 +39,9 @@ QStringList sharedLogins(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     const QString login = comparedLogin(db, QStringLiteral("nome"));
-    execute(query, QStringLiteral("SELECT min(trim(nome)) FROM Usuarios GROUP BY %1 HAVING "
-                                  "count(*) > 1 ORDER BY 1")
+    // Each as the first user who has it spells it.
+    execute(query, QStringLiteral("SELECT trim(nome) FROM Usuarios WHERE cod IN (SELECT min(cod) "
+                                  "FROM Usuarios GROUP BY %1 HAVING count(*) > 1) ORDER BY cod")
                        .arg(login));
     QStringList logins;
     while (query.next())

@@ -5,6 +5,7 @@
 #include "db_grid.h"
 #include "db_navigator.h"
 #include "db_radio_group.h"
+#include "dialogs.h"
 #include "password.h"
 #include "session.h"
 #include "test_data_folder.h"
@@ -592,6 +593,115 @@ private slots:
         QCOMPARE(m_globals->dialogs().texts(Kind::Error),
                  QStringList{"'' is not a valid integer value"});
         QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
+    }
+
+    void aLoginAnotherUserHasIsRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("adding, the same login") << ""
+                                                << "ana";
+        QTest::newRow("adding, in capitals") << ""
+                                             << "ANA";
+        QTest::newRow("adding, with spaces around") << ""
+                                                    << "  Ana ";
+        QTest::newRow("editing, another user's login") << "admin"
+                                                       << "ana";
+    }
+    void aLoginAnotherUserHasIsRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, login);
+        const auto act = [&](TForm5 &editor) {
+            editor.DBEdit2->selectAll();
+            QTest::keyClicks(editor.DBEdit2, login);
+            editor.DBRadioGroup1->setItemIndex(1);
+            editor.BitBtn1->click();
+            QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
+                     QStringList{"Já existe um usuário com este login."});
+            QVERIFY(editor.isVisible());
+            QCOMPARE(editor.DBEdit2->text(), login);
+            m_globals->dialogs().answerAskToSave(SaveAnswer::No);
+            editor.Button1->click();
+        };
+        if (user.isEmpty())
+            addUser(act);
+        else
+            editUser(user, act);
+        QCOMPARE(userCount(), 2);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Usuarios WHERE nome = 'admin'"),
+                 QString("1"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
+    void namesAreStoredWithoutStraySpaces()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "  carla ");
+            QTest::keyClicks(editor.DBEdit4, " Carla   Souza  Dias ");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+            // Saved as it is stored: nothing is left to save.
+            QVERIFY(!Dm2->DataSource3->hasUnsavedChanges());
+        });
+        QCOMPARE(column("carla", "medico"), QString("Carla Souza Dias"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
+    void theDatabaseHoldsOneLoginPerUser()
+    {
+        QSqlQuery insert(m_folder->database());
+        QVERIFY(!insert.exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES (' ANA', '', 0)"));
+        QCOMPARE(userCount(), 2);
+    }
+
+    void aUserRemovedElsewhereIsToldOfAndNotSavedAgain()
+    {
+        selectInList("ana");
+        m_folder->exec("DELETE FROM Usuarios WHERE nome = 'ana'");
+        m_list->Button2->click();
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"Este usuário não existe mais: foi removido em outra estação. "
+                             "Clique em \"Atualizar\" para ver a lista como está agora."});
+        QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
+        QCOMPARE(userCount(), 1);
+    }
+
+    // A database of an earlier version has no index of logins, and may hold users who share one.
+    void anUpgradedDatabaseHoldsOneLoginPerUserOrSaysWhichAreShared()
+    {
+        m_list.reset();
+        m_startUpEditor.reset();
+        m_dm.reset();
+        m_folder->exec("DROP INDEX Usuarios_login");
+        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('ANA ', '', 0), "
+                       "('Admin', '', 0), ('carla', '', 0)");
+
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
+                 QStringList{"Há usuários com o mesmo login: admin, ana. Cada um deles só entra "
+                             "com o primeiro cadastrado. Dê a cada usuário um login próprio em "
+                             "\"Usuários\"."});
+        // It keeps working: the users are listed, and one of them is changed.
+        m_list = std::make_unique<TForm4>();
+        QCOMPARE(listedNames().size(), 5);
+        editUser("carla", [&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit4, "Carla");
+            editor.BitBtn1->click();
+        });
+        QCOMPARE(column("carla", "medico"), QString("Carla"));
+
+        m_list.reset();
+        m_dm.reset();
+        m_folder->exec("UPDATE Usuarios SET nome = 'ana.souza' WHERE cod = 3");
+        m_folder->exec("UPDATE Usuarios SET nome = 'admin2' WHERE cod = 4");
+        m_globals->dialogs().clear();
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        QCOMPARE(m_globals->dialogs().shown().size(), 0);
+        QSqlQuery insert(m_folder->database());
+        QVERIFY(!insert.exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('CARLA', '', 0)"));
     }
 
     void startUpInstanceLeavesTheSharedQueryAlone()
