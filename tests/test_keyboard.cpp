@@ -1,21 +1,28 @@
 // Runs on a virtual X screen with a real window manager (openbox) started by the test: the keys
 // are typed through the window system, as a receptionist types them, and the title bar's close
 // box is the window manager's.
+#include "consultation_window.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "db_edit.h"
 #include "db_grid.h"
+#include "db_memo.h"
+#include "exam_window.h"
 #include "patient_list_window.h"
 #include "patient_picker.h"
+#include "session.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
 #include "user_list_window.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 #include <optional>
 
@@ -408,6 +415,84 @@ private slots:
         QVERIFY(list.window->isVisible());
         QCOMPARE(list.grid->currentIndex().data().toString(), QString(cell.newValue));
         QCOMPARE(m_folder->scalar(cell.stored), elsewhere);
+    }
+
+    void tabLeavesAMultiLineBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        for (const char *box : {"prescription", "anamnesis", "exam description"}) {
+            for (const char *key : {"Tab", "shift+Tab"})
+                QTest::addRow("%s, %s", box, key) << QString(box) << QString(key);
+        }
+    }
+    void tabLeavesAMultiLineBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        Session() = {1, "admin", true};
+        std::unique_ptr<QDialog> window;
+        DBMemo *memo = nullptr;
+        if (box == "exam description") {
+            auto exam = std::make_unique<TForm14>(nullptr, 1, 0);
+            memo = exam->DBMemo1;
+            window = std::move(exam);
+        } else {
+            auto consultation = std::make_unique<TForm11>(nullptr, 3);
+            memo = box == "prescription" ? consultation->DBMemo1 : consultation->DBMemo2;
+            window = std::move(consultation);
+        }
+        QVERIFY(showActive(*window));
+        memo->setFocus(Qt::MouseFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+
+        typeText("Dipirona");
+        pressKeys({key});
+        typeText("Dor");
+
+        QCOMPARE(memo->toPlainText(), QString("Dipirona"));
+        QVERIFY(!memo->hasFocus());
+        QVERIFY(window->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
+    void theConsultationSavesWithCtrlSAndPrintsWithCtrlP()
+    {
+        QImage logo(40, 30, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QVERIFY(logo.save(m_folder->file("logo.png")));
+        m_folder->writeFile("logo.cfg", m_folder->file("logo.png").toUtf8() + "\r\n");
+        Session() = {1, "admin", true};
+        TForm11 window(nullptr, 3);
+        // Named for screen readers, each button's hint its tooltip.
+        const QList<QToolButton *> buttons{window.ToolButton1, window.ToolButton2,
+                                           window.ToolButton3, window.ToolButton4,
+                                           window.ToolButton5};
+        QStringList names;
+        for (const QToolButton *button : buttons) {
+            names << button->accessibleName();
+            QCOMPARE(button->accessibleDescription(), button->toolTip());
+        }
+        QCOMPARE(names, (QStringList{"Salvar", "Prontuários", "Anexar exames",
+                                     "Imprimir receituário", "Encerrar consulta"}));
+        QVERIFY(showActive(window));
+        window.DBMemo1->setFocus(Qt::MouseFocusReason);
+        typeText("Dipirona");
+
+        pressKeys({"ctrl+s"});
+
+        // A shortcut presses its button as a click does, which takes a moment.
+        QVERIFY(QTest::qWaitFor([&] { return !window.DBEdit1->text().isEmpty(); }, 5000));
+        QCOMPARE(m_folder->scalar("SELECT Prontuario FROM Consultas WHERE Cod_pac = 3"),
+                 QString("Dipirona"));
+
+        pressKeys({"ctrl+p"});
+        QVERIFY(QTest::qWaitFor([&] { return !m_globals->dialogs().texts(Kind::Modal).isEmpty(); },
+                                5000));
+
+        QCOMPARE(m_globals->dialogs().texts(Kind::Modal),
+                 QStringList{"clinora::ReportPreviewDialog"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
     }
 };
 
