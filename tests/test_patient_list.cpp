@@ -405,6 +405,32 @@ private slots:
         QCOMPARE(names(), AllByName);
     }
 
+    void patientsAddedInARowAreFoundByTheSearchAtOnce()
+    {
+        search("Júlio do R");
+        const QStringList typed{"  Júlio do Reis Albuquerque ", "Júlio do   Rego", "Júlio do Rio"};
+        int next = 0;
+        m_globals->dialogs().onModal([&](QDialog *dialog) {
+            auto *editor = qobject_cast<TForm9 *>(dialog);
+            editor->show();
+            retype(editor->DBEdit3, typed[next++]);
+            QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+            return 0;
+        });
+
+        for (int added = 1; added <= 3; ++added) {
+            QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+            QCOMPARE(names().size(), added);
+        }
+
+        // Stored without the stray spaces, in their order, the last one added the current row.
+        QCOMPARE(names(),
+                 (QStringList{"Júlio do Rego", "Júlio do Reis Albuquerque", "Júlio do Rio"}));
+        QCOMPARE(m_form->ADODataSet1->fieldByName("nome").asString(), QString("Júlio do Rio"));
+        QCOMPARE(m_form->Edit1->text(), QString("Júlio do R"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
     void addingOpensAnEmptyEditorAndLeavesTheList()
     {
         QString caption;
