@@ -273,6 +273,9 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     QSqlQuery serverQuery(server);
     for (const QString &table : schemaTables())
         execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(quotedName(server, table)));
+    // A register of an earlier version may have users who share a login: it comes over as it
+    // is, and each workstation says which logins to change until they differ.
+    dropLoginIndex(server);
     QSqlQuery fromQuery(from);
     // One state of the file, should another program write to it meanwhile.
     execute(fromQuery, QStringLiteral("BEGIN"));
@@ -281,6 +284,7 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     execute(fromQuery, QStringLiteral("COMMIT"));
     storeExamFiles(server, examFiles);
     moveNumberingPastRestored(server);
+    makeLoginsUnique(server);
 }
 
 } // namespace clinora

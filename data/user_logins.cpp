@@ -68,6 +68,12 @@ QStringList makeLoginsUnique(QSqlDatabase &db)
     return {};
 }
 
+void dropLoginIndex(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    execute(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(LoginIndex));
+}
+
 QString sharedLoginsNotice(const QStringList &logins)
 {
     return QStringLiteral("Há usuários com o mesmo login: %1. Cada um deles só entra com o "

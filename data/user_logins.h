@@ -18,6 +18,10 @@ QString loginIndexStatement(const QSqlDatabase &db);
 /// index is there. Raises DatabaseError.
 QStringList makeLoginsUnique(QSqlDatabase &db);
 
+/// Drops the unique index of login names, before rows that may break it are loaded; the
+/// loading then calls makeLoginsUnique(). Raises DatabaseError.
+void dropLoginIndex(QSqlDatabase &db);
+
 /// What the user is told of logins that several users share.
 QString sharedLoginsNotice(const QStringList &logins);
 

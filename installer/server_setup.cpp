@@ -77,9 +77,6 @@ void importRegister(QSqlDatabase &db, const QString &database, const QStringList
         for (const QString &statement : serverSchemaStatements())
             execute(query, statement);
         loadRegisterIntoServer(db, database, examFiles);
-        // A register whose users share a login comes over as it is; each workstation says which
-        // logins to change, until they are changed.
-        makeLoginsUnique(db);
         execute(query, QStringLiteral("SELECT count(*) FROM usuarios"));
         if (query.next() && query.value(0).toLongLong() == 0)
             addLockedAdmin(query);

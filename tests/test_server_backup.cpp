@@ -629,6 +629,43 @@ private slots:
                  QString("maria"));
     }
 
+    // A register of an earlier version may hold users who share a login.
+    void importBringsTheLoginsOverAndTheirIndexWhereTheyDiffer_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("logins that differ") << "carla"
+                                            << "";
+        QTest::newRow("a login shared") << " MARIA"
+                                        << "Há usuários com o mesmo login: maria. Cada um deles só "
+                                           "entra com o primeiro cadastrado. Dê a cada usuário um "
+                                           "login próprio em \"Usuários\".";
+    }
+    void importBringsTheLoginsOverAndTheirIndexWhereTheyDiffer()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, notice);
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = databasePath(source.path());
+        sqliteExec(database, "DROP INDEX Usuarios_login; DELETE FROM Usuarios; "
+                             "INSERT INTO Usuarios (nome, senha, nivel) VALUES ('maria', '', 1), "
+                             "('" +
+                                 second + "', '', 0)");
+        const TestServerDatabase server;
+        QTemporaryDir workstation;
+        importDataFolder(source.path(), workstation.path(), server.connection());
+        QCOMPARE(scalarOn(server.connection(), "SELECT count(*) FROM usuarios"), QString("2"));
+        QCOMPARE(scalarOn(server.connection(), "SELECT count(*) FROM pg_indexes WHERE indexname "
+                                               "= 'usuarios_login'"),
+                 QString(notice.isEmpty() ? "1" : "0"));
+        // Each workstation says which logins are shared, and works on.
+        Connection connection("clinora-import-check");
+        connection.setLocation(databaseLocation(workstation.path()));
+        connection.connect();
+        QCOMPARE(connection.notice(), notice);
+    }
+
     void importRefusesAServerThatIsNotEmpty_data()
     {
         QTest::addColumn<QString>("table");
