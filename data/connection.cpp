@@ -143,6 +143,9 @@ QString databaseErrorText(const QSqlError &error, const QString &path)
 
 QString databaseErrorText(const QSqlQuery &query)
 {
+    // Another workstation gave the same login a moment before: said as the editor says it.
+    if (breaksUniqueLogins(query.lastError()))
+        return loginTakenText();
     for (const QString &name : QSqlDatabase::connectionNames()) {
         const QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.driver() != query.driver())

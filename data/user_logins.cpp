@@ -94,6 +94,13 @@ bool loginTaken(Connection *connection, const QString &login, int userCode)
     return query.next() && query.value(0).toInt() > 0;
 }
 
+bool breaksUniqueLogins(const QSqlError &error)
+{
+    return error.type() != QSqlError::NoError &&
+           (error.databaseText().contains(LoginIndex, Qt::CaseInsensitive) ||
+            error.driverText().contains(LoginIndex, Qt::CaseInsensitive));
+}
+
 QString loginTakenText()
 {
     return QStringLiteral("Já existe um usuário com este login.");

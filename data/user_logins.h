@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ QString sharedLoginsNotice(const QStringList &logins);
 /// Whether a user other than the one of this code (0 for none) has this login, surrounding
 /// spaces and case aside. Raises DatabaseError.
 bool loginTaken(Connection *connection, const QString &login, int userCode);
+
+/// Whether a statement failed for writing a login another user has.
+bool breaksUniqueLogins(const QSqlError &error);
 
 /// What the user is told when a login is taken.
 QString loginTakenText();

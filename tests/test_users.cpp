@@ -6,6 +6,7 @@
 #include "db_navigator.h"
 #include "db_radio_group.h"
 #include "dialogs.h"
+#include "guarded.h"
 #include "password.h"
 #include "session.h"
 #include "test_data_folder.h"
@@ -653,6 +654,26 @@ private slots:
         QSqlQuery insert(m_folder->database());
         QVERIFY(!insert.exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES (' ANA', '', 0)"));
         QCOMPARE(userCount(), 2);
+    }
+
+    // Two workstations saving one login at the same moment: the second is refused by the
+    // database, in the editor's words, with what was typed kept.
+    void aLoginGivenElsewhereMeanwhileIsRefusedInTheEditorsWords()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "carla");
+            editor.DBRadioGroup1->setItemIndex(0);
+            m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('Carla', '', 0)");
+            Dm2->ADOEditUsuarios->fieldByName("nome").setValue("carla");
+            QVERIFY(!runGuarded([&] { editor.DBNavigator1->btnClick(NavigateButton::Post); }));
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
+            QCOMPARE(editor.DBEdit2->text(), QString("carla"));
+            m_globals->dialogs().answerAskToSave(SaveAnswer::No);
+            editor.Button1->click();
+        });
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"Já existe um usuário com este login."});
+        QCOMPARE(userCount(), 3);
     }
 
     void aUserRemovedElsewhereIsToldOfAndNotSavedAgain()
