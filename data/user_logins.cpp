@@ -60,7 +60,7 @@ QStringList makeLoginsUnique(QSqlDatabase &db)
 {
     if (hasLoginIndex(db))
         return {};
-    const QStringList shared = sharedLogins(db);
+    QStringList shared = sharedLogins(db);
     if (!shared.isEmpty())
         return shared;
     QSqlQuery query(db);

@@ -1025,7 +1025,7 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     // Tab in a cell editor keeps what was typed and goes on to the window's next control, as
     // Tab on the grid does.
     if (tab || backTab)
-        QAbstractScrollArea::focusNextPrevChild(tab);
+        focusNextPrevChild(tab);
 }
 
 bool DBGrid::typedToSearch(QKeyEvent *event)
