@@ -141,8 +141,7 @@ QToolButton *TForm11::toolButton(const QIcon &icon, const QString &name, const Q
     button->setIcon(icon);
     button->setIconSize(QSize(64, 64));
     button->setFixedSize(71, 70);
-    // The name is not drawn, only the picture: a screen reader says it.
-    button->setText(name);
+    // Only the picture is drawn; a screen reader says the name.
     button->setAccessibleName(name);
     button->setAccessibleDescription(hint);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
