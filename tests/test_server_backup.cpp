@@ -629,6 +629,40 @@ private slots:
                  QString("maria"));
     }
 
+    // A backup made before logins were one per user still restores, into a server and into a
+    // folder; the program then says which logins are shared.
+    void aBackupWhoseUsersShareALoginRestores()
+    {
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = databasePath(source.path());
+        sqliteExec(database, "DROP INDEX Usuarios_login; INSERT INTO Usuarios (nome, senha, "
+                             "nivel) VALUES ('maria', '', 1), ('Maria ', '', 0)");
+        const QString archive = m_archives.filePath("logins.zip");
+        QFile in(database);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        writeZip(archive, {{"med.mdb", in.readAll()}});
+        const QString notice = "Há usuários com o mesmo login: maria. Cada um deles só entra com o "
+                               "primeiro cadastrado. Dê a cada usuário um login próprio em "
+                               "\"Usuários\".";
+
+        TestDataFolder server;
+        QCOMPARE(restoreWithWindow(server.path(), archive), QStringList{Success});
+        QTemporaryDir fileFolder;
+        createDataFolder(fileFolder.path());
+        QCOMPARE(restoreWithWindow(fileFolder.path(), archive), QStringList{Success});
+
+        for (const QString &folder : {server.path(), fileFolder.path()}) {
+            Connection connection("clinora-restored-check");
+            connection.setLocation(databaseLocation(folder));
+            connection.connect();
+            QCOMPARE(connection.notice(), notice);
+            QSqlQuery query(connection.database());
+            QVERIFY(query.exec("SELECT count(*) FROM Usuarios") && query.next());
+            QCOMPARE(query.value(0).toInt(), 3);
+        }
+    }
+
     // A register of an earlier version may hold users who share a login.
     void importBringsTheLoginsOverAndTheirIndexWhereTheyDiffer_data()
     {
