@@ -1,11 +1,10 @@
 #include "connection.h"
 
-#include "user_logins.h"
-
 #include "errors.h"
 #include "file_problem.h"
 #include "folders.h"
 #include "schema.h"
+#include "user_logins.h"
 #include "wait_cursor.h"
 
 #include <QDir>
