@@ -68,6 +68,29 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(Dm2, &TDm2::patientsChanged, this,
+                   [this](int patientCode) { patientsChanged(patientCode); });
+}
+
+void TForm10::patientsChanged(int patientCode)
+{
+    // A hidden picker reads the register when it is shown.
+    if (!isVisible())
+        return;
+    const QString codeColumn = QStringLiteral("inscricao");
+    const int current = ADODataSet1->active() && !ADODataSet1->isEmpty()
+                            ? ADODataSet1->fieldByName(codeColumn).asInteger()
+                            : 0;
+    reopenList();
+    const int key = ADODataSet1->fieldIndex(codeColumn);
+    for (const int code : {patientCode, current}) {
+        for (int row = 0; row < ADODataSet1->recordCount(); ++row) {
+            if (ADODataSet1->rowValue(row, key).toInt() == code) {
+                ADODataSet1->moveTo(row);
+                return;
+            }
+        }
+    }
 }
 
 void TForm10::showEvent(QShowEvent *event)

@@ -50,6 +50,9 @@ protected:
 
 private:
     void reopenList();
+    /// A patient was saved or removed in the patient editor: an open picker shows the register
+    /// as it is now, its search kept, the patient saved the current row.
+    void patientsChanged(int patientCode);
 
     PatientSearch m_search;
 };

@@ -146,6 +146,7 @@ void TForm9::BitBtn1Click()
     m_changedRegister = true;
     if (PatientCode == 0)
         becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(QStringLiteral("inscricao")).asInteger());
+    emit Dm2->patientsChanged(PatientCode);
 }
 
 void TForm9::becomeEditorOf(int patientCode)
@@ -180,6 +181,7 @@ void TForm9::lockAfterRemoval()
     Button1->setFocus(Qt::OtherFocusReason);
     setWindowTitle(QStringLiteral("Pacientes - cadastro removido"));
     dialogs().information(QStringLiteral("O cadastro do paciente foi removido."));
+    emit Dm2->patientsChanged(PatientCode);
 }
 
 void TForm9::BitBtn3Click()
