@@ -74,8 +74,9 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
 
 void TForm10::patientsChanged(int patientCode)
 {
-    // A hidden picker reads the register when it is shown.
-    if (!isVisible())
+    // A hidden picker reads the register when it is shown; a row typed into its grid is saved
+    // before the list is read again.
+    if (!isVisible() || !DBGrid1->postEditedRow())
         return;
     const QString codeColumn = QStringLiteral("inscricao");
     const int current = ADODataSet1->active() && !ADODataSet1->isEmpty()
