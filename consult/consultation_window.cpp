@@ -117,24 +117,33 @@ void TForm11::createToolBar()
         return QIcon::fromTheme(themeName, style()->standardIcon(fallback));
     };
     ToolButton1 = toolButton(icon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton),
-                             QStringLiteral("Salvar prontuário atual"));
+                             QStringLiteral("Salvar"), QStringLiteral("Salvar prontuário atual"));
+    ToolButton1->setShortcut(QKeySequence::Save);
     ToolButton2 = toolButton(icon(QStringLiteral("folder-documents"), QStyle::SP_DirIcon),
+                             QStringLiteral("Prontuários"),
                              QStringLiteral("Abrir prontuários salvos do paciente atual"));
     ToolButton3 = toolButton(icon(QStringLiteral("mail-attachment"), QStyle::SP_FileLinkIcon),
+                             QStringLiteral("Anexar exames"),
                              QStringLiteral("Anexa exames do paciente nesta consulta"));
     ToolButton4 =
         toolButton(icon(QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView),
+                   QStringLiteral("Imprimir receituário"),
                    QStringLiteral("Imprime o receituário para o paciente"));
-    ToolButton5 = toolButton(icon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton),
-                             QStringLiteral("Encerra a consulta atual"));
+    ToolButton4->setShortcut(QKeySequence::Print);
+    ToolButton5 =
+        toolButton(icon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton),
+                   QStringLiteral("Encerrar consulta"), QStringLiteral("Encerra a consulta atual"));
 }
 
-QToolButton *TForm11::toolButton(const QIcon &icon, const QString &hint)
+QToolButton *TForm11::toolButton(const QIcon &icon, const QString &name, const QString &hint)
 {
     auto *button = new QToolButton(ToolBar1);
     button->setIcon(icon);
     button->setIconSize(QSize(64, 64));
     button->setFixedSize(71, 70);
+    // Only the picture is drawn; a screen reader says the name.
+    button->setAccessibleName(name);
+    button->setAccessibleDescription(hint);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(hint);
     ToolBar1->addWidget(button);

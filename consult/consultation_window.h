@@ -103,7 +103,7 @@ private:
     void createBasicData();
     void createTexts();
     void createExamList();
-    QToolButton *toolButton(const QIcon &icon, const QString &hint);
+    QToolButton *toolButton(const QIcon &icon, const QString &name, const QString &hint);
     void anchor(QWidget *control, const QRect &design, bool stretchWidth, bool stretchHeight,
                 bool keepBottom);
     void startConsultation();

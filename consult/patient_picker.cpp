@@ -61,12 +61,37 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Cancelar"), this);
     Button1->setGeometry(708, 324, 115, 30);
     Button1->setAutoDefault(false);
+    DBGrid1->setSearchBox(Edit1);
 
     centreOnScreen(this);
 
     connectGuarded(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(Dm2, &TDm2::patientsChanged, this,
+                   [this](int patientCode) { patientsChanged(patientCode); });
+}
+
+void TForm10::patientsChanged(int patientCode)
+{
+    // A hidden picker reads the register when it is shown; a row typed into its grid is saved
+    // before the list is read again.
+    if (!isVisible() || !DBGrid1->postEditedRow())
+        return;
+    const QString codeColumn = QStringLiteral("inscricao");
+    const int current = ADODataSet1->active() && !ADODataSet1->isEmpty()
+                            ? ADODataSet1->fieldByName(codeColumn).asInteger()
+                            : 0;
+    reopenList();
+    const int key = ADODataSet1->fieldIndex(codeColumn);
+    for (const int code : {patientCode, current}) {
+        for (int row = 0; row < ADODataSet1->recordCount(); ++row) {
+            if (ADODataSet1->rowValue(row, key).toInt() == code) {
+                ADODataSet1->moveTo(row);
+                return;
+            }
+        }
+    }
 }
 
 void TForm10::showEvent(QShowEvent *event)
@@ -80,11 +105,19 @@ void TForm10::showEvent(QShowEvent *event)
 void TForm10::FormShow()
 {
     reopenList();
+    Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm10::BitBtn1Click()
 {
-    reopenList();
+    if (DBGrid1->postEditedRow())
+        reopenList();
+}
+
+void TForm10::reject()
+{
+    if (DBGrid1->postEditedRow())
+        QDialog::reject();
 }
 
 void TForm10::reopenList()
@@ -112,6 +145,8 @@ void TForm10::DBGrid1DrawColumnCell(const GridCell &cell) const
 
 void TForm10::DBGrid1DblClick()
 {
+    if (!DBGrid1->postEditedRow())
+        return;
     const int patientCode =
         toInteger(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asString());
     TForm11 consultation(this, patientCode);

@@ -40,11 +40,19 @@ public:
     void BitBtn1Click();
     void Button1Click();
 
+public slots:
+    /// Esc, "Cancelar" and the title bar: a row typed into the grid is saved first; when it
+    /// cannot be, the picker stays open with what was typed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void reopenList();
+    /// A patient was saved or removed in the patient editor: an open picker shows the register
+    /// as it is now, its search kept, the patient saved the current row.
+    void patientsChanged(int patientCode);
 
     PatientSearch m_search;
 };

@@ -4,6 +4,7 @@
 #include "file_problem.h"
 #include "folders.h"
 #include "schema.h"
+#include "user_logins.h"
 #include "wait_cursor.h"
 
 #include <QDir>
@@ -141,6 +142,9 @@ QString databaseErrorText(const QSqlError &error, const QString &path)
 
 QString databaseErrorText(const QSqlQuery &query)
 {
+    // Another workstation gave the same login a moment before: said as the editor says it.
+    if (breaksUniqueLogins(query.lastError()))
+        return loginTakenText();
     for (const QString &name : QSqlDatabase::connectionNames()) {
         const QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.driver() != query.driver())
@@ -239,6 +243,15 @@ void Connection::connect()
     m_connected = true;
     if (m_location.onServer())
         holdServerLock();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    try {
+        const QStringList shared = makeLoginsUnique(db);
+        m_notice = shared.isEmpty() ? QString() : sharedLoginsNotice(shared);
+    } catch (const DatabaseError &) {
+        db = QSqlDatabase();
+        disconnect();
+        throw;
+    }
 }
 
 void Connection::disconnect()

@@ -91,6 +91,9 @@ public:
     void connect();
     void disconnect();
     bool connected() const { return m_connected; }
+    /// What the user should be told of the database found at the last connecting (users who
+    /// share a login); empty when nothing.
+    const QString &notice() const { return m_notice; }
     /// The open database; connects first when it is not connected yet, and connects again to a
     /// server whose connection was lost, except while a transaction is open (raises
     /// DatabaseError).
@@ -104,6 +107,7 @@ private:
 
     QString m_name;
     DatabaseLocation m_location;
+    QString m_notice;
     bool m_connected = false;
     bool m_inTransaction = false;
 };

@@ -131,6 +131,8 @@ void TDm2::DataModuleCreate()
     try {
         ADOConnection1->setLocation(databaseLocation(DataFolder()));
         ADOConnection1->connect();
+        if (!ADOConnection1->notice().isEmpty())
+            dialogs().warning(ADOConnection1->notice());
         for (Dataset *query : std::as_const(m_queries))
             query->openLazily();
     } catch (const Error &error) {

@@ -78,6 +78,11 @@ public:
     /// attached for a patient.
     static void openExamList(Dataset *exams, const QVariant &consultation, const QVariant &patient);
 
+signals:
+    /// The patient editor saved or removed a patient: the lists that show the register read it
+    /// again.
+    void patientsChanged(int patientCode);
+
 private:
     void DataModuleCreate();
     Dataset *addQuery(const QString &name, const QStringList &text, DataSource *&source);

@@ -6,6 +6,7 @@
 #include "schema.h"
 #include "snapshot.h"
 #include "sql_dialect.h"
+#include "user_logins.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,6 +260,7 @@ bool copyServerRegister(const QString &server, const QString &databaseFile,
     // The name order is filled in once, and its triggers keep it from then on.
     for (const QString &statement : nameOrderUpdates(QString()) + nameOrderStatements())
         execute(toQuery, statement);
+    makeLoginsUnique(to);
     execute(toQuery, QStringLiteral("COMMIT"));
     return true;
 }
@@ -271,6 +273,9 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     QSqlQuery serverQuery(server);
     for (const QString &table : schemaTables())
         execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(quotedName(server, table)));
+    // A register of an earlier version may have users who share a login: it comes over as it
+    // is, and each workstation says which logins to change until they differ.
+    dropLoginIndex(server);
     QSqlQuery fromQuery(from);
     // One state of the file, should another program write to it meanwhile.
     execute(fromQuery, QStringLiteral("BEGIN"));
@@ -279,6 +284,7 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     execute(fromQuery, QStringLiteral("COMMIT"));
     storeExamFiles(server, examFiles);
     moveNumberingPastRestored(server);
+    makeLoginsUnique(server);
 }
 
 } // namespace clinora

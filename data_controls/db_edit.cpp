@@ -64,17 +64,24 @@ void DBEdit::typed()
     setCursorPosition(cursor);
 }
 
+QString DBEdit::value() const
+{
+    // Spaces typed around or between the words are not stored: a name that starts with one
+    // would sort before every other and never be found by its first letters.
+    return text().simplified();
+}
+
 void DBEdit::updateRecord()
 {
     Field *field = m_source->writableField(m_fieldName);
-    if (field && text() != field->displayText())
-        field->setAsString(text());
+    if (field && value() != field->displayText())
+        field->setAsString(value());
 }
 
 bool DBEdit::holdsChange() const
 {
     const Field *field = m_source ? m_source->field(m_fieldName) : nullptr;
-    return field && !field->def().readOnly && text() != field->displayText();
+    return field && !field->def().readOnly && value() != field->displayText().simplified();
 }
 
 } // namespace clinora

@@ -7,7 +7,7 @@
 namespace clinora {
 
 /// An edit bound to a field: shows its display text, puts the record into editing when typed
-/// into, and writes its text back before the record posts.
+/// into, and writes its text back, stray spaces taken out, before the record posts.
 class DBEdit : public QLineEdit, public DataAwareControl {
     Q_OBJECT
 
@@ -20,6 +20,9 @@ public:
     void bind(DataSource *source, const QString &fieldName);
     DataSource *dataSource() const { return m_source; }
     const QString &dataField() const { return m_fieldName; }
+
+    /// What the edit stores: its text without spaces around or doubled between the words.
+    QString value() const;
 
     void reload() override;
     void updateRecord() override;

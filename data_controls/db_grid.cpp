@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "guarded.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -70,7 +71,28 @@ public:
             if (size > 0)
                 line->setMaxLength(size);
         }
+        m_grid->editorOpened(editor);
         return editor;
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        // Stray spaces typed around or inside a value are not stored.
+        const QString typed = line->text().simplified();
+        if (typed == index.data(Qt::EditRole).toString())
+            return;
+        const auto &check = m_grid->checkCell();
+        bool accepted = true;
+        if (check && !runGuarded([&] { accepted = check(index.column(), typed); }))
+            accepted = false;
+        if (accepted)
+            model->setData(index, typed, Qt::EditRole);
     }
 
 private:
@@ -793,6 +815,8 @@ DBGrid::DBGrid(DataSource *source, QWidget *parent)
     setGridStyle(Qt::NoPen);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The grid is one stop of the window's Tab order.
+    setTabKeyNavigation(false);
     setReadOnly(false);
     fitRowsToFont();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DBGrid::rowChosen);
@@ -974,9 +998,48 @@ void DBGrid::dblClick()
 void DBGrid::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    setEditTriggers(readOnly
-                        ? QAbstractItemView::NoEditTriggers
-                        : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // F2 alone starts editing a cell: a search typed while the grid has the focus never does.
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                             : QAbstractItemView::EditKeyPressed);
+}
+
+bool DBGrid::postEditedRow()
+{
+    return runGuarded([this] {
+        if (m_editor && state() == EditingState) {
+            commitData(m_editor);
+            closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+        }
+        Dataset *dataset = m_source->dataset();
+        if (dataset &&
+            (dataset->state() == DatasetState::Edit || dataset->state() == DatasetState::Insert))
+            dataset->post();
+    });
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem;
+    const bool backTab = hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, tab || backTab ? QAbstractItemDelegate::NoHint : hint);
+    // Tab in a cell editor keeps what was typed and goes on to the window's next control, as
+    // Tab on the grid does.
+    if (tab || backTab)
+        focusNextPrevChild(tab);
+}
+
+bool DBGrid::typedToSearch(QKeyEvent *event)
+{
+    const QString text = event->text();
+    const bool printable = !text.isEmpty() && text.at(0).isPrint();
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!m_searchBox || !printable || command || state() == EditingState)
+        return false;
+    m_searchBox->setFocus(Qt::OtherFocusReason);
+    QKeyEvent typed(event->type(), event->key(), event->modifiers(), text);
+    QCoreApplication::sendEvent(m_searchBox, &typed);
+    return true;
 }
 
 void DBGrid::deleteCurrentRow()
@@ -1007,6 +1070,15 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         deleteCurrentRow();
         return;
     }
+    // Enter reaches the grid too when a cell editor passes it on as it closes.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && state() != EditingState) {
+        dblClick();
+        return;
+    }
+    if (typedToSearch(event))
+        return;
     QTableView::keyPressEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPalette>
+#include <QPointer>
 #include <QRawFont>
 #include <QStringList>
 #include <QTableView>
@@ -164,7 +165,9 @@ private:
 
 /// A data grid: in-place editing saved when the current row changes, Ctrl+Delete after the
 /// "Delete record?" confirmation, a cell-drawing callback run after the normal drawing and a
-/// double-click callback.
+/// double-click callback. A cell is edited only after F2, so that nothing typed to search a
+/// list changes a row: printable keys go to the search box given, Enter does what a
+/// double-click does, and Tab leaves the grid for the window's next control.
 class DBGrid : public QTableView {
     Q_OBJECT
 
@@ -187,6 +190,20 @@ public:
     void setCoversCell(std::function<bool(const QString &)> covers);
     const std::function<bool(const QString &)> &coversCell() const { return m_covers; }
 
+    /// The box that printable keys typed into the grid go to while no cell is being edited.
+    void setSearchBox(QWidget *box) { m_searchBox = box; }
+    /// A check of a value typed into a cell, before it is written into the row; false refuses
+    /// it (the check tells the user why) and the cell keeps its value.
+    using CellCheck = std::function<bool(int column, const QString &value)>;
+    void setCheckCell(CellCheck check) { m_checkCell = std::move(check); }
+    const CellCheck &checkCell() const { return m_checkCell; }
+    /// Writes the cell being edited into its row and posts a row edited in the grid, as leaving
+    /// the row does. False when the post failed: the error was shown and the row keeps what
+    /// was typed.
+    bool postEditedRow();
+    /// Told by the cell delegate of each cell editor it opens.
+    void editorOpened(QWidget *editor) { m_editor = editor; }
+
     /// A read-only grid neither edits cells in place nor deletes rows with Ctrl+Delete.
     void setReadOnly(bool readOnly);
 
@@ -201,8 +218,10 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    bool typedToSearch(QKeyEvent *event);
     /// Draws the grid lines where the table view would, as filled rectangles: drawn as lines,
     /// a pixel at a time, they cost as much as a screen of cells.
     void paintGridLines(const QRegion &region);
@@ -219,6 +238,9 @@ private:
     std::function<bool(const QString &)> m_covers;
     std::function<void()> m_onDblClick;
     std::function<bool()> m_mayDeleteRow;
+    CellCheck m_checkCell;
+    QPointer<QWidget> m_searchBox;
+    QPointer<QWidget> m_editor;
     bool m_following = false;
     bool m_readOnly = false;
     /// The columns the widths were set for, and the widths, the user's own included; they stay

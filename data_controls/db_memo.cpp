@@ -26,6 +26,9 @@ QString toStored(const QString &text)
 
 DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // Tab and Shift+Tab go to the next and the previous field, as in every other box: a tab
+    // typed into a prescription is seen by nobody but kept in the print.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::changed);
 }
 

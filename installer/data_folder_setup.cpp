@@ -6,6 +6,7 @@
 #include "folders.h"
 #include "password.h"
 #include "schema.h"
+#include "user_logins.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,6 +46,7 @@ void createDatabase(const QString &path)
         db.transaction();
         for (const QString &statement : schemaStatements() + nameOrderStatements())
             execute(query, statement);
+        execute(query, loginIndexStatement(db));
         addLockedAdmin(query);
         if (!db.commit())
             throw DatabaseError(db.lastError().text());

@@ -9,6 +9,7 @@
 #include "schema.h"
 #include "server_snapshot.h"
 #include "snapshot.h"
+#include "user_logins.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -61,9 +62,10 @@ void inOneTransaction(QSqlDatabase &db, const std::function<void(QSqlQuery &)> &
 
 void createSchema(QSqlDatabase &db)
 {
-    inOneTransaction(db, [](QSqlQuery &query) {
+    inOneTransaction(db, [&db](QSqlQuery &query) {
         for (const QString &statement : serverSchemaStatements())
             execute(query, statement);
+        execute(query, loginIndexStatement(db));
         addLockedAdmin(query);
     });
 }

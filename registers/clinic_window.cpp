@@ -3,6 +3,7 @@
 #include "application_setup.h"
 #include "config_file.h"
 #include "data_module.h"
+#include "dataset.h"
 #include "db_edit.h"
 #include "db_navigator.h"
 #include "dialogs.h"
@@ -118,6 +119,7 @@ void TForm16::showEvent(QShowEvent *event)
 
 void TForm16::FormShow()
 {
+    m_logoChosen = false;
     showLogo(readConfigLine(logoConfigPath()));
 }
 
@@ -126,14 +128,21 @@ void TForm16::BitBtn3Click()
     DBNavigator1->btnClick(NavigateButton::Edit);
     const QString picked = dialogs().openPicture(this);
     // A cancelled dialog keeps the path shown: an empty one would be saved over the logo.
-    if (!picked.isEmpty())
+    if (!picked.isEmpty()) {
         showLogo(picked);
+        m_logoChosen = true;
+    }
 }
 
 void TForm16::BitBtn1Click()
 {
-    DBNavigator1->btnClick(NavigateButton::Post);
+    const DatasetState state = Dm2->ADOClinica->state();
+    const bool editing = state == DatasetState::Edit || state == DatasetState::Insert;
+    // With nothing typed and no logo picked, the post says that there is nothing to save.
+    if (editing || !m_logoChosen)
+        DBNavigator1->btnClick(NavigateButton::Post);
     writeConfigLine(logoConfigPath(), Edit1->text());
+    m_logoChosen = false;
 }
 
 void TForm16::BitBtn2Click()

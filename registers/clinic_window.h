@@ -57,6 +57,10 @@ protected:
 
 private:
     void showLogo(const QString &path);
+
+    /// A logo picked since the window was shown or last saved: a change that "&Salvar" saves,
+    /// whether or not a detail was typed.
+    bool m_logoChosen = false;
 };
 
 } // namespace clinora

@@ -7,6 +7,7 @@
 #include "db_edit.h"
 #include "db_navigator.h"
 #include "dialogs.h"
+#include "errors.h"
 #include "guarded.h"
 #include "record_removal.h"
 #include "single_windows.h"
@@ -121,6 +122,11 @@ void TForm9::openPatient(int patientCode)
     patients->sql() << QStringLiteral("SELECT * from Pacientes")
                     << QStringLiteral("where inscricao =%1;").arg(patientCode);
     patients->open();
+    // Removed at another workstation since the list was read: blank fields, saved, would add a
+    // patient nobody asked for.
+    if (patients->isEmpty())
+        throw Error(QStringLiteral("Este paciente não existe mais: foi removido em outra estação. "
+                                   "Clique em \"Atualizar\" para ver a lista como está agora."));
 }
 
 void TForm9::startNewPatient()
@@ -137,8 +143,10 @@ void TForm9::BitBtn1Click()
         return;
     }
     DBNavigator1->btnClick(NavigateButton::Post);
+    m_changedRegister = true;
     if (PatientCode == 0)
         becomeEditorOf(Dm2->ADOEditPacientes->fieldByName(QStringLiteral("inscricao")).asInteger());
+    emit Dm2->patientsChanged(PatientCode);
 }
 
 void TForm9::becomeEditorOf(int patientCode)
@@ -163,11 +171,17 @@ void TForm9::BitBtn2Click()
 
 void TForm9::lockAfterRemoval()
 {
+    m_changedRegister = true;
     // The blank fields belong to no patient: typing there would add one without a word.
     for (DBEdit *field : findChildren<DBEdit *>())
         field->setReadOnly(true);
     BitBtn1->setEnabled(false);
     BitBtn2->setEnabled(false);
+    BitBtn3->setEnabled(false);
+    Button1->setFocus(Qt::OtherFocusReason);
+    setWindowTitle(QStringLiteral("Pacientes - cadastro removido"));
+    dialogs().information(QStringLiteral("O cadastro do paciente foi removido."));
+    emit Dm2->patientsChanged(PatientCode);
 }
 
 void TForm9::BitBtn3Click()

@@ -58,6 +58,10 @@ public:
     QPushButton *Button1;
     DBNavigator *DBNavigator1;
 
+    /// Whether the editor changed the register (a patient saved or removed), so that the lists
+    /// read it again.
+    bool changedRegister() const { return m_changedRegister; }
+
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
@@ -79,6 +83,8 @@ private:
     void lockAfterRemoval();
     /// Saves as the save button does; whether nothing is left unsaved.
     bool saved();
+
+    bool m_changedRegister = false;
 };
 
 } // namespace clinora

@@ -132,6 +132,7 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     DBGrid1->setOnDrawColumnCell([this](const GridCell &cell) { DBGrid1DrawColumnCell(cell); });
     DBGrid1->setCoversCell([this](const QString &text) { return m_search.matches(text); });
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+    DBGrid1->setSearchBox(Edit1);
     DBGrid1->setMayDeleteRow([this] {
         return mayRemovePatient(ADODataSet1->fieldByName(QStringLiteral("inscricao")).asInteger());
     });
@@ -191,11 +192,19 @@ void TForm8::showEvent(QShowEvent *event)
 void TForm8::FormShow()
 {
     reopenLists();
+    Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm8::Button2Click()
 {
-    reopenLists();
+    if (DBGrid1->postEditedRow())
+        reopenLists();
+}
+
+void TForm8::reject()
+{
+    if (DBGrid1->postEditedRow())
+        QDialog::reject();
 }
 
 void TForm8::reopenLists()
@@ -251,8 +260,36 @@ void TForm8::Button1Click()
 
 void TForm8::openEditor(int patientCode)
 {
+    // The editor reads the patient from the register: a row typed into the grid goes there
+    // first.
+    if (!DBGrid1->postEditedRow())
+        return;
     const auto editor = std::make_unique<TForm9>(this, patientCode);
     dialogs().showModal(editor.get());
+    if (!editor->changedRegister())
+        return;
+    // The list shows the register as it is now, the patient just saved the current one.
+    const int current = editor->PatientCode != 0 ? editor->PatientCode : currentPatientCode();
+    reopenLists();
+    showPatient(current);
+}
+
+int TForm8::currentPatientCode() const
+{
+    return ADODataSet1->isEmpty()
+               ? 0
+               : ADODataSet1->fieldByName(QStringLiteral("inscricao")).asInteger();
+}
+
+void TForm8::showPatient(int patientCode)
+{
+    const int key = ADODataSet1->fieldIndex(QStringLiteral("inscricao"));
+    for (int row = 0; row < ADODataSet1->recordCount(); ++row) {
+        if (ADODataSet1->rowValue(row, key).toInt() == patientCode) {
+            ADODataSet1->moveTo(row);
+            return;
+        }
+    }
 }
 
 } // namespace clinora

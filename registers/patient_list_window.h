@@ -49,6 +49,11 @@ public:
     void Button2Click();
     void Button1Click();
 
+public slots:
+    /// Esc, "Fechar" and the title bar: a row typed into the grid is saved first; when it
+    /// cannot be, the list stays open with what was typed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -57,6 +62,10 @@ private:
     void reopenLists();
     /// Opens the patient editor modally for a code (0 adds a patient) and destroys it after.
     void openEditor(int patientCode);
+    /// The code of the current row's patient; 0 on an empty list.
+    int currentPatientCode() const;
+    /// Makes the row of this patient current, when the list shows it.
+    void showPatient(int patientCode);
 
     PatientSearch m_search;
 };

@@ -7,7 +7,9 @@
 #include "db_navigator.h"
 #include "db_radio_group.h"
 #include "dialogs.h"
+#include "errors.h"
 #include "guarded.h"
+#include "login_check.h"
 #include "password.h"
 #include "record_removal.h"
 
@@ -140,6 +142,11 @@ void TForm5::openUser()
     users->sql() << QStringLiteral("SELECT * from Usuarios")
                  << QStringLiteral("where cod =%1;").arg(UserCode);
     users->open();
+    // Removed at another workstation since the list was read: blank fields, saved, would add a
+    // user nobody asked for.
+    if (users->isEmpty())
+        throw Error(QStringLiteral("Este usuário não existe mais: foi removido em outra estação. "
+                                   "Clique em \"Atualizar\" para ver a lista como está agora."));
 }
 
 void TForm5::startNewUser()
@@ -157,6 +164,8 @@ void TForm5::BitBtn1Click()
     }
     // Nobody could reach the user window to give the level back.
     if (UserCode != 0 && DBRadioGroup1->itemIndex() == 0 && !mayLeaveAdministration(UserCode))
+        return;
+    if (!mayUseLogin(DBEdit2->value(), UserCode))
         return;
     const QString password = DBEdit3->text();
     if (UserCode == 0 || !password.isEmpty()) {
@@ -186,7 +195,11 @@ void TForm5::BtndelClick()
 {
     if (!mayRemoveUser(UserCode))
         return;
+    const int before = Dm2->ADOEditUsuarios->recordCount();
     DBNavigator1->btnClick(NavigateButton::Delete);
+    // Cancelled: the user stays, and so does the editor.
+    if (Dm2->ADOEditUsuarios->recordCount() == before)
+        return;
     m_passwordTyped = false;
     dialogs().message(QStringLiteral("Operação concluída!"));
     close();

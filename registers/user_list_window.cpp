@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "field.h"
 #include "guarded.h"
+#include "login_check.h"
 #include "record_removal.h"
 #include "user_editor.h"
 
@@ -35,6 +36,8 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     DBGrid1->setFont(tahoma(11));
     DBGrid1->horizontalHeader()->setFont(tahoma(8));
     DBGrid1->setOnDblClick([this] { DBGrid1DblClick(); });
+    DBGrid1->setCheckCell(
+        [this](int column, const QString &value) { return checkCell(column, value); });
     DBGrid1->setMayDeleteRow([] {
         return mayRemoveUser(Dm2->ADOQuery2->fieldByName(QStringLiteral("cod")).asInteger());
     });
@@ -92,6 +95,8 @@ void TForm4::Button2Click()
 
 void TForm4::Button3Click()
 {
+    if (!DBGrid1->postEditedRow())
+        return;
     Dm2->ADOQuery2->close();
     Dm2->ADOQuery2->open();
 }
@@ -101,6 +106,29 @@ void TForm4::BitBtn1Click()
     close();
 }
 
+void TForm4::reject()
+{
+    if (DBGrid1->postEditedRow())
+        QDialog::reject();
+}
+
+bool TForm4::checkCell(int column, const QString &value)
+{
+    Dataset *users = Dm2->ADOQuery2;
+    const QString name = users->fieldDefs().value(column).name;
+    const int userCode = users->fieldByName(QStringLiteral("cod")).asInteger();
+    if (name.compare(u"nome", Qt::CaseInsensitive) == 0)
+        return mayUseLogin(value, userCode);
+    if (name.compare(u"nivel", Qt::CaseInsensitive) != 0)
+        return true;
+    if (value != u"0" && value != u"1") {
+        dialogs().warning(QStringLiteral("O nível deve ser 0 (usuário comum) ou 1 "
+                                         "(administrador)."));
+        return false;
+    }
+    return value == u"1" || mayLeaveAdministration(userCode);
+}
+
 void TForm4::editCurrentUser()
 {
     runEditor(toInteger(DBGrid1->columnField(0).asString()));
@@ -108,6 +136,9 @@ void TForm4::editCurrentUser()
 
 void TForm4::runEditor(int userCode)
 {
+    // The editor reads the user from the register: a row typed into the grid goes there first.
+    if (!DBGrid1->postEditedRow())
+        return;
     const auto editor = std::make_unique<TForm5>(this, userCode);
     dialogs().showModal(editor.get());
 }

@@ -32,7 +32,15 @@ public:
     void Button3Click();
     void BitBtn1Click();
 
+public slots:
+    /// Esc, "&Sair" and the title bar: a row typed into the grid is saved first; when it cannot
+    /// be, the list stays open with what was typed.
+    void reject() override;
+
 private:
+    /// The rules of the user editor for a value typed into the grid: a login no other user has,
+    /// a level the program knows, and an administrator always left.
+    bool checkCell(int column, const QString &value);
     void editCurrentUser();
     void runEditor(int userCode);
 };

@@ -268,6 +268,26 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
     }
 
+    // The clinic's query is shared: another window may read it again between the choosing and
+    // the saving, and the record then is no longer being edited.
+    void aChosenLogoIsSavedAlsoWhenNothingElseIsBeingEdited()
+    {
+        m_form->show();
+        m_globals->dialogs().answerFile(m_new);
+        m_form->BitBtn3->click();
+        Dm2->ADOClinica->close();
+        Dm2->ADOClinica->open();
+        QCOMPARE(clinicState(), DatasetState::Browse);
+
+        m_form->BitBtn1->click();
+
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+        QCOMPARE(logoCfg(), m_new.toLocal8Bit() + "\r\n");
+        // Saved: a second "Salvar" has nothing to save.
+        m_form->BitBtn1->click();
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{NotEditing});
+    }
+
     void closingWithoutSavingKeepsTheOldLogo()
     {
         m_form->show();

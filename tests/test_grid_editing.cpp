@@ -80,14 +80,14 @@ QLineEdit *cellEditor(const DBGrid *grid)
     return grid->viewport()->findChild<QLineEdit *>();
 }
 
-/// Types into the current cell as a user does: the first key opens the cell editor, the rest
-/// goes to it.
+/// Types into the current cell as a user does: F2 opens the cell editor, holding the cell's
+/// text chosen, and the text typed replaces it.
 void typeIntoCell(DBGrid *grid, const QString &text)
 {
-    QTest::keyClicks(grid, text.left(1));
+    QTest::keyClick(grid, Qt::Key_F2);
     QLineEdit *editor = cellEditor(grid);
     QVERIFY(editor);
-    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClicks(editor, text);
 }
 
 } // namespace
@@ -222,6 +222,92 @@ private slots:
 
         QCOMPARE(m_folder->scalar(stored), typed.left(length));
         QCOMPARE(m_globals->dialogs().shown().size(), 0);
+    }
+
+    void aUserCellFollowsTheEditorsRules_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("stored");
+        const QString badLevel = "O nível deve ser 0 (usuário comum) ou 1 (administrador).";
+        QTest::newRow("a level that is no number") << "ana"
+                                                   << "nivel"
+                                                   << "abc" << badLevel << "0";
+        QTest::newRow("a level the program does not know") << "ana"
+                                                           << "nivel"
+                                                           << "2" << badLevel << "0";
+        QTest::newRow("the last administrator made an ordinary user")
+            << "admin"
+            << "nivel"
+            << "0"
+            << "Não é possível tirar o nível de administrador do último administrador do sistema."
+            << "1";
+        QTest::newRow("another user's login, in capitals and with spaces")
+            << "ana"
+            << "nome"
+            << " ADMIN "
+            << "Já existe um usuário com este login."
+            << "ana";
+        QTest::newRow("a new administrator") << "ana"
+                                             << "nivel"
+                                             << "1"
+                                             << ""
+                                             << "1";
+        QTest::newRow("a login of its own, its stray spaces taken out") << "ana"
+                                                                        << "nome"
+                                                                        << "  ana   lima "
+                                                                        << ""
+                                                                        << "ana lima";
+    }
+    void aUserCellFollowsTheEditorsRules()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        const QString code =
+            m_folder->scalar("SELECT cod FROM Usuarios WHERE nome = '" + login + "'");
+        ListWindow list = openWindow(Window::UserList);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, column);
+        const int row = rowShowing(grid, columnTitled(grid, "nome"), login);
+        QVERIFY(row >= 0);
+
+        clickCell(grid, row, cellColumn);
+        typeIntoCell(grid, typed);
+        QTest::keyClick(cellEditor(grid), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // Leaving the row posts what it holds.
+        clickCell(grid, row == 0 ? 1 : 0, cellColumn);
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning),
+                 refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error), QStringList{});
+        QCOMPARE(m_folder->scalar("SELECT " + column + " FROM Usuarios WHERE cod = " + code),
+                 stored);
+        QCOMPARE(grid->model()->index(row, cellColumn).data().toString(), stored);
+    }
+
+    void aPatientCellIsStoredWithoutStraySpaces()
+    {
+        ListWindow list = openWindow(Window::PatientList);
+        list.window->show();
+        DBGrid *grid = list.grid;
+        const int cellColumn = columnTitled(grid, "nome");
+        const int row = rowShowing(grid, cellColumn, "Bruno Lima");
+
+        clickCell(grid, row, cellColumn);
+        typeIntoCell(grid, "  Julio do   Reis Albuquerque ");
+        QTest::keyClick(cellEditor(grid), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        clickCell(grid, row == 0 ? 1 : 0, cellColumn);
+
+        QCOMPARE(m_folder->scalar("SELECT nome FROM Pacientes WHERE inscricao = 7"),
+                 QString("Julio do Reis Albuquerque"));
     }
 
     void ctrlDeleteKeepsRowsThatMustStay_data()

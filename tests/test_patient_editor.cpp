@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "db_edit.h"
 #include "db_navigator.h"
+#include "guarded.h"
 #include "patient_editor.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
@@ -355,6 +356,11 @@ private slots:
         QCOMPARE(shownValues(*editor), QStringList(13, QString()));
         QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
 
+        // The editor says so, and leaves the focus where typing changes nothing.
+        QCOMPARE(m_globals->dialogs().texts(Kind::Information),
+                 QStringList{"O cadastro do paciente foi removido."});
+        QCOMPARE(editor->windowTitle(), QString("Pacientes - cadastro removido"));
+        QCOMPARE(editor->focusWidget(), editor->Button1);
         // The blank fields belong to no patient: typing and saving there adds none.
         for (DBEdit *field : fields(*editor))
             QVERIFY(field->isReadOnly());
@@ -364,6 +370,18 @@ private slots:
         QVERIFY(!editor->isVisible());
         QCOMPARE(patientCount(), QString("1"));
         QVERIFY(m_globals->dialogs().texts(Kind::AskToSave).isEmpty());
+    }
+
+    void aPatientRemovedElsewhereIsToldOfAndNotSavedAgain()
+    {
+        m_folder->exec("DELETE FROM Pacientes WHERE inscricao = 13");
+
+        QVERIFY(!runGuarded([] { TForm9 editor(nullptr, 13); }));
+
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"Este paciente não existe mais: foi removido em outra estação. "
+                             "Clique em \"Atualizar\" para ver a lista como está agora."});
+        QCOMPARE(patientCount(), QString("1"));
     }
 
     void closingWithUnsavedTypingAsksFirst_data()

@@ -157,6 +157,8 @@ private slots:
                 plain->setText(text);
                 if (focused)
                     box->setFocus();
+                else
+                    m_form->DBGrid1->setFocus();
                 const QImage drawn = box->grab().toImage();
                 if (focused)
                     plain->setFocus();
@@ -324,7 +326,7 @@ private slots:
         QCOMPARE(Dm2->ADOQuery4->recordCount(), 8);
     }
 
-    void anEditedNameShowsAfterAtualizar()
+    void anEditedNameShowsWhenTheEditorCloses()
     {
         search("j");
         m_form->DBGrid1->setCurrentIndex(model()->index(rowOf("João Silva"), 1));
@@ -347,10 +349,8 @@ private slots:
         QVERIFY(m_globals->dialogs().texts(Kind::Error).isEmpty());
         QCOMPARE(patientName(12), QString("Pedro Silva"));
         QVERIFY(m_form->findChildren<TForm9 *>().isEmpty());
-        QCOMPARE(names(), (QStringList{"João Silva", "JOSÉ"}));
-
-        QTest::mouseClick(m_form->Button2, Qt::LeftButton);
-
+        // The list is read again with the search kept: the new name no longer matches it.
+        QCOMPARE(m_form->Edit1->text(), QString("j"));
         QCOMPARE(names(), QStringList{"JOSÉ"});
         search("");
         QVERIFY(names().contains("Pedro Silva"));
@@ -405,6 +405,32 @@ private slots:
         QCOMPARE(names(), AllByName);
     }
 
+    void patientsAddedInARowAreFoundByTheSearchAtOnce()
+    {
+        search("Júlio do R");
+        const QStringList typed{"  Júlio do Reis Albuquerque ", "Júlio do   Rego", "Júlio do Rio"};
+        int next = 0;
+        m_globals->dialogs().onModal([&](QDialog *dialog) {
+            auto *editor = qobject_cast<TForm9 *>(dialog);
+            editor->show();
+            retype(editor->DBEdit3, typed[next++]);
+            QTest::mouseClick(editor->BitBtn1, Qt::LeftButton);
+            return 0;
+        });
+
+        for (int added = 1; added <= 3; ++added) {
+            QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+            QCOMPARE(names().size(), added);
+        }
+
+        // Stored without the stray spaces, in their order, the last one added the current row.
+        QCOMPARE(names(),
+                 (QStringList{"Júlio do Rego", "Júlio do Reis Albuquerque", "Júlio do Rio"}));
+        QCOMPARE(m_form->ADODataSet1->fieldByName("nome").asString(), QString("Júlio do Rio"));
+        QCOMPARE(m_form->Edit1->text(), QString("Júlio do R"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
     void addingOpensAnEmptyEditorAndLeavesTheList()
     {
         QString caption;
@@ -426,7 +452,10 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(m_folder->scalar("SELECT COUNT(*) FROM Pacientes WHERE nome = 'Beatriz Nunes'"),
                  QString("1"));
-        QCOMPARE(names(), AllByName);
+        // The list shows the patient just added, as its current row.
+        QCOMPARE(names().size(), AllByName.size() + 1);
+        QVERIFY(names().contains("Beatriz Nunes"));
+        QCOMPARE(m_form->ADODataSet1->fieldByName("nome").asString(), QString("Beatriz Nunes"));
         QVERIFY(m_form->findChildren<TForm9 *>().isEmpty());
     }
 

@@ -2,7 +2,9 @@
 #include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "db_edit.h"
 #include "db_grid.h"
+#include "patient_editor.h"
 #include "patient_picker.h"
 #include "session.h"
 #include "single_windows.h"
@@ -111,6 +113,32 @@ private slots:
 
         m_picker->Edit1->clear();
         QCOMPARE(column(0), (QStringList{"3", "7", "12", "40"}));
+    }
+
+    // The patient list's editor saves while the picker is open beside it.
+    void anOpenPickerShowsThePatientsJustSaved()
+    {
+        showSingleWindow(SingleWindow::PatientPicker);
+        m_picker->Edit1->setText("jo");
+        {
+            TForm9 editor(nullptr, 0);
+            editor.show();
+            QTest::keyClicks(editor.DBEdit3, "Joana Reis");
+            editor.BitBtn1->click();
+        }
+        QCOMPARE(column(1), (QStringList{"João Silva", "JOSÉ Santos", "Joana Reis"}));
+        QCOMPARE(m_picker->ADODataSet1->fieldByName("nome").asString(), QString("Joana Reis"));
+        {
+            TForm9 editor(nullptr, 40);
+            editor.show();
+            editor.DBEdit3->selectAll();
+            QTest::keyClicks(editor.DBEdit3, "Jose Santos Lima");
+            editor.BitBtn1->click();
+        }
+        QCOMPARE(column(1), (QStringList{"João Silva", "Jose Santos Lima", "Joana Reis"}));
+        QCOMPARE(m_picker->ADODataSet1->fieldByName("inscricao").asString(), QString("40"));
+        QCOMPARE(m_picker->Edit1->text(), QString("jo"));
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error), QStringList{});
     }
 
     void matchedBeginningsAreDrawnRed()

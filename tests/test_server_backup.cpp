@@ -629,6 +629,77 @@ private slots:
                  QString("maria"));
     }
 
+    // A backup made before logins were one per user still restores, into a server and into a
+    // folder; the program then says which logins are shared.
+    void aBackupWhoseUsersShareALoginRestores()
+    {
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = databasePath(source.path());
+        sqliteExec(database, "DROP INDEX Usuarios_login; INSERT INTO Usuarios (nome, senha, "
+                             "nivel) VALUES ('maria', '', 1), ('Maria ', '', 0)");
+        const QString archive = m_archives.filePath("logins.zip");
+        QFile in(database);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        writeZip(archive, {{"med.mdb", in.readAll()}});
+        const QString notice = "Há usuários com o mesmo login: maria. Cada um deles só entra com o "
+                               "primeiro cadastrado. Dê a cada usuário um login próprio em "
+                               "\"Usuários\".";
+
+        TestDataFolder server;
+        QCOMPARE(restoreWithWindow(server.path(), archive), QStringList{Success});
+        QTemporaryDir fileFolder;
+        createDataFolder(fileFolder.path());
+        QCOMPARE(restoreWithWindow(fileFolder.path(), archive), QStringList{Success});
+
+        for (const QString &folder : {server.path(), fileFolder.path()}) {
+            Connection connection("clinora-restored-check");
+            connection.setLocation(databaseLocation(folder));
+            connection.connect();
+            QCOMPARE(connection.notice(), notice);
+            QSqlQuery query(connection.database());
+            QVERIFY(query.exec("SELECT count(*) FROM Usuarios") && query.next());
+            QCOMPARE(query.value(0).toInt(), 3);
+        }
+    }
+
+    // A register of an earlier version may hold users who share a login.
+    void importBringsTheLoginsOverAndTheirIndexWhereTheyDiffer_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("logins that differ") << "carla"
+                                            << "";
+        QTest::newRow("a login shared") << " MARIA"
+                                        << "Há usuários com o mesmo login: maria. Cada um deles só "
+                                           "entra com o primeiro cadastrado. Dê a cada usuário um "
+                                           "login próprio em \"Usuários\".";
+    }
+    void importBringsTheLoginsOverAndTheirIndexWhereTheyDiffer()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, notice);
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = databasePath(source.path());
+        sqliteExec(database, "DROP INDEX Usuarios_login; DELETE FROM Usuarios; "
+                             "INSERT INTO Usuarios (nome, senha, nivel) VALUES ('maria', '', 1), "
+                             "('" +
+                                 second + "', '', 0)");
+        const TestServerDatabase server;
+        QTemporaryDir workstation;
+        importDataFolder(source.path(), workstation.path(), server.connection());
+        QCOMPARE(scalarOn(server.connection(), "SELECT count(*) FROM usuarios"), QString("2"));
+        QCOMPARE(scalarOn(server.connection(), "SELECT count(*) FROM pg_indexes WHERE indexname "
+                                               "= 'usuarios_login'"),
+                 QString(notice.isEmpty() ? "1" : "0"));
+        // Each workstation says which logins are shared, and works on.
+        Connection connection("clinora-import-check");
+        connection.setLocation(databaseLocation(workstation.path()));
+        connection.connect();
+        QCOMPARE(connection.notice(), notice);
+    }
+
     void importRefusesAServerThatIsNotEmpty_data()
     {
         QTest::addColumn<QString>("table");

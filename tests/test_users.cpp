@@ -5,6 +5,8 @@
 #include "db_grid.h"
 #include "db_navigator.h"
 #include "db_radio_group.h"
+#include "dialogs.h"
+#include "guarded.h"
 #include "password.h"
 #include "session.h"
 #include "test_data_folder.h"
@@ -143,10 +145,12 @@ private slots:
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->index(1, 1).data().toString(), QString("ana"));
         list.show();
-        // Enter in the grid presses no button.
+        // Enter in the grid presses no button: it opens the current user, as a double-click.
         list.DBGrid1->setFocus();
         QTest::keyClick(list.DBGrid1, Qt::Key_Return);
-        QVERIFY(m_globals->dialogs().shown().isEmpty());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TForm5"});
+        m_globals->dialogs().clear();
         list.BitBtn1->click();
         QVERIFY(!list.isVisible());
         QVERIFY(m_globals->dialogs().shown().isEmpty());
@@ -381,23 +385,30 @@ private slots:
         QCOMPARE(column("ana", "senha"), m_anaPassword);
     }
 
-    void removeReportsAndCloses_data()
+    void removeReportsAndClosesOnlyWhenConfirmed_data()
     {
         QTest::addColumn<bool>("confirm");
         QTest::newRow("OK") << true;
         QTest::newRow("Cancel") << false;
     }
-    void removeReportsAndCloses()
+    void removeReportsAndClosesOnlyWhenConfirmed()
     {
         QFETCH(bool, confirm);
         m_globals->dialogs().answerConfirmDelete(confirm);
         editUser("ana", [&](TForm5 &editor) {
             QTest::keyClicks(editor.DBEdit4, "X");
             editor.Btndel->click();
-            QVERIFY(!editor.isVisible());
+            // A cancelled removal is no operation done: the editor stays, with what was typed.
+            QCOMPARE(editor.isVisible(), !confirm);
+            if (!confirm) {
+                QCOMPARE(editor.DBEdit4->text(), QString("Ana LimaX"));
+                m_globals->dialogs().answerAskToSave(SaveAnswer::No);
+                editor.Button1->click();
+            }
         });
         QCOMPARE(m_globals->dialogs().texts(Kind::ConfirmDelete).size(), 1);
-        QCOMPARE(m_globals->dialogs().texts(Kind::Message), QStringList{"Operação concluída!"});
+        QCOMPARE(m_globals->dialogs().texts(Kind::Message),
+                 confirm ? QStringList{"Operação concluída!"} : QStringList{});
         QCOMPARE(column("ana", "count(*)"), QString(confirm ? "0" : "1"));
         if (!confirm)
             QCOMPARE(column("ana", "medico"), QString("Ana Lima"));
@@ -583,6 +594,135 @@ private slots:
         QCOMPARE(m_globals->dialogs().texts(Kind::Error),
                  QStringList{"'' is not a valid integer value"});
         QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
+    }
+
+    void aLoginAnotherUserHasIsRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("adding, the same login") << ""
+                                                << "ana";
+        QTest::newRow("adding, in capitals") << ""
+                                             << "ANA";
+        QTest::newRow("adding, with spaces around") << ""
+                                                    << "  Ana ";
+        QTest::newRow("editing, another user's login") << "admin"
+                                                       << "ana";
+    }
+    void aLoginAnotherUserHasIsRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, login);
+        const auto act = [&](TForm5 &editor) {
+            editor.DBEdit2->selectAll();
+            QTest::keyClicks(editor.DBEdit2, login);
+            editor.DBRadioGroup1->setItemIndex(1);
+            editor.BitBtn1->click();
+            QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
+                     QStringList{"Já existe um usuário com este login."});
+            QVERIFY(editor.isVisible());
+            QCOMPARE(editor.DBEdit2->text(), login);
+            m_globals->dialogs().answerAskToSave(SaveAnswer::No);
+            editor.Button1->click();
+        };
+        if (user.isEmpty())
+            addUser(act);
+        else
+            editUser(user, act);
+        QCOMPARE(userCount(), 2);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Usuarios WHERE nome = 'admin'"),
+                 QString("1"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
+    void namesAreStoredWithoutStraySpaces()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "  carla ");
+            QTest::keyClicks(editor.DBEdit4, " Carla   Souza  Dias ");
+            editor.DBRadioGroup1->setItemIndex(0);
+            editor.BitBtn1->click();
+            // Saved as it is stored: nothing is left to save.
+            QVERIFY(!Dm2->DataSource3->hasUnsavedChanges());
+        });
+        QCOMPARE(column("carla", "medico"), QString("Carla Souza Dias"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error), QStringList{});
+    }
+
+    void theDatabaseHoldsOneLoginPerUser()
+    {
+        QSqlQuery insert(m_folder->database());
+        QVERIFY(!insert.exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES (' ANA', '', 0)"));
+        QCOMPARE(userCount(), 2);
+    }
+
+    // Two workstations saving one login at the same moment: the second is refused by the
+    // database, in the editor's words, with what was typed kept.
+    void aLoginGivenElsewhereMeanwhileIsRefusedInTheEditorsWords()
+    {
+        addUser([&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit2, "carla");
+            editor.DBRadioGroup1->setItemIndex(0);
+            m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('Carla', '', 0)");
+            Dm2->ADOEditUsuarios->fieldByName("nome").setValue("carla");
+            QVERIFY(!runGuarded([&] { editor.DBNavigator1->btnClick(NavigateButton::Post); }));
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Insert);
+            QCOMPARE(editor.DBEdit2->text(), QString("carla"));
+            m_globals->dialogs().answerAskToSave(SaveAnswer::No);
+            editor.Button1->click();
+        });
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"Já existe um usuário com este login."});
+        QCOMPARE(userCount(), 3);
+    }
+
+    void aUserRemovedElsewhereIsToldOfAndNotSavedAgain()
+    {
+        selectInList("ana");
+        m_folder->exec("DELETE FROM Usuarios WHERE nome = 'ana'");
+        m_list->Button2->click();
+        QCOMPARE(m_globals->dialogs().texts(Kind::Error),
+                 QStringList{"Este usuário não existe mais: foi removido em outra estação. "
+                             "Clique em \"Atualizar\" para ver a lista como está agora."});
+        QVERIFY(m_globals->dialogs().texts(Kind::Modal).isEmpty());
+        QCOMPARE(userCount(), 1);
+    }
+
+    // A database of an earlier version has no index of logins, and may hold users who share one.
+    void anUpgradedDatabaseHoldsOneLoginPerUserOrSaysWhichAreShared()
+    {
+        m_list.reset();
+        m_startUpEditor.reset();
+        m_dm.reset();
+        m_folder->exec("DROP INDEX Usuarios_login");
+        m_folder->exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('ANA ', '', 0), "
+                       "('Admin', '', 0), ('carla', '', 0)");
+
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        QCOMPARE(m_globals->dialogs().texts(Kind::Warning),
+                 QStringList{"Há usuários com o mesmo login: admin, ana. Cada um deles só entra "
+                             "com o primeiro cadastrado. Dê a cada usuário um login próprio em "
+                             "\"Usuários\"."});
+        // It keeps working: the users are listed, and one of them is changed.
+        m_list = std::make_unique<TForm4>();
+        QCOMPARE(listedNames().size(), 5);
+        editUser("carla", [&](TForm5 &editor) {
+            QTest::keyClicks(editor.DBEdit4, "Carla");
+            editor.BitBtn1->click();
+        });
+        QCOMPARE(column("carla", "medico"), QString("Carla"));
+
+        m_list.reset();
+        m_dm.reset();
+        m_folder->exec("UPDATE Usuarios SET nome = 'ana.souza' WHERE cod = 3");
+        m_folder->exec("UPDATE Usuarios SET nome = 'admin2' WHERE cod = 4");
+        m_globals->dialogs().clear();
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        QCOMPARE(m_globals->dialogs().shown().size(), 0);
+        QSqlQuery insert(m_folder->database());
+        QVERIFY(!insert.exec("INSERT INTO Usuarios (nome, senha, nivel) VALUES ('CARLA', '', 0)"));
     }
 
     void startUpInstanceLeavesTheSharedQueryAlone()

@@ -1,0 +1,109 @@
+#include "user_logins.h"
+
+#include "connection.h"
+#include "errors.h"
+
+#include <QSqlQuery>
+
+namespace clinora {
+
+namespace {
+const QString LoginIndex = QStringLiteral("Usuarios_login");
+
+/// The login as compared: without its surrounding spaces, case aside. The file's NOCASE does not
+/// reach through trim(); the server's column compares without regard to case by itself.
+QString comparedLogin(const QSqlDatabase &db, const QString &expression)
+{
+    return onServer(db) ? QStringLiteral("btrim(%1)").arg(expression)
+                        : QStringLiteral("trim(%1) COLLATE NOCASE").arg(expression);
+}
+
+bool hasLoginIndex(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (onServer(db)) {
+        execute(query,
+                QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = "
+                               "current_schema() AND indexname = ?"),
+                {LoginIndex.toLower()});
+    } else {
+        execute(query,
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                               "name = ?"),
+                {LoginIndex});
+    }
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+QStringList sharedLogins(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    const QString login = comparedLogin(db, QStringLiteral("nome"));
+    // Each as the first user who has it spells it.
+    execute(query, QStringLiteral("SELECT trim(nome) FROM Usuarios WHERE cod IN (SELECT min(cod) "
+                                  "FROM Usuarios GROUP BY %1 HAVING count(*) > 1) ORDER BY cod")
+                       .arg(login));
+    QStringList logins;
+    while (query.next())
+        logins.append(query.value(0).toString());
+    return logins;
+}
+} // namespace
+
+QString loginIndexStatement(const QSqlDatabase &db)
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON Usuarios (%2)")
+        .arg(LoginIndex, comparedLogin(db, QStringLiteral("nome")));
+}
+
+QStringList makeLoginsUnique(QSqlDatabase &db)
+{
+    if (hasLoginIndex(db))
+        return {};
+    QStringList shared = sharedLogins(db);
+    if (!shared.isEmpty())
+        return shared;
+    QSqlQuery query(db);
+    execute(query, loginIndexStatement(db));
+    return {};
+}
+
+void dropLoginIndex(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    execute(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(LoginIndex));
+}
+
+QString sharedLoginsNotice(const QStringList &logins)
+{
+    return QStringLiteral("Há usuários com o mesmo login: %1. Cada um deles só entra com o "
+                          "primeiro cadastrado. Dê a cada usuário um login próprio em "
+                          "\"Usuários\".")
+        .arg(logins.join(QStringLiteral(", ")));
+}
+
+bool loginTaken(Connection *connection, const QString &login, int userCode)
+{
+    QSqlDatabase db = connection->database();
+    QSqlQuery query(db);
+    execute(query,
+            QStringLiteral("SELECT count(*) FROM Usuarios WHERE %1 = %2 AND cod <> ?")
+                .arg(comparedLogin(db, QStringLiteral("nome")),
+                     comparedLogin(db, QStringLiteral("CAST(? AS VARCHAR)"))),
+            {login, userCode});
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+bool breaksUniqueLogins(const QSqlError &error)
+{
+    return error.type() != QSqlError::NoError &&
+           (error.databaseText().contains(LoginIndex, Qt::CaseInsensitive) ||
+            error.driverText().contains(LoginIndex, Qt::CaseInsensitive));
+}
+
+QString loginTakenText()
+{
+    return QStringLiteral("Já existe um usuário com este login.");
+}
+
+} // namespace clinora
