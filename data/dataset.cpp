@@ -192,6 +192,7 @@ void Dataset::openLazily()
     m_rows.reset(int(m_defs.size()));
     m_visible.clear();
     m_pending = true;
+    m_readEmpty = false;
     m_state = DatasetState::Browse;
     m_modified = false;
     m_position = 0;
@@ -205,29 +206,31 @@ void Dataset::openLazily()
 void Dataset::fetchRows()
 {
     // Nothing has read the rows yet, so they appear as they are now, without any signal: every
-    // reader so far came through here first. Only the first row may have been read and shown
-    // already; it stays first and as it was read, so that an edit or a delete acts on (and checks
-    // against) the row shown, and a dataset read empty stays empty.
+    // reader so far came through here first. Only the current row may have been read and shown
+    // already (the first row, or a row inserted since); it comes first, current and as it was
+    // read, so that an edit or a delete acts on (and checks against) the row shown. A dataset
+    // whose first row was read empty stays as it is: empty, but for the rows posted since.
     m_pending = false;
-    const bool firstRead = m_position == -1 || !m_visible.empty();
-    const std::vector<QVariant> shown =
-        m_rows.rowCount() == 0 ? std::vector<QVariant>() : m_rows.row(0);
-    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false) && !readServerRows()) {
-        QSqlQuery query = execute(m_sql.text());
-        readRows(query, columnNames(query));
-    }
-    if (!shown.empty()) {
-        int same = m_rows.rowCount() > 0 ? 0 : -1;
-        if (m_keyIndex >= 0) {
-            same = -1;
-            for (int row = 0; row < m_rows.rowCount() && same < 0; ++row) {
-                if (m_rows.value(row, m_keyIndex) == shown[size_t(m_keyIndex)])
-                    same = row;
-            }
+    const int current = currentRow();
+    const std::vector<QVariant> shown = current < 0 ? std::vector<QVariant>() : m_rows.row(current);
+    if (!m_readEmpty) {
+        if (!readRowsDirectly(false) && !readServerRows()) {
+            QSqlQuery query = execute(m_sql.text());
+            readRows(query, columnNames(query));
         }
-        if (same >= 0)
-            m_rows.removeRow(same);
-        m_rows.insert(0, shown.data());
+        if (!shown.empty()) {
+            int same = m_rows.rowCount() > 0 ? 0 : -1;
+            if (m_keyIndex >= 0) {
+                same = -1;
+                for (int row = 0; row < m_rows.rowCount() && same < 0; ++row) {
+                    if (m_rows.value(row, m_keyIndex) == shown[size_t(m_keyIndex)])
+                        same = row;
+                }
+            }
+            if (same >= 0)
+                m_rows.removeRow(same);
+            m_rows.insert(0, shown.data());
+        }
     }
     m_visible.clear();
     const bool filtering = m_filtered && m_filter;
@@ -238,6 +241,22 @@ void Dataset::fetchRows()
     m_position = m_visible.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_visible.empty();
+}
+
+void Dataset::releaseRows()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    m_rows.reset(int(m_defs.size()));
+    std::vector<int>().swap(m_visible);
+    m_pending = true;
+    m_readEmpty = false;
+    m_position = 0;
+    m_bof = true;
+    m_eof = false;
+    emit rowsChanged();
+    emit currentChanged();
 }
 
 void Dataset::readDefinitionsWithoutRows()
@@ -400,6 +419,7 @@ void Dataset::close()
         return;
     m_state = DatasetState::Inactive;
     m_pending = false;
+    m_readEmpty = false;
     m_rows.reset(0);
     m_visible.clear();
     m_buffer.clear();
@@ -611,6 +631,9 @@ QString Dataset::rowText(int position, int fieldIndex) const
 
 QVariant Dataset::currentValue(int fieldIndex) const
 {
+    // A record being edited or inserted is all there is to show.
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return m_buffer[size_t(fieldIndex)];
     // Controls bound to a lazily opened query show its first row: that row alone is read until
     // something asks for more.
     if (m_pending && !m_filtered && m_state == DatasetState::Browse) {
@@ -618,7 +641,8 @@ QVariant Dataset::currentValue(int fieldIndex) const
             auto *self = const_cast<Dataset *>(this);
             QSqlQuery query = self->execute(limited(m_sql.text(), 1));
             self->readRows(query, columnNames(query));
-            if (m_rows.rowCount() == 0)
+            self->m_readEmpty = m_rows.rowCount() == 0;
+            if (m_readEmpty)
                 self->m_position = -1;
             else
                 self->m_visible.push_back(0);
@@ -626,8 +650,6 @@ QVariant Dataset::currentValue(int fieldIndex) const
     } else {
         fetchPending();
     }
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
-        return m_buffer[size_t(fieldIndex)];
     const int row = currentRow();
     return row < 0 ? QVariant() : m_rows.value(row, fieldIndex);
 }
@@ -676,7 +698,7 @@ void Dataset::checkBrowseMode()
 
 void Dataset::insert()
 {
-    fetchPending();
+    // A new row needs none of the others: a query opened ahead of use stays unread.
     requireActive();
     checkBrowseMode();
     m_buffer.assign(m_defs.size(), QVariant());
@@ -687,10 +709,12 @@ void Dataset::insert()
 
 void Dataset::edit()
 {
-    fetchPending();
     requireActive();
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
+    // The row shown is all an edit needs; the others are read only when there is none yet.
+    if (currentRow() < 0)
+        fetchPending();
     if (currentRow() < 0) {
         insert();
         return;
@@ -853,12 +877,12 @@ void Dataset::rereadRow(int row, const QVariant &key)
 
 void Dataset::remove()
 {
-    fetchPending();
     requireActive();
     if (m_state == DatasetState::Insert) {
         cancel();
         return;
     }
+    fetchPending();
     cancel();
     const int row = currentRow();
     if (row < 0)

@@ -80,6 +80,11 @@ public:
     /// only). For queries opened ahead of any use.
     void openLazily();
     void close();
+    /// Gives back the memory of the rows read: the dataset stays open on its text, as after
+    /// openLazily(), and reads its rows again, as they are then, when something next asks for
+    /// them. A pending change is posted or dropped first, as a move would. Does nothing on a
+    /// closed dataset.
+    void releaseRows();
     void setActive(bool active);
     bool active() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
@@ -209,6 +214,8 @@ private:
     RowStore m_rows;
     /// Opened lazily and not read yet.
     bool m_pending = false;
+    /// Opened lazily, and reading its first row found none.
+    bool m_readEmpty = false;
     /// Indices into m_rows of the visible rows, in order.
     std::vector<int> m_visible;
     int m_position = -1;

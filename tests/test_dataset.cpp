@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "errors.h"
+#include "rows_read.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
 
@@ -673,6 +674,39 @@ private slots:
         editor->post();
         QCOMPARE(editor->recordCount(), 4);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+    }
+
+    void aRecordIsInsertedAndEditedWithoutReadingTheOthers()
+    {
+        auto editor = patientsEditable({"select * from Pacientes"});
+        editor->openLazily();
+        RowsRead read(m_connection->database(), "Pacientes");
+        editor->insert();
+        editor->fieldByName("nome").setAsString("Bia");
+        editor->post();
+        editor->edit();
+        editor->fieldByName("tel").setAsString("9999");
+        editor->post();
+        // Each save reads back the record it wrote, and nothing else.
+        QCOMPARE(read.count(), 2);
+        QCOMPARE(m_folder->scalar("SELECT tel FROM Pacientes WHERE nome = 'Bia'"), QString("9999"));
+        // The others come when asked for, the new record first and still current.
+        QCOMPARE(editor->recordCount(), 4);
+        QCOMPARE(editor->fieldByName("nome").asString(), QString("Bia"));
+        editor->last();
+        QVERIFY(editor->fieldByName("nome").asString() != "Bia");
+
+        // Released, the rows are read again as they are then; a pending change is saved first.
+        editor->first();
+        editor->edit();
+        editor->fieldByName("tel").setAsString("8888");
+        m_folder->exec("DELETE FROM Pacientes WHERE nome = 'ana'");
+        editor->releaseRows();
+        QCOMPARE(editor->state(), DatasetState::Browse);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes WHERE tel = '8888'"),
+                 QString("1"));
+        QCOMPARE(editor->recordCount(), 3);
+        QVERIFY(editor->active());
     }
 
     void signalsTellControlsWhatChanged()
