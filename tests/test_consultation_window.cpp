@@ -263,7 +263,7 @@ private slots:
             window.ToolButton5->click();
         }
         const long grown = residentKb() - before;
-        QVERIFY2(grown < 16 * 1024, qPrintable(QString("%1 KB more resident").arg(grown)));
+        QVERIFY2(grown < 16L * 1024, qPrintable(QString("%1 KB more resident").arg(grown)));
         QCOMPARE(count("Consultas"), 32769);
     }
 
