@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -214,18 +215,40 @@ void addConsultations(QSqlDatabase &db, Generator &generate, int patients, int c
 }
 } // namespace
 
-void generateRealisticRegister(const QString &databasePath, int patients, int consultations)
+namespace {
+void inOneTransaction(const QString &databasePath,
+                      const std::function<void(QSqlDatabase &, Generator &)> &work)
 {
     Generator generate(readWords());
     {
         QSqlDatabase db = openConnection(databasePath, QStringLiteral("register-generator"));
         db.transaction();
-        addPatients(db, generate, patients);
-        addConsultations(db, generate, patients, consultations);
+        work(db, generate);
         if (!db.commit())
             throw std::runtime_error(db.lastError().text().toStdString());
     }
     closeConnection(QStringLiteral("register-generator"));
+}
+} // namespace
+
+void generateRealisticPatients(const QString &databasePath, int patients)
+{
+    inOneTransaction(databasePath, [&](QSqlDatabase &db, Generator &generate) {
+        addPatients(db, generate, patients);
+    });
+}
+
+void generateRealisticConsultations(const QString &databasePath, int consultations, int patients)
+{
+    inOneTransaction(databasePath, [&](QSqlDatabase &db, Generator &generate) {
+        addConsultations(db, generate, patients, consultations);
+    });
+}
+
+void generateRealisticRegister(const QString &databasePath, int patients, int consultations)
+{
+    generateRealisticPatients(databasePath, patients);
+    generateRealisticConsultations(databasePath, consultations, patients);
 }
 
 } // namespace clinora::bench

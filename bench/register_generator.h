@@ -13,4 +13,9 @@ namespace clinora::bench {
 /// other patients, in date order from 2015 on. The same register each time for the same counts.
 void generateRealisticRegister(const QString &databasePath, int patients, int consultations);
 
+/// The patients of such a register alone.
+void generateRealisticPatients(const QString &databasePath, int patients);
+/// Its consultations alone, over patients 1 to `patients` already there.
+void generateRealisticConsultations(const QString &databasePath, int consultations, int patients);
+
 } // namespace clinora::bench
