@@ -709,6 +709,49 @@ private slots:
         QVERIFY(editor->active());
     }
 
+    void takesTheRowsAnotherReadForTheSameRowsWhileNothingWasWritten_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("writtenBetween");
+        QTest::addColumn<bool>("taken");
+        const QString rows = "select inscricao, nome from Pacientes";
+        QTest::newRow("the same text") << rows << rows << false << true;
+        QTest::newRow("in the order of a code")
+            << rows + " order by nome" << rows + "\n order by inscricao;" << false << true;
+        QTest::newRow("written between") << rows << rows << true << false;
+        QTest::newRow("in the order of a text")
+            << rows + " order by inscricao" << rows + " order by nome" << false << false;
+        QTest::newRow("other rows") << rows << rows + " where inscricao > 1" << false << false;
+    }
+    void takesTheRowsAnotherReadForTheSameRowsWhileNothingWasWritten()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, writtenBetween);
+        QFETCH(bool, taken);
+        auto reader = patientsEditable({first});
+        reader->setSharesRows(true);
+        reader->open();
+        if (writtenBetween)
+            m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Bia')");
+        RowsRead read(m_connection->database(), "Pacientes");
+        auto taker = patientsEditable({second});
+        taker->setSharesRows(true);
+        taker->open();
+        // A server's snapshot also moves with the other databases of the test cluster.
+        if (!m_folder->onServer() || !taken)
+            QCOMPARE(read.count() == 0, taken);
+        QStringList shown, expected;
+        for (taker->first(); !taker->eof(); taker->next())
+            shown << taker->field(0).asString() + ' ' + taker->field(1).asString();
+        QSqlQuery direct(m_connection->database());
+        QVERIFY(direct.exec(second));
+        while (direct.next())
+            expected << direct.value(0).toString() + ' ' + direct.value(1).toString();
+        QCOMPARE(shown, expected);
+    }
+
     void signalsTellControlsWhatChanged()
     {
         auto patients = patientsEditable({"select * from Pacientes"});
