@@ -140,6 +140,15 @@ void picker()
     settle();
     line(QStringLiteral("patient list (F7) shown and painted first: %1 ms")
              .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1));
+    list.activateWindow();
+    list.Edit1->setFocus();
+    timer.restart();
+    QTest::keyClick(list.Edit1, Qt::Key_M);
+    settle();
+    line(QStringLiteral("its first keystroke ('m'), painted: %1 ms")
+             .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 1));
+    list.Edit1->clear();
+    settle();
     TForm10 window;
     std::vector<double> opened, keystroke;
     int rows = 0;

@@ -544,10 +544,28 @@ void Dataset::narrowFilter()
     }
     fetchPending();
     checkBrowseMode();
-    std::erase_if(m_visible, [&](int row) { return !m_filter(*this, row); });
+    if (m_order.empty()) {
+        std::erase_if(m_visible, [&](int row) { return !m_filter(*this, row); });
+    } else {
+        std::vector<char> passes(size_t(m_rows->rowCount()), 0);
+        for (const int row : m_visible)
+            passes[size_t(row)] = 1;
+        filterInStoredOrder(passes);
+        std::erase_if(m_visible, [&](int row) { return !passes[size_t(row)]; });
+    }
     emit rowsChanged();
     setPosition(m_visible.empty() ? -1 : 0);
     m_bof = true;
+}
+
+void Dataset::filterInStoredOrder(std::vector<char> &passes) const
+{
+    // The filter reads what it keeps per stored row (the search's keys) from one end to the
+    // other, as the rows lie, rather than jumping about in the order shown.
+    for (size_t row = 0; row < passes.size(); ++row) {
+        if (passes[row])
+            passes[row] = m_filter(*this, int(row)) ? 1 : 0;
+    }
 }
 
 void Dataset::collectVisible()
@@ -555,9 +573,18 @@ void Dataset::collectVisible()
     m_visible.clear();
     m_visible.reserve(size_t(m_rows->rowCount()));
     const bool filtering = m_filtered && m_filter;
-    for (int i = 0; i < m_rows->rowCount(); ++i) {
-        const int row = m_order.empty() ? i : m_order[size_t(i)];
-        if (!filtering || m_filter(*this, row))
+    if (m_order.empty()) {
+        for (int row = 0; row < m_rows->rowCount(); ++row) {
+            if (!filtering || m_filter(*this, row))
+                m_visible.push_back(row);
+        }
+        return;
+    }
+    std::vector<char> passes(size_t(m_rows->rowCount()), 1);
+    if (filtering)
+        filterInStoredOrder(passes);
+    for (const int row : m_order) {
+        if (passes[size_t(row)])
             m_visible.push_back(row);
     }
 }

@@ -199,6 +199,9 @@ private:
     /// Starts a store of its own, empty.
     void freshRows(int columns);
     void collectVisible();
+    /// Runs the filter over the stored rows marked, in the order they are stored; clears the mark
+    /// of those it hides.
+    void filterInStoredOrder(std::vector<char> &passes) const;
     void fetchPending() const
     {
         if (m_pending)
