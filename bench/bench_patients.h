@@ -4,12 +4,12 @@
 
 namespace clinora::bench {
 
-/// Fills the Pacientes table of a database with generated patients: Brazilian names, telephones,
-/// health plans and addresses, the same each run.
+/// Fills the Pacientes table of a database with generated patients as a clinic's register has
+/// them (register_generator.h), the same each run.
 void generatePatients(const QString &databasePath, int count);
 
-/// Adds generated consultations, about 1 KB of text each, spread over the first patients and
-/// over 2015-2026, all by the first user.
+/// Adds generated consultations of about 2 KB of text each over the first patients, in date
+/// order from 2015 on, all by the first user (register_generator.h).
 void generateConsultations(const QString &databasePath, int count, int patients);
 
 } // namespace clinora::bench

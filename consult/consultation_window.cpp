@@ -15,6 +15,7 @@
 #include "exam_window.h"
 #include "field.h"
 #include "guarded.h"
+#include "heap_tuning.h"
 #include "prescription_print.h"
 #include "session.h"
 #include "single_windows.h"
@@ -441,6 +442,9 @@ void TForm11::discardConsultation()
     DBNavigator1->btnClick(NavigateButton::Cancel);
     Dm2->ADOConsultaPac->close();
     Dm2->ADORelatConsulta->close();
+    // What the consultation read of the clinic's consultations is not kept for the next one.
+    Dm2->ADOConsulta->releaseRows();
+    handBackFreedHeap();
 }
 
 } // namespace clinora

@@ -33,6 +33,8 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     ADODataSet1->sql() << QStringLiteral(
         "select inscricao, nome, tel, plano from Pacientes order by inscricao");
     ADODataSet1->setUpdateTable(QStringLiteral("Pacientes"), QStringLiteral("inscricao"));
+    // The patient list reads the same rows: while nothing is written, one copy serves both.
+    ADODataSet1->setSharesRows(true);
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);
@@ -125,6 +127,8 @@ void TForm10::reopenList()
     // The filter stays switched as it was, so an earlier search narrows the fresh list.
     ADODataSet1->close();
     ADODataSet1->open();
+    // The first keystroke then searches at once, as in the patient list.
+    m_search.prepare(*ADODataSet1, DBGrid1->font());
 }
 
 void TForm10::Edit1Change()

@@ -260,6 +260,7 @@ void Connection::disconnect()
         return;
     closeConnection(m_name);
     m_connected = false;
+    m_readings.clear();
 }
 
 void Connection::holdServerLock()

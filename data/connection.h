@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database_location.h"
+#include "shared_readings.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -98,6 +99,9 @@ public:
     /// server whose connection was lost, except while a transaction is open (raises
     /// DatabaseError).
     QSqlDatabase database();
+    /// The rows its datasets have read, for others that read the same; forgotten when it
+    /// disconnects.
+    SharedReadings &sharedReadings() { return m_readings; }
 
 private:
     friend class Transaction;
@@ -110,6 +114,7 @@ private:
     QString m_notice;
     bool m_connected = false;
     bool m_inTransaction = false;
+    SharedReadings m_readings;
 };
 
 /// A transaction on the program's connection, rolled back unless it is committed. While it is

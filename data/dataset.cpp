@@ -4,6 +4,7 @@
 #include "data_source.h"
 #include "errors.h"
 #include "server_rows.h"
+#include "shared_readings.h"
 #include "sql_dialect.h"
 #include "sqlite_rows.h"
 
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+#include <numeric>
 
 namespace clinora {
 
@@ -168,18 +170,91 @@ void Dataset::open()
 {
     if (active())
         return;
-    if (!readRowsDirectly(true)) {
-        readDefinitionsWithoutRows();
-        if (!readServerRows()) {
-            QSqlQuery query = execute(m_sql.text());
-            readRows(query, columnNames(query));
+    const QString mark =
+        m_sharesRows && m_params.isEmpty() ? changeMark(m_connection->database()) : QString();
+    if (mark.isEmpty() || !adoptSharedRows(mark)) {
+        if (!readRowsDirectly(true)) {
+            readDefinitionsWithoutRows();
+            if (!readServerRows()) {
+                QSqlQuery query = execute(m_sql.text());
+                readRows(query, columnNames(query));
+            }
         }
+        if (!mark.isEmpty())
+            m_connection->sharedReadings().publish(
+                splitOrder(m_sql.text()).rows, mark,
+                {m_rows, m_defs, splitOrder(m_sql.text()).order});
     }
     locateKey();
     m_state = DatasetState::Browse;
     m_modified = false;
     applyFilter();
     emit stateChanged();
+}
+
+bool Dataset::adoptSharedRows(const QString &mark)
+{
+    const ReadingText text = splitOrder(m_sql.text());
+    std::optional<SharedReadings::Reading> reading =
+        m_connection->sharedReadings().find(text.rows, mark);
+    if (!reading)
+        return false;
+    std::vector<int> order;
+    if (text.order != reading->order && !orderByIntegers(*reading, text.order, order))
+        return false;
+    m_defs = reading->defs;
+    m_fields.clear();
+    for (int i = 0; i < m_defs.size(); ++i)
+        m_fields.push_back(std::make_unique<Field>(this, i));
+    m_rows = std::move(reading->rows);
+    m_order = std::move(order);
+    return true;
+}
+
+bool Dataset::orderByIntegers(const SharedReadings::Reading &reading, const QStringList &columns,
+                              std::vector<int> &order)
+{
+    // Put in order here only where the database would order the same way: by one column of
+    // whole numbers, every value one, ascending.
+    if (columns.size() != 1)
+        return false;
+    const auto def =
+        std::find_if(reading.defs.cbegin(), reading.defs.cend(), [&](const FieldDef &d) {
+            return d.name.compare(columns.first(), Qt::CaseInsensitive) == 0;
+        });
+    if (def == reading.defs.cend())
+        return false;
+    const int column = int(def - reading.defs.cbegin());
+    const RowStore &rows = *reading.rows;
+    const auto count = size_t(rows.rowCount());
+    std::vector<qlonglong> keys(count);
+    for (size_t row = 0; row < count; ++row) {
+        const StoredCell cell = rows.cell(int(row), column);
+        if (cell.kind != StoredCell::Kind::Integer)
+            return false;
+        keys[row] = cell.integer;
+    }
+    order.resize(count);
+    if (count == 0)
+        return true;
+    const auto [lowest, highest] = std::minmax_element(keys.cbegin(), keys.cend());
+    const qulonglong range = qulonglong(*highest) - qulonglong(*lowest);
+    if (range < 4 * qulonglong(count)) {
+        // Codes given by the database lie close together: counted into place, rows of equal
+        // codes in the order they came.
+        std::vector<int> starts(size_t(range) + 2, 0);
+        for (const qlonglong key : keys)
+            ++starts[size_t(key - *lowest) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (size_t row = 0; row < count; ++row)
+            order[size_t(starts[size_t(keys[row] - *lowest)]++)] = int(row);
+        return true;
+    }
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    return true;
 }
 
 void Dataset::openLazily()
@@ -189,9 +264,10 @@ void Dataset::openLazily()
     // The text runs at once, so that a missing table or field fails here, but reads no rows.
     readDefinitionsWithoutRows();
     locateKey();
-    m_rows.reset(int(m_defs.size()));
+    freshRows(int(m_defs.size()));
     m_visible.clear();
     m_pending = true;
+    m_readEmpty = false;
     m_state = DatasetState::Browse;
     m_modified = false;
     m_position = 0;
@@ -205,39 +281,68 @@ void Dataset::openLazily()
 void Dataset::fetchRows()
 {
     // Nothing has read the rows yet, so they appear as they are now, without any signal: every
-    // reader so far came through here first. Only the first row may have been read and shown
-    // already; it stays first and as it was read, so that an edit or a delete acts on (and checks
-    // against) the row shown, and a dataset read empty stays empty.
+    // reader so far came through here first. Only the current row may have been read and shown
+    // already (the first row, or a row inserted since); it comes first, current and as it was
+    // read, so that an edit or a delete acts on (and checks against) the row shown. A dataset
+    // whose first row was read empty stays as it is: empty, but for the rows posted since.
     m_pending = false;
-    const bool firstRead = m_position == -1 || !m_visible.empty();
+    const int current = currentRow();
     const std::vector<QVariant> shown =
-        m_rows.rowCount() == 0 ? std::vector<QVariant>() : m_rows.row(0);
-    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false) && !readServerRows()) {
-        QSqlQuery query = execute(m_sql.text());
-        readRows(query, columnNames(query));
-    }
-    if (!shown.empty()) {
-        int same = m_rows.rowCount() > 0 ? 0 : -1;
-        if (m_keyIndex >= 0) {
-            same = -1;
-            for (int row = 0; row < m_rows.rowCount() && same < 0; ++row) {
-                if (m_rows.value(row, m_keyIndex) == shown[size_t(m_keyIndex)])
-                    same = row;
-            }
+        current < 0 ? std::vector<QVariant>() : m_rows->row(current);
+    if (!m_readEmpty) {
+        if (!readRowsDirectly(false) && !readServerRows()) {
+            QSqlQuery query = execute(m_sql.text());
+            readRows(query, columnNames(query));
         }
-        if (same >= 0)
-            m_rows.removeRow(same);
-        m_rows.insert(0, shown.data());
+        if (!shown.empty()) {
+            int same = m_rows->rowCount() > 0 ? 0 : -1;
+            if (m_keyIndex >= 0) {
+                same = -1;
+                for (int row = 0; row < m_rows->rowCount() && same < 0; ++row) {
+                    if (m_rows->value(row, m_keyIndex) == shown[size_t(m_keyIndex)])
+                        same = row;
+                }
+            }
+            if (same >= 0)
+                ownRows().removeRow(same);
+            ownRows().insert(0, shown.data());
+        }
     }
-    m_visible.clear();
-    const bool filtering = m_filtered && m_filter;
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
-        if (!filtering || m_filter(*this, row))
-            m_visible.push_back(row);
-    }
+    collectVisible();
     m_position = m_visible.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_visible.empty();
+}
+
+RowStore &Dataset::ownRows()
+{
+    // Rows shared with another dataset are copied before they change, once.
+    if (m_rows.use_count() > 1)
+        m_rows = std::make_shared<RowStore>(*m_rows);
+    return *m_rows;
+}
+
+void Dataset::freshRows(int columns)
+{
+    m_rows = std::make_shared<RowStore>();
+    m_rows->reset(columns);
+    m_order.clear();
+}
+
+void Dataset::releaseRows()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    freshRows(int(m_defs.size()));
+    std::vector<int>().swap(m_visible);
+    m_pending = true;
+    m_readEmpty = false;
+    m_position = 0;
+    m_bof = true;
+    m_eof = false;
+    emit rowsChanged();
+    emit currentChanged();
 }
 
 void Dataset::readDefinitionsWithoutRows()
@@ -303,8 +408,8 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
         readDefinitions(columns, origins);
     }
     const std::vector<int> source = sourceColumns(columns);
-    m_rows.reset(int(source.size()));
-    return query.readInto(m_rows, source);
+    freshRows(int(source.size()));
+    return query.readInto(*m_rows, source);
 }
 
 bool Dataset::readServerRows()
@@ -323,19 +428,20 @@ bool Dataset::readServerRows()
     RowStore rows;
     rows.reset(int(source.size()));
     query.readInto(rows, source);
-    m_rows = std::move(rows);
+    freshRows(0);
+    *m_rows = std::move(rows);
     return true;
 }
 
 void Dataset::readRows(QSqlQuery &query, const QStringList &columns)
 {
     const std::vector<int> source = sourceColumns(columns);
-    m_rows.reset(int(source.size()));
+    freshRows(int(source.size()));
     std::vector<QVariant> row(source.size());
     while (query.next()) {
         for (size_t i = 0; i < source.size(); ++i)
             row[i] = datasetValue(query.value(source[i]));
-        m_rows.append(row.data());
+        m_rows->append(row.data());
     }
 }
 
@@ -400,7 +506,8 @@ void Dataset::close()
         return;
     m_state = DatasetState::Inactive;
     m_pending = false;
-    m_rows.reset(0);
+    m_readEmpty = false;
+    freshRows(0);
     m_visible.clear();
     m_buffer.clear();
     m_modified = false;
@@ -437,21 +544,54 @@ void Dataset::narrowFilter()
     }
     fetchPending();
     checkBrowseMode();
-    std::erase_if(m_visible, [&](int row) { return !m_filter(*this, row); });
+    if (m_order.empty()) {
+        std::erase_if(m_visible, [&](int row) { return !m_filter(*this, row); });
+    } else {
+        std::vector<char> passes(size_t(m_rows->rowCount()), 0);
+        for (const int row : m_visible)
+            passes[size_t(row)] = 1;
+        filterInStoredOrder(passes);
+        std::erase_if(m_visible, [&](int row) { return !passes[size_t(row)]; });
+    }
     emit rowsChanged();
     setPosition(m_visible.empty() ? -1 : 0);
     m_bof = true;
 }
 
-void Dataset::applyFilter()
+void Dataset::filterInStoredOrder(std::vector<char> &passes) const
+{
+    // The filter reads what it keeps per stored row (the search's keys) from one end to the
+    // other, as the rows lie, rather than jumping about in the order shown.
+    for (size_t row = 0; row < passes.size(); ++row) {
+        if (passes[row])
+            passes[row] = m_filter(*this, int(row)) ? 1 : 0;
+    }
+}
+
+void Dataset::collectVisible()
 {
     m_visible.clear();
-    m_visible.reserve(size_t(m_rows.rowCount()));
+    m_visible.reserve(size_t(m_rows->rowCount()));
     const bool filtering = m_filtered && m_filter;
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
-        if (!filtering || m_filter(*this, row))
+    if (m_order.empty()) {
+        for (int row = 0; row < m_rows->rowCount(); ++row) {
+            if (!filtering || m_filter(*this, row))
+                m_visible.push_back(row);
+        }
+        return;
+    }
+    std::vector<char> passes(size_t(m_rows->rowCount()), 1);
+    if (filtering)
+        filterInStoredOrder(passes);
+    for (const int row : m_order) {
+        if (passes[size_t(row)])
             m_visible.push_back(row);
     }
+}
+
+void Dataset::applyFilter()
+{
+    collectVisible();
     emit rowsChanged();
     setPosition(m_visible.empty() ? -1 : 0);
     m_bof = true;
@@ -577,19 +717,19 @@ Field &Dataset::fieldByName(const QString &name)
 QVariant Dataset::storedValue(int row, int fieldIndex) const
 {
     fetchPending();
-    return m_rows.value(row, fieldIndex);
+    return m_rows->value(row, fieldIndex);
 }
 
 int Dataset::storedRowCount() const
 {
     fetchPending();
-    return m_rows.rowCount();
+    return m_rows->rowCount();
 }
 
 StoredCell Dataset::storedCell(int row, int fieldIndex) const
 {
     fetchPending();
-    return m_rows.cell(row, fieldIndex);
+    return m_rows->cell(row, fieldIndex);
 }
 
 QString Dataset::storedText(int row, int fieldIndex) const
@@ -611,6 +751,9 @@ QString Dataset::rowText(int position, int fieldIndex) const
 
 QVariant Dataset::currentValue(int fieldIndex) const
 {
+    // A record being edited or inserted is all there is to show.
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return m_buffer[size_t(fieldIndex)];
     // Controls bound to a lazily opened query show its first row: that row alone is read until
     // something asks for more.
     if (m_pending && !m_filtered && m_state == DatasetState::Browse) {
@@ -618,7 +761,8 @@ QVariant Dataset::currentValue(int fieldIndex) const
             auto *self = const_cast<Dataset *>(this);
             QSqlQuery query = self->execute(limited(m_sql.text(), 1));
             self->readRows(query, columnNames(query));
-            if (m_rows.rowCount() == 0)
+            self->m_readEmpty = m_rows->rowCount() == 0;
+            if (m_readEmpty)
                 self->m_position = -1;
             else
                 self->m_visible.push_back(0);
@@ -626,10 +770,8 @@ QVariant Dataset::currentValue(int fieldIndex) const
     } else {
         fetchPending();
     }
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
-        return m_buffer[size_t(fieldIndex)];
     const int row = currentRow();
-    return row < 0 ? QVariant() : m_rows.value(row, fieldIndex);
+    return row < 0 ? QVariant() : m_rows->value(row, fieldIndex);
 }
 
 void Dataset::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -676,7 +818,7 @@ void Dataset::checkBrowseMode()
 
 void Dataset::insert()
 {
-    fetchPending();
+    // A new row needs none of the others: a query opened ahead of use stays unread.
     requireActive();
     checkBrowseMode();
     m_buffer.assign(m_defs.size(), QVariant());
@@ -687,17 +829,19 @@ void Dataset::insert()
 
 void Dataset::edit()
 {
-    fetchPending();
     requireActive();
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
         return;
+    // The row shown is all an edit needs; the others are read only when there is none yet.
+    if (currentRow() < 0)
+        fetchPending();
     if (currentRow() < 0) {
         insert();
         return;
     }
     if (!canModify())
         throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    m_buffer = m_rows.row(currentRow());
+    m_buffer = m_rows->row(currentRow());
     m_modified = false;
     setState(DatasetState::Edit);
 }
@@ -770,8 +914,10 @@ QVariant Dataset::insertRow()
         throw queryError(query);
     QVariant key =
         onServer(db) && query.next() ? datasetValue(query.value(0)) : query.lastInsertId();
-    m_rows.append(m_buffer.data());
-    const int row = m_rows.rowCount() - 1;
+    ownRows().append(m_buffer.data());
+    const int row = m_rows->rowCount() - 1;
+    if (!m_order.empty())
+        m_order.push_back(row);
     const int at = std::min(m_insertAt, int(m_visible.size()));
     m_visible.insert(m_visible.begin() + at, row);
     m_position = at;
@@ -782,7 +928,7 @@ QVariant Dataset::updateRow()
 {
     const QSqlDatabase db = m_connection->database();
     const int row = currentRow();
-    const std::vector<QVariant> original = m_rows.row(row);
+    const std::vector<QVariant> original = m_rows->row(row);
     QStringList assignments;
     QVariantList values;
     // Optimistic: the row is written only while each changed column still holds what was read,
@@ -824,7 +970,7 @@ void Dataset::rereadRow(int row, const QVariant &key)
     // What was written stands, and a computed column keeps its value; the table's own columns
     // then come back as the database now holds them: assigned keys and converted values.
     std::vector<QVariant> values(m_buffer.begin(), m_buffer.end());
-    m_rows.setRow(row, values.data());
+    ownRows().setRow(row, values.data());
     const QSqlDatabase db = m_connection->database();
     const QList<FieldDef> own = columnsOfTable(db, m_table);
     QStringList columns;
@@ -848,17 +994,17 @@ void Dataset::rereadRow(int row, const QVariant &key)
                                 .arg(m_table, m_defs[m_keyIndex].name, key.toString()));
     for (size_t i = 0; i < read.size(); ++i)
         values[read[i]] = datasetValue(query.value(int(i)));
-    m_rows.setRow(row, values.data());
+    ownRows().setRow(row, values.data());
 }
 
 void Dataset::remove()
 {
-    fetchPending();
     requireActive();
     if (m_state == DatasetState::Insert) {
         cancel();
         return;
     }
+    fetchPending();
     cancel();
     const int row = currentRow();
     if (row < 0)
@@ -870,16 +1016,19 @@ void Dataset::remove()
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                            .arg(quotedName(db, m_table), quotedName(db, m_defs[m_keyIndex].name))))
         throw queryError(query);
-    query.addBindValue(m_rows.value(row, m_keyIndex));
+    query.addBindValue(m_rows->value(row, m_keyIndex));
     if (!query.exec())
         throw queryError(query);
     if (query.numRowsAffected() == 0)
         throw DatabaseError(RowGone);
-    m_rows.removeRow(row);
+    ownRows().removeRow(row);
     m_visible.erase(m_visible.begin() + m_position);
-    for (int &index : m_visible) {
-        if (index > row)
-            --index;
+    std::erase(m_order, row);
+    for (std::vector<int> *rows : {&m_visible, &m_order}) {
+        for (int &index : *rows) {
+            if (index > row)
+                --index;
+        }
     }
     emit rowsChanged();
     setPosition(std::min(m_position, int(m_visible.size()) - 1));

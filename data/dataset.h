@@ -2,6 +2,7 @@
 
 #include "field.h"
 #include "row_store.h"
+#include "shared_readings.h"
 
 #include <QList>
 #include <QObject>
@@ -70,6 +71,12 @@ public:
     /// kept when the text changes. Opening fails when the table lacks the key or the result does.
     void setUpdateTable(const QString &table, const QString &key);
 
+    /// Lets the dataset take, at open, the rows that another dataset of the connection read for
+    /// a query of the same rows, instead of reading a copy of its own, when nothing was written
+    /// since: a query whose text differs only in a last "order by" clause of columns of whole
+    /// numbers is put in that order here. Only for queries without parameters.
+    void setSharesRows(bool shares) { m_sharesRows = shares; }
+
     /// Fields that the dataset keeps whatever its text returns; opening fails when the result
     /// lacks one of them.
     void setFixedFields(const QList<FieldDef> &fields);
@@ -80,6 +87,11 @@ public:
     /// only). For queries opened ahead of any use.
     void openLazily();
     void close();
+    /// Gives back the memory of the rows read: the dataset stays open on its text, as after
+    /// openLazily(), and reads its rows again, as they are then, when something next asks for
+    /// them. A pending change is posted or dropped first, as a move would. Does nothing on a
+    /// closed dataset.
+    void releaseRows();
     void setActive(bool active);
     bool active() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
@@ -140,7 +152,7 @@ public:
     std::uint64_t rowsStamp() const
     {
         fetchPending();
-        return m_rows.stamp();
+        return m_rows->stamp();
     }
     /// The stored value as text, as the search compares it.
     QString storedText(int row, int fieldIndex) const;
@@ -179,6 +191,17 @@ private:
     /// and reporting any error, to QSqlQuery.
     bool readServerRows();
     void readRows(QSqlQuery &query, const QStringList &columns);
+    bool adoptSharedRows(const QString &mark);
+    static bool orderByIntegers(const SharedReadings::Reading &reading, const QStringList &columns,
+                                std::vector<int> &order);
+    /// The rows, for changing them: copied first when another dataset shares them.
+    RowStore &ownRows();
+    /// Starts a store of its own, empty.
+    void freshRows(int columns);
+    void collectVisible();
+    /// Runs the filter over the stored rows marked, in the order they are stored; clears the mark
+    /// of those it hides.
+    void filterInStoredOrder(std::vector<char> &passes) const;
     void fetchPending() const
     {
         if (m_pending)
@@ -206,9 +229,14 @@ private:
     QList<FieldDef> m_fixed;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
-    RowStore m_rows;
+    std::shared_ptr<RowStore> m_rows = std::make_shared<RowStore>();
+    /// The order of the stored rows, where it is not the order they are stored in.
+    std::vector<int> m_order;
+    bool m_sharesRows = false;
     /// Opened lazily and not read yet.
     bool m_pending = false;
+    /// Opened lazily, and reading its first row found none.
+    bool m_readEmpty = false;
     /// Indices into m_rows of the visible rows, in order.
     std::vector<int> m_visible;
     int m_position = -1;

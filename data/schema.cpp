@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "connection.h"
 #include "errors.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace clinora {
@@ -29,6 +31,21 @@ constexpr const char16_t *FoldedLetters[][2] = {
 const QString NameOrderOnInsert = QStringLiteral("Pacientes_nome_ordem_insert");
 const QString NameOrderOnUpdate = QStringLiteral("Pacientes_nome_ordem_update");
 const QString PatientListIndex = QStringLiteral("Pacientes_lista");
+
+/// The lookups by what a row refers to, each index with its table and column.
+struct LookupIndex {
+    const char16_t *name;
+    const char16_t *table;
+    const char16_t *column;
+};
+constexpr LookupIndex LookupIndexes[] = {
+    {u"Consultas_paciente", u"Consultas", u"Cod_pac"},
+    {u"Exames_consulta", u"Exames", u"cod_pront"},
+    {u"Exames_paciente", u"Exames", u"cod_paciente"},
+};
+// Taken by the workstation that adds what an earlier version's server database lacks, so that
+// a second one opening at the same moment waits and then finds the work done.
+constexpr qint64 ServerUpgradeLockKey = 0x55706772; // "Upgr"
 
 void run(QSqlQuery &query, const QString &statement)
 {
@@ -68,6 +85,67 @@ bool nameOrderComplete(QSqlDatabase &db)
     return hasNameOrderColumn(db) && triggers.contains(NameOrderOnInsert) &&
            triggers.contains(NameOrderOnUpdate) &&
            namesOf(db, QStringLiteral("index")).contains(PatientListIndex);
+}
+
+/// Whether every lookup index is among these index names, compared without regard to case (a
+/// server keeps them in small letters).
+bool hasLookupIndexes(const QStringList &indexes)
+{
+    return std::all_of(
+        std::begin(LookupIndexes), std::end(LookupIndexes), [&](const LookupIndex &index) {
+            return indexes.contains(QString::fromUtf16(index.name), Qt::CaseInsensitive);
+        });
+}
+
+/// Runs an upgrade step in a transaction of its own. Immediate, so that a second workstation
+/// opening the same file at this moment waits and then finds the work done.
+void inImmediateTransaction(QSqlDatabase &db, const std::function<void(QSqlQuery &)> &step)
+{
+    QSqlQuery query(db);
+    run(query, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        step(query);
+        run(query, QStringLiteral("COMMIT"));
+    } catch (...) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void upgradeNameOrder(QSqlDatabase &db)
+{
+    if (nameOrderComplete(db))
+        return;
+    inImmediateTransaction(db, [&db](QSqlQuery &query) {
+        if (!hasNameOrderColumn(db)) {
+            run(query, QStringLiteral("ALTER TABLE Pacientes ADD COLUMN nome_ordem TEXT"));
+            for (const QString &update : nameOrderUpdates(QString()))
+                run(query, update);
+        }
+        for (const QString &statement : nameOrderStatements())
+            run(query, statement);
+    });
+}
+
+void addLookupIndexes(QSqlDatabase &db)
+{
+    if (hasLookupIndexes(namesOf(db, QStringLiteral("index"))))
+        return;
+    inImmediateTransaction(db, [](QSqlQuery &query) {
+        for (const QString &statement : lookupIndexStatements())
+            run(query, statement);
+    });
+}
+
+QStringList serverIndexNames(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    execute(query, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                  "current_schema()"));
+    QStringList names;
+    while (query.next())
+        names.append(query.value(0).toString());
+    return names;
 }
 } // namespace
 
@@ -114,25 +192,39 @@ bool addedByUpgrade(const QString &table, const QString &column)
            column.compare(u"nome_ordem", Qt::CaseInsensitive) == 0;
 }
 
+QStringList lookupIndexStatements()
+{
+    QStringList statements;
+    for (const LookupIndex &index : LookupIndexes) {
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(QString::fromUtf16(index.name), QString::fromUtf16(index.table),
+                                   QString::fromUtf16(index.column)));
+    }
+    return statements;
+}
+
 void upgradeSchema(QSqlDatabase &db)
 {
-    if (nameOrderComplete(db))
+    upgradeNameOrder(db);
+    addLookupIndexes(db);
+}
+
+void upgradeServerSchema(QSqlDatabase &db)
+{
+    if (hasLookupIndexes(serverIndexNames(db)))
         return;
-    QSqlQuery query(db);
-    // Immediate, so that a second workstation opening the same file at this moment waits and then
-    // finds the work done.
-    run(query, QStringLiteral("BEGIN IMMEDIATE"));
+    if (!db.transaction())
+        throw DatabaseError(connectionErrorText(db.lastError(), db));
     try {
-        if (!hasNameOrderColumn(db)) {
-            run(query, QStringLiteral("ALTER TABLE Pacientes ADD COLUMN nome_ordem TEXT"));
-            for (const QString &update : nameOrderUpdates(QString()))
-                run(query, update);
-        }
-        for (const QString &statement : nameOrderStatements())
-            run(query, statement);
-        run(query, QStringLiteral("COMMIT"));
+        QSqlQuery query(db);
+        execute(query,
+                QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ServerUpgradeLockKey));
+        for (const QString &statement : lookupIndexStatements())
+            execute(query, statement);
+        if (!db.commit())
+            throw DatabaseError(connectionErrorText(db.lastError(), db));
     } catch (...) {
-        query.exec(QStringLiteral("ROLLBACK"));
+        db.rollback();
         throw;
     }
 }
@@ -254,7 +346,8 @@ QStringList serverSchemaStatements()
     }
     statements << QStringLiteral("CREATE INDEX %1 ON Pacientes (nome_ordem, nome, inscricao, tel, "
                                  "plano)")
-                      .arg(PatientListIndex);
+                      .arg(PatientListIndex)
+               << lookupIndexStatements();
     // No workstation's folder is seen by the others: an exam's file is kept on the server, under
     // the name its row gives, and the exam numbers come from the server, so that two workstations
     // never give the same one.

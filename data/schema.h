@@ -47,11 +47,22 @@ QStringList nameOrderUpdates(const QString &where);
 /// The triggers that keep Pacientes.nome_ordem, and the index the lists read in its order.
 QStringList nameOrderStatements();
 
+/// The indexes that find rows by what they refer to: a patient's consultations (the records
+/// viewer, the saved-records check), a consultation's exams and a patient's exams. Without them
+/// each of these lookups reads the whole table. Both engines take the statements, and running
+/// them again changes nothing.
+QStringList lookupIndexStatements();
+
 /// Whether opening a database adds this column when an earlier version's database lacks it.
 bool addedByUpgrade(const QString &table, const QString &column);
 
 /// Brings a database written by an earlier version up to date (the name order column, its
-/// triggers and its index); does nothing on a current one. Raises DatabaseError.
+/// triggers and its index; the lookup indexes), each step in a transaction of its own; does
+/// nothing on a current one. Raises DatabaseError.
 void upgradeSchema(QSqlDatabase &db);
+
+/// The same for a server database: adds the lookup indexes that an earlier version's server
+/// database lacks. Raises DatabaseError.
+void upgradeServerSchema(QSqlDatabase &db);
 
 } // namespace clinora

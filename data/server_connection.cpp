@@ -166,6 +166,7 @@ QSqlDatabase openServerConnection(const QString &server, const QString &connecti
     QSqlDatabase db = openServer(server, connectionName);
     try {
         checkIsClinoraServerDatabase(db, server);
+        upgradeServerSchema(db);
     } catch (...) {
         discard(db, connectionName);
         throw;

@@ -257,8 +257,10 @@ bool copyServerRegister(const QString &server, const QString &databaseFile,
     if (!examFolder.isEmpty() && !writeExamFiles(from, examFolder, keepGoing))
         return false;
     execute(fromQuery, QStringLiteral("COMMIT"));
-    // The name order is filled in once, and its triggers keep it from then on.
-    for (const QString &statement : nameOrderUpdates(QString()) + nameOrderStatements())
+    // The name order is filled in once, and its triggers keep it from then on; the indexes are
+    // built once over the rows copied.
+    for (const QString &statement :
+         nameOrderUpdates(QString()) + nameOrderStatements() + lookupIndexStatements())
         execute(toQuery, statement);
     makeLoginsUnique(to);
     execute(toQuery, QStringLiteral("COMMIT"));

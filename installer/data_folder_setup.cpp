@@ -44,7 +44,8 @@ void createDatabase(const QString &path)
             throw DatabaseError(db.lastError().text());
         QSqlQuery query(db);
         db.transaction();
-        for (const QString &statement : schemaStatements() + nameOrderStatements())
+        for (const QString &statement :
+             schemaStatements() + nameOrderStatements() + lookupIndexStatements())
             execute(query, statement);
         execute(query, loginIndexStatement(db));
         addLockedAdmin(query);

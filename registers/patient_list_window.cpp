@@ -122,6 +122,8 @@ TForm8::TForm8(QWidget *parent) : QDialog(parent)
     ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes")
                        << QStringLiteral(" order by nome_ordem, nome, inscricao");
     ADODataSet1->setUpdateTable(QStringLiteral("Pacientes"), QStringLiteral("inscricao"));
+    // The patient picker reads the same rows: while nothing is written, one copy serves both.
+    ADODataSet1->setSharesRows(true);
     ADODataSet1->setOnFilterRecord(
         [this](const Dataset &dataset, int row) { return ADODataSet1FilterRecord(dataset, row); });
     DataSource1 = new DataSource(ADODataSet1, this);

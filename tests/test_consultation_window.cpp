@@ -1,5 +1,6 @@
 #include "clock.h"
 #include "closing_checks.h"
+#include "connection.h"
 #include "consultation_window.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -9,6 +10,7 @@
 #include "db_memo.h"
 #include "exam_window.h"
 #include "prescription_report.h"
+#include "rows_read.h"
 #include "session.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
@@ -216,6 +218,54 @@ private slots:
         window.ToolButton1->click();
         QCOMPARE(count("Consultas"), 1);
         QCOMPARE(window.DBEdit1->text(), m_folder->scalar("SELECT Numero FROM Consultas"));
+    }
+
+    void aConsultationReadsOnlyItsOwnRecord()
+    {
+        addConsultations(30);
+        RowsRead read(Dm2->ADOConnection1->database(), "Consultas");
+        {
+            TForm11 window(nullptr, 7);
+            QTest::keyClicks(window.DBMemo1, "Dipirona");
+            window.ToolButton1->click();
+            QTest::keyClicks(window.DBMemo2, "Febre");
+            window.ToolButton1->click();
+            // The first row, which the record's boxes show as they are bound, and the new record,
+            // read back after each save.
+            QCOMPARE(read.count(), 3);
+            QVERIFY(m_globals->dialogs().shown().isEmpty());
+            window.ToolButton5->click();
+        }
+        QCOMPARE(count("Consultas"), 31);
+        // The shared query keeps its text, and nothing of the consultation ended: what it reads
+        // next is the register as it is then.
+        m_folder->exec("DELETE FROM Consultas WHERE Cod_pac = 7");
+        QCOMPARE(Dm2->ADOConsulta->sql().lines(), QStringList{"Select * from Consultas"});
+        QCOMPARE(Dm2->ADOConsulta->recordCount(), 30);
+    }
+
+    void endingTheFirstConsultationLeavesTheMemoryAsItWas()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps what is freed");
+#endif
+        // A clinic's history of about 64 MB.
+        addConsultations(1, QString(2000, 'x'));
+        for (int doubling = 0; doubling < 15; ++doubling)
+            m_folder->exec("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Prontuario, Anamnese, "
+                           "Hora) SELECT Data, Cod_med, Cod_pac, Prontuario, Anamnese, Hora FROM "
+                           "Consultas");
+        const long before = residentKb();
+        {
+            TForm11 window(nullptr, 7);
+            QTest::keyClicks(window.DBMemo1, "Dipirona");
+            window.ToolButton1->click();
+            window.ToolButton5->click();
+        }
+        // The window's own controls, fonts and pictures take about 8 MB the first time.
+        const long grown = residentKb() - before;
+        QVERIFY2(grown < 32L * 1024, qPrintable(QString("%1 KB more resident").arg(grown)));
+        QCOMPARE(count("Consultas"), 32769);
     }
 
     void headingsAppendExactly_data()
@@ -592,6 +642,31 @@ private slots:
     }
 
 private:
+    /// Consultations of patient 3, as other days left them.
+    void addConsultations(int howMany, const QString &text = "Paracetamol 750 mg")
+    {
+        QSqlQuery insert(m_folder->database());
+        QVERIFY(insert.prepare("INSERT INTO Consultas (Data, Cod_med, Cod_pac, Prontuario, "
+                               "Anamnese, Hora) VALUES ('2015-03-02', 1, 3, ?, ?, '10:00:00')"));
+        for (int i = 0; i < howMany; ++i) {
+            insert.addBindValue(text);
+            insert.addBindValue(text);
+            QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        }
+    }
+
+    static long residentKb()
+    {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+        return 0;
+    }
+
     int count(const QString &table)
     {
         return m_folder->scalar("SELECT count(*) FROM " + table).toInt();

@@ -9,9 +9,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 using namespace clinora;
@@ -39,6 +41,69 @@ class TestDataModule : public QObject {
         while (plan.next())
             steps << plan.value(3).toString();
         return steps;
+    }
+
+    /// The lookups by patient and by consultation, each with the indexes that may serve it.
+    static void addLookups()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("indexes");
+        QTest::newRow("records viewer")
+            << "SELECT * from Consultas where Cod_pac =7 order by Numero;"
+            << QStringList{"consultas_paciente"};
+        QTest::newRow("saved-records check") << "SELECT Numero from Consultas where Cod_pac =7;"
+                                             << QStringList{"consultas_paciente"};
+        QTest::newRow("exams of a consultation")
+            << "Select nome, cod, cod_pront, cod_paciente from Exames where cod_pront = 5 and "
+               "cod_paciente = 7"
+            << QStringList{"exames_consulta", "exames_paciente"};
+        QTest::newRow("exams of a patient") << "select count(*) from Exames where cod_paciente = 7"
+                                            << QStringList{"exames_paciente"};
+    }
+
+    /// How the database reads a statement's rows: the indexes its plan looks values up in, in
+    /// small letters, and "full scan" for a table or an index read whole. A server's planner is
+    /// told to avoid reading a table whole where it can, as it would on a register of many rows.
+    static QStringList lookupPlan(TestDataFolder &folder, const QString &statement)
+    {
+        QSqlQuery plan(folder.database());
+        static const QRegularExpression sqliteStep(
+            QStringLiteral("^(?:SCAN|SEARCH) \\w+(?: USING (?:COVERING )?INDEX (\\w+) \\()?"));
+        static const QRegularExpression serverStep(
+            QStringLiteral("(Seq Scan on|Index (?:Only )?Scan (?:using|on)) (\\w+)"));
+        const bool server = folder.onServer();
+        // SQLite plans on the schema it last read, and planning alone reads none: a read does.
+        if (!plan.exec(server ? "SET enable_seqscan = off" : "SELECT count(*) FROM sqlite_master"))
+            return {plan.lastError().text()};
+        if (!plan.exec((server ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + statement))
+            return {plan.lastError().text()};
+        QStringList used;
+        // On a server, an index step looks values up when a condition on the index follows it;
+        // without one it reads the index whole.
+        QString lastIndex;
+        while (plan.next()) {
+            const QString step = plan.value(server ? 0 : 3).toString();
+            if (server && step.contains("Index Cond:") && !lastIndex.isEmpty())
+                used.last() = lastIndex;
+            const QRegularExpressionMatch match = (server ? serverStep : sqliteStep).match(step);
+            if (!match.hasMatch())
+                continue;
+            lastIndex = server && !match.captured(1).startsWith("Seq") ? match.captured(2).toLower()
+                                                                       : QString();
+            const QString lookedUp = server ? QString() : match.captured(1).toLower();
+            used << (lookedUp.isEmpty() ? QStringLiteral("full scan") : lookedUp);
+        }
+        return used;
+    }
+
+    static void checkLookupPlan(TestDataFolder &folder, const QString &statement,
+                                const QStringList &indexes)
+    {
+        const QStringList used = lookupPlan(folder, statement);
+        QVERIFY2(!used.isEmpty() &&
+                     std::all_of(used.cbegin(), used.cend(),
+                                 [&](const QString &index) { return indexes.contains(index); }),
+                 qPrintable(used.join(", ")));
     }
 
     static QStringList openQueries(const TDm2 &dm)
@@ -175,6 +240,43 @@ private slots:
         TDm2 dm;
         QCOMPARE(patientListPlan(dm),
                  QStringList{"SCAN Pacientes USING COVERING INDEX Pacientes_lista"});
+    }
+
+    void lookupsByPatientOrConsultationReadAnIndex_data() { addLookups(); }
+    void lookupsByPatientOrConsultationReadAnIndex()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QStringList, indexes);
+        TestDataFolder folder;
+        checkLookupPlan(folder, statement, indexes);
+    }
+
+    void olderDatabaseGetsTheLookupIndexesWhenOpened_data() { addLookups(); }
+    void olderDatabaseGetsTheLookupIndexesWhenOpened()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QStringList, indexes);
+        TestDataFolder folder;
+        // A database as an earlier version wrote it, on either engine.
+        for (const char *index : {"Consultas_paciente", "Exames_consulta", "Exames_paciente"})
+            folder.exec(QString("DROP INDEX %1").arg(index));
+        QVERIFY(lookupPlan(folder, statement).contains("full scan"));
+        ScriptedDialogs dialogs;
+        {
+            TDm2 dm;
+            QCOMPARE(dialogs.shown().size(), 0);
+            QCOMPARE(openQueries(dm).size(), 18);
+        }
+        checkLookupPlan(folder, statement, indexes);
+        // Opened again, the database is left as it is.
+        const QString indexList = folder.onServer()
+                                      ? "SELECT string_agg(indexdef, ';' ORDER BY indexname) FROM "
+                                        "pg_indexes WHERE schemaname = current_schema()"
+                                      : "SELECT group_concat(sql, ';') FROM (SELECT sql FROM "
+                                        "sqlite_master WHERE type = 'index' ORDER BY name)";
+        const QString before = folder.scalar(indexList);
+        TDm2 again;
+        QCOMPARE(folder.scalar(indexList), before);
     }
 
     void olderDatabaseIsUpgradedToNameOrderWhenOpened()

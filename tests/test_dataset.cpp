@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "errors.h"
+#include "rows_read.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
 
@@ -673,6 +674,82 @@ private slots:
         editor->post();
         QCOMPARE(editor->recordCount(), 4);
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes"), QString("4"));
+    }
+
+    void aRecordIsInsertedAndEditedWithoutReadingTheOthers()
+    {
+        auto editor = patientsEditable({"select * from Pacientes"});
+        editor->openLazily();
+        RowsRead read(m_connection->database(), "Pacientes");
+        editor->insert();
+        editor->fieldByName("nome").setAsString("Bia");
+        editor->post();
+        editor->edit();
+        editor->fieldByName("tel").setAsString("9999");
+        editor->post();
+        // Each save reads back the record it wrote, and nothing else.
+        QCOMPARE(read.count(), 2);
+        QCOMPARE(m_folder->scalar("SELECT tel FROM Pacientes WHERE nome = 'Bia'"), QString("9999"));
+        // The others come when asked for, the new record first and still current.
+        QCOMPARE(editor->recordCount(), 4);
+        QCOMPARE(editor->fieldByName("nome").asString(), QString("Bia"));
+        editor->last();
+        QVERIFY(editor->fieldByName("nome").asString() != "Bia");
+
+        // Released, the rows are read again as they are then; a pending change is saved first.
+        editor->first();
+        editor->edit();
+        editor->fieldByName("tel").setAsString("8888");
+        m_folder->exec("DELETE FROM Pacientes WHERE nome = 'ana'");
+        editor->releaseRows();
+        QCOMPARE(editor->state(), DatasetState::Browse);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Pacientes WHERE tel = '8888'"),
+                 QString("1"));
+        QCOMPARE(editor->recordCount(), 3);
+        QVERIFY(editor->active());
+    }
+
+    void takesTheRowsAnotherReadForTheSameRowsWhileNothingWasWritten_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("writtenBetween");
+        QTest::addColumn<bool>("taken");
+        const QString rows = "select inscricao, nome from Pacientes";
+        QTest::newRow("the same text") << rows << rows << false << true;
+        QTest::newRow("in the order of a code")
+            << rows + " order by nome" << rows + "\n order by inscricao;" << false << true;
+        QTest::newRow("written between") << rows << rows << true << false;
+        QTest::newRow("in the order of a text")
+            << rows + " order by inscricao" << rows + " order by nome" << false << false;
+        QTest::newRow("other rows") << rows << rows + " where inscricao > 1" << false << false;
+    }
+    void takesTheRowsAnotherReadForTheSameRowsWhileNothingWasWritten()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, writtenBetween);
+        QFETCH(bool, taken);
+        auto reader = patientsEditable({first});
+        reader->setSharesRows(true);
+        reader->open();
+        if (writtenBetween)
+            m_folder->exec("INSERT INTO Pacientes (nome) VALUES ('Bia')");
+        RowsRead read(m_connection->database(), "Pacientes");
+        auto taker = patientsEditable({second});
+        taker->setSharesRows(true);
+        taker->open();
+        // A server's snapshot also moves with the other databases of the test cluster.
+        if (!m_folder->onServer() || !taken)
+            QCOMPARE(read.count() == 0, taken);
+        QStringList shown, expected;
+        for (taker->first(); !taker->eof(); taker->next())
+            shown << taker->field(0).asString() + ' ' + taker->field(1).asString();
+        QSqlQuery direct(m_connection->database());
+        QVERIFY(direct.exec(second));
+        while (direct.next())
+            expected << direct.value(0).toString() + ' ' + direct.value(1).toString();
+        QCOMPARE(shown, expected);
     }
 
     void signalsTellControlsWhatChanged()

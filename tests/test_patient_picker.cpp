@@ -1,3 +1,4 @@
+#include "connection.h"
 #include "consultation_window.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -5,7 +6,9 @@
 #include "db_edit.h"
 #include "db_grid.h"
 #include "patient_editor.h"
+#include "patient_list_window.h"
 #include "patient_picker.h"
+#include "rows_read.h"
 #include "session.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
@@ -141,6 +144,41 @@ private slots:
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error), QStringList{});
     }
 
+    void takesTheRowsThatThePatientListReadWhileNothingChanged()
+    {
+        TForm8 list;
+        list.show();
+        QCOMPARE(list.ADODataSet1->recordCount(), 4);
+        RowsRead read(Dm2->ADOConnection1->database(), "Pacientes");
+        showSingleWindow(SingleWindow::PatientPicker);
+        // A server's snapshot also moves with what other databases of its cluster write, as the
+        // test cluster's do meanwhile: there the rows are read again whenever it moved.
+        if (!m_folder->onServer())
+            QCOMPARE(read.count(), 0);
+        // In its own order, searched as its own.
+        QCOMPARE(column(0), (QStringList{"3", "7", "12", "40"}));
+        QTest::keyClicks(m_picker->Edit1, "jo");
+        QCOMPARE(column(1), (QStringList{"João Silva", "JOSÉ Santos"}));
+        m_picker->Edit1->clear();
+
+        // A change in one list is not seen in the other.
+        Dataset *picked = m_picker->ADODataSet1;
+        picked->first();
+        picked->edit();
+        picked->fieldByName("tel").setAsString("0000-0000");
+        picked->post();
+        QCOMPARE(listPhone(list, "João Silva"), QString("1234-5678"));
+
+        // Written since, the register is read again.
+        addPatient(5, "Bia Reis", "", "");
+        RowsRead again(Dm2->ADOConnection1->database(), "Pacientes");
+        m_picker->BitBtn1->click();
+        QCOMPARE(column(0), (QStringList{"3", "5", "7", "12", "40"}));
+        QCOMPARE(again.count(), 5);
+        QCOMPARE(list.ADODataSet1->recordCount(), 4);
+        list.hide();
+    }
+
     void matchedBeginningsAreDrawnRed()
     {
         showSingleWindow(SingleWindow::PatientPicker);
@@ -220,6 +258,16 @@ private:
                                "(%1, '%2', '%3', '%4')")
                            .arg(code)
                            .arg(name, phone, plan));
+    }
+
+    static QString listPhone(TForm8 &list, const QString &name)
+    {
+        Dataset *rows = list.ADODataSet1;
+        for (rows->first(); !rows->eof(); rows->next()) {
+            if (rows->fieldByName("nome").asString() == name)
+                return rows->fieldByName("tel").asString();
+        }
+        return {};
     }
 
     QStringList column(int index) const

@@ -245,6 +245,10 @@ private slots:
                                         "name LIKE 'Pacientes%' ORDER BY name)"),
                  QString("Pacientes_lista Pacientes_nome_ordem_insert "
                          "Pacientes_nome_ordem_update"));
+        QCOMPARE(sqliteScalar(database, "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
+                                        "sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                                        "'Pacientes%' AND name NOT LIKE 'sqlite%' ORDER BY name)"),
+                 QString("Consultas_paciente Exames_consulta Exames_paciente"));
         QCOMPARE(readZipEntry(archive, "ex/12.pdf"), originalFiles.value("12.pdf"));
 
         // Into another server, replacing what it held.
