@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(sqliteScalar(database, "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
                                         "sqlite_master WHERE type = 'index' AND name NOT LIKE "
                                         "'Pacientes%' AND name NOT LIKE 'sqlite%' ORDER BY name)"),
-                 QString("Consultas_paciente Exames_consulta Exames_paciente"));
+                 QString("Consultas_paciente Exames_consulta Exames_paciente Usuarios_login"));
         QCOMPARE(readZipEntry(archive, "ex/12.pdf"), originalFiles.value("12.pdf"));
 
         // Into another server, replacing what it held.
