@@ -99,6 +99,9 @@ public:
         : m_shown(shown), m_index(index)
     {
     }
+    ~RecordedProgress() override { m_shown[m_index].open = false; }
+    RecordedProgress(const RecordedProgress &) = delete;
+    RecordedProgress &operator=(const RecordedProgress &) = delete;
     void setValue(qint64 done) override { m_shown[m_index].values.append(done); }
 
 private:
@@ -109,7 +112,7 @@ private:
 
 std::unique_ptr<Progress> ScriptedDialogs::progress(const QString &label, qint64 total)
 {
-    m_progress.append({label, total, {}});
+    m_progress.append({label, total, {}, true});
     return std::make_unique<RecordedProgress>(m_progress, m_progress.size() - 1);
 }
 

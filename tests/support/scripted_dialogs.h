@@ -41,6 +41,8 @@ public:
         QString label;
         qint64 total = 0;
         QList<qint64> values;
+        /// Whether the window is still showing.
+        bool open = true;
     };
     /// The progress windows, kept apart from the boxes: they never wait for an answer.
     const QList<ProgressShown> &progressShown() const { return m_progress; }
