@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -491,6 +492,62 @@ private slots:
         form.Button2->click();
         QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
         QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+    }
+
+    // A second restore holds the lock exclusively: it is named, not taken for a running Clinora.
+    void refusedWhileAnotherRestoreRuns()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        QProcess other;
+        other.start(QStringLiteral(BACKUP_TEST_HELPER),
+                    {"restore", folder.path(), backup("outro"), "staged"});
+        QVERIFY(other.waitForReadyRead(20000));
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, backup("backup"));
+        form.Button2->click();
+        const QStringList errors = dialogs.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("Outra restauração") && !errors[0].contains("Clinora está"),
+                 qPrintable(errors[0]));
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("outro"));
+    }
+
+    // An exam file larger than the disk's free room: the error says that the disk is full,
+    // opens once the progress window is gone, and the data folder keeps nothing of the restore.
+    void fullDiskIsToldAndLeavesNothing()
+    {
+        QTemporaryDir disk;
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", disk.path()});
+        if (!mount.waitForFinished() || mount.exitCode() != 0)
+            QSKIP("a small file system needs mount (root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk.path()}); });
+        const QString data = QDir(disk.path()).filePath("dados");
+        createDataFolder(data);
+        mark(QDir(data).filePath("med.mdb"), "atual");
+        QFile lockFile(QDir(data).filePath("clinodesk.lock"));
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        lockFile.close();
+        const QStringList before = entries(data);
+        WatchingDialogs dialogs;
+        {
+            restore::TForm1 form(data);
+            form.show();
+            choose(form, dialogs, backup("grande", {{"ex/1.bin", noisyData(6 << 20, 3)}}));
+            form.Button2->click();
+        }
+        const QStringList errors = dialogs.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("Não há espaço livre") &&
+                     errors[0].contains("Nada foi alterado"),
+                 qPrintable(errors[0]));
+        QCOMPARE(dialogs.progressOpen.last(), false);
+        QCOMPARE(entries(data), before);
+        QCOMPARE(marker(QDir(data).filePath("med.mdb")), QString("atual"));
     }
 
     void damagedEntryChangesNothing_data()
