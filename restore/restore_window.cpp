@@ -6,6 +6,7 @@
 #include "database_location.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "file_permissions.h"
 #include "folders.h"
 #include "guarded.h"
 #include "server_restore.h"
@@ -91,6 +92,7 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     setDataFolder(m_dataFolder.isEmpty() ? defaultDataFolder() : m_dataFolder);
+    useDataFolderPermissions(DataFolder());
     const QString finished = finishInterruptedRestore(DataFolder());
     if (!finished.isEmpty())
         dialogs().information(finished);
