@@ -38,13 +38,35 @@ QByteArray formatForExtension(const QString &lower)
     throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
-/// Why a picture file cannot be read, or "" when it can be opened and holds something.
-QString unreadableReason(QFile &file)
+/// The largest picture files read, before anything is decoded: a photograph or a scan stays
+/// far below; a metafile's drawing time grows with its records, and a logo's are few.
+constexpr qint64 MaxRasterBytes = qint64(64) << 20;
+constexpr qint64 MaxMetafileBytes = qint64(1) << 20;
+
+/// Why a picture's bytes are too many to be shown, or "" when they are not.
+QString tooLargeReason(qint64 size, bool metafile)
 {
+    const qint64 limit = metafile ? MaxMetafileBytes : MaxRasterBytes;
+    if (size <= limit)
+        return {};
+    return QStringLiteral("O arquivo é grande demais para ser mostrado (%1 MB; o limite é %2 MB).")
+        .arg(double(size) / double(1 << 20), 0, 'f', 1)
+        .arg(limit >> 20);
+}
+
+/// Why a picture file cannot be read, or "" when it can be opened and holds something.
+QString unreadableReason(QFile &file, bool metafile)
+{
+    const QFileInfo info(file);
     if (!file.exists())
         return QStringLiteral("O arquivo não existe.");
-    if (QFileInfo(file).isDir())
+    if (info.isDir())
         return QStringLiteral("O nome se refere a uma pasta, e não a um arquivo.");
+    // Opening a pipe would wait for a writer, and a device may never end.
+    if (!info.isFile())
+        return QStringLiteral("O nome não se refere a um arquivo comum.");
+    if (const QString reason = tooLargeReason(info.size(), metafile); !reason.isEmpty())
+        return reason;
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Não é permitido ler o arquivo.");
     if (file.size() == 0)
@@ -82,7 +104,7 @@ QImage decodeRaster(QIODevice *device, const QString &name, const QByteArray &fo
 QImage loadRaster(const QString &path, const QByteArray &format, const QSize &shownSize)
 {
     QFile file(path);
-    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+    if (const QString reason = unreadableReason(file, false); !reason.isEmpty())
         raiseCannotOpen(path, reason);
     return decodeRaster(&file, path, format, shownSize);
 }
@@ -207,7 +229,7 @@ QImage drawMetafile(const QByteArray &contents, const QString &name, SvgReader t
 QImage loadMetafile(const QString &path, SvgReader toSvg, const QSize &shownSize)
 {
     QFile file(path);
-    if (const QString reason = unreadableReason(file); !reason.isEmpty())
+    if (const QString reason = unreadableReason(file, true); !reason.isEmpty())
         raiseCannotOpen(path, reason);
     return drawMetafile(file.readAll(), path, toSvg, shownSize);
 }
@@ -266,6 +288,8 @@ QImage loadPicture(const QByteArray &contents, const QString &name, const QSize 
     const QByteArray format = toSvg ? QByteArray() : rasterFormat(name);
     if (contents.isEmpty())
         raiseCannotOpen(name, QStringLiteral("O arquivo está vazio."));
+    if (const QString reason = tooLargeReason(contents.size(), toSvg != nullptr); !reason.isEmpty())
+        raiseCannotOpen(name, reason);
     if (toSvg)
         return drawMetafile(contents, name, toSvg, shownSize);
     QBuffer buffer;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace clinora;
 
@@ -168,6 +169,14 @@ private slots:
         QTest::newRow("empty wmf") << "a.wmf" << QByteArray("") << "O arquivo está vazio.";
         QTest::newRow("damaged emf")
             << "a.emf" << QByteArray(200, 'x') << "O metarquivo está danificado.";
+        QTest::newRow("a pipe named jpg")
+            << "x.jpg" << QByteArray("fifo") << "O nome não se refere a um arquivo comum.";
+        QTest::newRow("a huge jpg") << "scan.jpg" << QByteArray("sparse 100")
+                                    << "O arquivo é grande demais para ser mostrado (100.0 MB; o "
+                                       "limite é 64 MB).";
+        QTest::newRow("a metafile of many records")
+            << "logo.wmf" << QByteArray("sparse 4")
+            << "O arquivo é grande demais para ser mostrado (4.0 MB; o limite é 1 MB).";
     }
     void aFileThatCannotBeOpenedSaysWhy()
     {
@@ -178,6 +187,12 @@ private slots:
         const QString path = dir.filePath(name);
         if (bytes == "folder") {
             QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (bytes == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (bytes.startsWith("sparse ")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(bytes.mid(7).toLongLong() << 20));
         } else if (!bytes.isNull()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
