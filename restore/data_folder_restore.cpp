@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace clinora::restore {
 
@@ -330,7 +331,7 @@ DataFolderRestore::DataFolderRestore(const QString &dataFolder) : m_folder(dataF
 
 DataFolderRestore::~DataFolderRestore()
 {
-    if (!QFile::exists(joinPath(m_staging, PlanName)))
+    if (!m_staging.isEmpty() && !QFile::exists(joinPath(m_staging, PlanName)))
         removeStaging(m_staging);
 }
 
@@ -502,7 +503,10 @@ QString DataFolderRestore::commit()
                                    "Clinora ou o Restaura for aberto novamente.")
                         .arg(error.message()));
     }
-    return removeStaging(m_staging) ? QString() : leftStagingText(m_staging);
+    if (removeStaging(m_staging))
+        return {};
+    // Left for the next start, as the user is told.
+    return leftStagingText(std::exchange(m_staging, QString()));
 }
 
 QString finishInterruptedRestore(const QString &dataFolder)

@@ -232,10 +232,12 @@ private slots:
             QVERIFY(calls > 0);
     }
 
-    // A failing disk at each sync: the restore fails and nothing changed, or it has passed its
-    // commit point and says that it will be finished; success is never reported over a failed
-    // sync of the program's own, but for the last one, of a staging folder about to be removed.
-    void syncFailingAtEachCall_data()
+    // A failing disk at each call in turn: a restore that fails before its commit point changes
+    // nothing (or is undone at the next start), one that fails after it is finished at the next
+    // start, and one that succeeds tells what it could not clean up. Success is never reported
+    // over a failed sync of the program's own, but for the last one, of a staging folder about
+    // to be removed.
+    void callFailingAtEachCall_data()
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("error");
@@ -243,8 +245,10 @@ private slots:
             for (const char *error : {"EIO", "ENOSPC"})
                 QTest::addRow("%s %s", call, error) << QString(call) << QString(error);
         }
+        for (const char *call : {"rename", "renameat2", "linkat", "unlink", "rmdir"})
+            QTest::addRow("%s EIO", call) << QString(call) << QString("EIO");
     }
-    void syncFailingAtEachCall()
+    void callFailingAtEachCall()
     {
         QFETCH(QString, call);
         QFETCH(QString, error);
@@ -260,23 +264,34 @@ private slots:
             const Run next = recover();
             QVERIFY2(next.exitCode == 0, qPrintable(next.err));
             const FolderState state = folderState(m_folder);
+            const QString told = failed.exitCode == 0 ? failed.out : failed.err;
+            bool restored = true;
             if (failed.exitCode == 0) {
                 ++successes;
-                QVERIFY2(state == m_new, qPrintable(differences(state, m_new).join(", ")));
-            } else if (failed.err.contains("Nada foi alterado")) {
+                // A clean-up cut short is told, and finished at the next start.
+                if (failed.out != "done")
+                    QVERIFY2(told.contains("não puderam ser removidos") &&
+                                 next.out.contains("removidos"),
+                             qPrintable(told + " / " + next.out));
+            } else if (told.contains("Nada foi alterado")) {
                 QVERIFY2(next.out.isEmpty(), qPrintable(next.out));
-                QVERIFY2(state == m_old, qPrintable(differences(state, m_old).join(", ")));
+                restored = false;
+            } else if (told.contains("tentado de novo")) {
+                restored = false;
             } else {
-                QVERIFY2(failed.err.contains("será concluída"), qPrintable(failed.err));
-                QVERIFY2(state == m_new, qPrintable(differences(state, m_new).join(", ")));
+                QVERIFY2(told.contains("será concluída"), qPrintable(told));
             }
+            QVERIFY2(state == (restored ? m_new : m_old),
+                     qPrintable(
+                         QString("%1 falhando na chamada %2 (%3): difere em %4")
+                             .arg(call)
+                             .arg(n)
+                             .arg(told, differences(state, restored ? m_new : m_old).join(", "))));
+            QVERIFY(recover().out.isEmpty());
         }
         // Qt's own sync of a file it saved comes after the program's, through the same handle.
-        if (call == u"fdatasync")
-            return;
-        QVERIFY2(
-            successes <= 1,
-            qPrintable(QString("%1 sucessos com a chamada %2 falhando").arg(successes).arg(call)));
+        if (call == u"fsync")
+            QVERIFY2(successes <= 1, qPrintable(QString("%1 sucessos").arg(successes)));
     }
 };
 
