@@ -65,7 +65,7 @@ QString unreadableReason(QFile &file, bool metafile)
     // Opening a pipe would wait for a writer, and a device may never end.
     if (!info.isFile())
         return QStringLiteral("O nome não se refere a um arquivo comum.");
-    if (const QString reason = tooLargeReason(info.size(), metafile); !reason.isEmpty())
+    if (QString reason = tooLargeReason(info.size(), metafile); !reason.isEmpty())
         return reason;
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Não é permitido ler o arquivo.");

@@ -395,7 +395,7 @@ QString bareFileName(const QString &path)
 
 QString examFileName(const QString &stored)
 {
-    const QString name = bareFileName(stored.trimmed());
+    QString name = bareFileName(stored.trimmed());
     // A colon names a drive or a stream on Windows: the file would lie elsewhere.
     if (name == u"." || name == u".." || name.contains(u':'))
         return {};
