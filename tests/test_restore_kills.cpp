@@ -210,7 +210,8 @@ private slots:
             const Run killed =
                 restoreUnder({"-e", "trace=" + call, "-e",
                               QString("inject=%1:signal=KILL:when=%2").arg(call).arg(n)});
-            QVERIFY2(!killed.out.startsWith("done"), qPrintable(killed.out));
+            // Killed, perhaps after it said it was done (in its clean-up).
+            QVERIFY2(killed.crashed || killed.exitCode != 0, qPrintable(killed.out));
             const Run next = recover();
             QVERIFY2(next.exitCode == 0, qPrintable(next.err));
             const FolderState state = folderState(m_folder);
