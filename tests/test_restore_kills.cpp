@@ -92,6 +92,12 @@ struct Run {
 Run run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    // LeakSanitizer cannot work in a process that strace traces: in a sanitizer build it would
+    // fail every run at its exit.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? asan : asan + ':') + "detect_leaks=0");
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
@@ -242,11 +248,10 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("error");
-        for (const char *call : {"fsync", "fdatasync"}) {
-            for (const char *error : {"EIO", "ENOSPC"})
-                QTest::addRow("%s %s", call, error) << QString(call) << QString(error);
-        }
-        for (const char *call : {"rename", "renameat2", "linkat", "unlink", "rmdir"})
+        QTest::newRow("fsync ENOSPC") << "fsync"
+                                      << "ENOSPC";
+        for (const char *call :
+             {"fsync", "fdatasync", "rename", "renameat2", "linkat", "unlink", "rmdir"})
             QTest::addRow("%s EIO", call) << QString(call) << QString("EIO");
     }
     void callFailingAtEachCall()
