@@ -43,7 +43,7 @@ bool dataFolderIsShared(const QString &dataFolder)
 {
     struct stat info = {};
     return ::stat(QFile::encodeName(dataFolder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           (info.st_mode & S_ISGID) != 0;
+           (info.st_mode & (S_ISGID | S_IWGRP)) != 0;
 }
 
 void useDataFolderPermissions(const QString &dataFolder)

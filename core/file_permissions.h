@@ -4,8 +4,9 @@
 
 namespace clinora {
 
-/// Whether a data folder is shared by the members of its group, as the package makes it (the
-/// set-group-id bit: what is created in it belongs to its group). Always false on Windows.
+/// Whether a data folder is shared by the members of its group: as the package makes it (the
+/// set-group-id bit: what is created in it belongs to its group), or made writable by its group
+/// by hand. Always false on Windows.
 bool dataFolderIsShared(const QString &dataFolder);
 
 /// Decides who may use the files and folders that this process creates from now on, whatever

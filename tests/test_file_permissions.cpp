@@ -37,23 +37,26 @@ private slots:
     void newFilesAreForTheDataFoldersUsersOnly_data()
     {
         QTest::addColumn<int>("mask");
-        QTest::addColumn<bool>("shared");
+        QTest::addColumn<int>("dataMode");
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<int>("folderMode");
         for (const int mask : {022, 077, 027, 002, 0}) {
-            QTest::addRow("mask %03o, one user", mask) << mask << false << 0600 << 0700;
-            QTest::addRow("mask %03o, a group", mask) << mask << true << 0660 << 02770;
+            QTest::addRow("mask %03o, one user", mask) << mask << 0700 << 0600 << 0700;
+            QTest::addRow("mask %03o, readable by all", mask) << mask << 0755 << 0600 << 0700;
+            QTest::addRow("mask %03o, the package's group", mask) << mask << 02770 << 0660 << 02770;
+            QTest::addRow("mask %03o, a group by hand", mask) << mask << 0770 << 0660 << 0770;
         }
     }
     void newFilesAreForTheDataFoldersUsersOnly()
     {
         QFETCH(int, mask);
-        QFETCH(bool, shared);
+        QFETCH(int, dataMode);
         QFETCH(int, fileMode);
         QFETCH(int, folderMode);
-        const QString data = path(QString("dados-%1-%2").arg(mask).arg(shared));
+        const bool shared = (fileMode & 0060) != 0;
+        const QString data = path(QString("dados-%1-%2").arg(mask).arg(dataMode));
         QVERIFY(QDir().mkdir(data));
-        QCOMPARE(::chmod(QFile::encodeName(data).constData(), shared ? 02770 : 0700), 0);
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), mode_t(dataMode)), 0);
         QCOMPARE(dataFolderIsShared(data), shared);
         ::umask(static_cast<mode_t>(mask));
         useDataFolderPermissions(data);
@@ -65,7 +68,7 @@ private slots:
         QVERIFY(QDir().mkdir(folder));
         QCOMPARE(modeOf(folder), folderMode);
         // An archive, wherever it is written: nobody but the owner (and the group) reads it.
-        const QString archive = path(QString("medbackup-%1-%2.zip").arg(mask).arg(shared));
+        const QString archive = path(QString("medbackup-%1-%2.zip").arg(mask).arg(dataMode));
         QVERIFY(QFile(archive).open(QIODevice::WriteOnly));
         QVERIFY(QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ReadGroup | QFile::WriteGroup |
