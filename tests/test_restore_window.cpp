@@ -624,6 +624,33 @@ private slots:
                                                       "med.mdb", "med.old", "setup.cfg"}));
     }
 
+    // The way back, as the manual gives it: med.old and ex.old renamed to med.mdb and ex give
+    // the register from before the restore, each exam row with its own file.
+    void goingBackGivesTheOldRegisterWithItsExamFiles()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        const QString exams = QDir(folder.path()).filePath("ex");
+        sqliteExec(folder.file("med.mdb"),
+                   QString("INSERT INTO Exames (cod, nome, arquivo) VALUES (1, 'Antigo', '%1')")
+                       .arg(QDir::toNativeSeparators(exams + "/1.jpg")));
+        folder.writeFile("ex/1.jpg", "exame do paciente antigo");
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, backup("backup", {{"ex/1.jpg", "exame do paciente novo"}}));
+        form.Button2Click();
+        QCOMPARE(folder.readFile("ex/1.jpg"), QByteArray("exame do paciente novo"));
+
+        QDir data(folder.path());
+        QVERIFY(data.rename("med.mdb", "med.restaurado") && data.rename("ex", "ex.restaurado"));
+        QVERIFY(data.rename("med.old", "med.mdb") && data.rename("ex.old", "ex"));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("atual"));
+        const QString stored =
+            sqliteScalar(folder.file("med.mdb"), "SELECT arquivo FROM Exames WHERE cod = 1");
+        QCOMPARE(fileContent(locatedExamFile(stored, folder.path())),
+                 QByteArray("exame do paciente antigo"));
+    }
+
     // An archive of the older form holds the database alone: its exam rows open no file of the
     // register it replaced, and the message counts them.
     void archiveWithoutExamFilesBindsNoRowToTheOldFiles()
