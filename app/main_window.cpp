@@ -1,8 +1,11 @@
 #include "main_window.h"
 
+#include "file_permissions.h"
+
 #include "config_file.h"
 #include "data_module_reports.h"
 #include "dialogs.h"
+#include "file_permissions.h"
 #include "folders.h"
 #include "guarded.h"
 #include "heap_tuning.h"
@@ -61,6 +64,7 @@ void TForm1::FormCreate(const QString &programFolder, const QString &dataFolder)
 {
     setProgramFolder(programFolder);
     setDataFolder(dataFolder);
+    useDataFolderPermissions(dataFolder);
     // A missing or bad setup.cfg is reported and start-up goes on as after a finished setup.
     runGuarded([this] {
         SetupFlag = readConfigInteger(joinPath(DataFolder(), QStringLiteral("setup.cfg")));

@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "database_location.h"
 #include "errors.h"
+#include "file_permissions.h"
 #include "folders.h"
 #include "snapshot.h"
 
@@ -107,6 +108,7 @@ bool BackupJob::writeArchive(const QString &database, const QStringList &examFil
         m_error = m_cancelled ? QString() : zip.lastError();
         return false;
     }
+    giveArchivePermissions(m_archivePath, m_dataFolder);
     m_size = QFileInfo(m_archivePath).size();
     return true;
 }

@@ -1,6 +1,8 @@
 #include "archive.h"
 
 #include "dialogs.h"
+#include "durable_files.h"
+#include "file_problem.h"
 #include "folders.h"
 
 #include <QDir>
@@ -163,12 +165,17 @@ EntryFailure writeEntry(zip_t *archive, zip_uint64_t index, const QString &targe
             zip_fclose(entry);
     });
     QSaveFile out(target);
+    // Told while the partial file is still there: a disk that filled up is seen as full.
+    const auto cannotWrite = [&] {
+        return writeFailure(
+            cannotWriteText(target, QStringLiteral("o arquivo"), out.errorString()));
+    };
     if (!out.open(QIODevice::WriteOnly))
-        return writeFailure(out.errorString());
+        return cannotWrite();
     zip_int64_t read = 0;
     while ((read = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(buffer.size()))) > 0) {
         if (out.write(buffer.constData(), read) != read)
-            return writeFailure(out.errorString());
+            return cannotWrite();
         written(read);
     }
     if (read < 0)
@@ -177,8 +184,9 @@ EntryFailure writeEntry(zip_t *archive, zip_uint64_t index, const QString &targe
     entry = nullptr;
     if (closed != 0)
         return readFailure(zipErrorText(closed));
-    if (!out.commit())
-        return writeFailure(out.errorString());
+    // A sync that failed is a file that may not be on the disk: the entry fails.
+    if (!syncToDisk(out) || !out.commit())
+        return cannotWrite();
     return {};
 }
 } // namespace
@@ -341,36 +349,46 @@ int ZipArchive::Extract()
     qint64 total = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i)
         total += entrySize(archive, i);
-    const auto progress =
+    auto progress =
         dialogs().progress(QStringLiteral("Descompactando o arquivo de backup..."), total);
     qint64 unpacked = 0;
     const auto written = [&](qint64 bytes) { progress->setValue(unpacked += bytes); };
+    // The progress window goes before the error box opens, never to stay behind it.
+    const auto failAfterProgress = [&](int result, const QString &text) {
+        progress.reset();
+        return fail(result, text);
+    };
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         const char *rawName = zip_get_name(archive, i, ZIP_FL_ENC_GUESS);
         const QString entryName = rawName ? QString::fromUtf8(rawName) : QString();
         const QString name = bareEntryName(entryName);
-        if (name.isEmpty() || isFolderOrLink(archive, i) || !matchesFilePatterns(name))
+        if (name.isEmpty() || isFolderOrLink(archive, i))
             continue;
         QString folder = m_extrBaseDir;
+        QString matched = name;
         if (!m_extrSubfolder.isEmpty() &&
             entryName.compare(m_extrSubfolder + u'/' + name, Qt::CaseInsensitive) == 0) {
             folder = joinPath(m_extrBaseDir, m_extrSubfolder);
-            if (!QDir().mkpath(folder))
-                return fail(ZipCannotWrite,
-                            QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder));
+            matched = m_extrSubfolder + u'/' + name;
         }
+        if (!matchesFilePatterns(matched))
+            continue;
+        if (!QDir().mkpath(folder))
+            return failAfterProgress(
+                ZipCannotWrite,
+                QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder));
         const QString target = joinPath(folder, name);
         if (!m_extrOverWrite && QFileInfo::exists(target))
             continue;
 
         const EntryFailure failure = writeEntry(archive, i, target, buffer, written);
         if (failure.result != ZipOk)
-            return fail(failure.result, failure.readError
-                                            ? QStringLiteral("Não foi possível ler \"%1\" do "
-                                                             "arquivo ZIP \"%2\": %3.")
-                                                  .arg(entryName, m_zipFileName, failure.reason)
-                                            : QStringLiteral("Não foi possível gravar \"%1\": %2.")
-                                                  .arg(target, failure.reason));
+            return failAfterProgress(
+                failure.result, failure.readError
+                                    ? QStringLiteral("Não foi possível ler \"%1\" do arquivo ZIP "
+                                                     "\"%2\": %3.")
+                                          .arg(entryName, m_zipFileName, failure.reason)
+                                    : failure.reason);
     }
     return ZipOk;
 }

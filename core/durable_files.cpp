@@ -27,6 +27,12 @@ bool syncToDisk(const QString &path)
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))) != 0;
 }
 
+bool syncToDisk(QFileDevice &file)
+{
+    return file.flush() &&
+           FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))) != 0;
+}
+
 bool addHardLink(const QString &file, const QString &link)
 {
     return CreateHardLinkW(reinterpret_cast<const wchar_t *>(link.utf16()),
@@ -50,6 +56,11 @@ bool syncToDisk(const QString &path)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+bool syncToDisk(QFileDevice &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 bool addHardLink(const QString &file, const QString &link)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 namespace clinora {
@@ -7,6 +8,11 @@ namespace clinora {
 /// Writes what the system still holds of a file, or of a folder's list of names, to the disk.
 /// False when it cannot be opened or flushed.
 bool syncToDisk(const QString &path);
+
+/// Writes what an open file holds to the disk through its own handle, which is the one that
+/// hears of a write the disk failed (a sync through another handle may not). For a QSaveFile,
+/// call it before commit, which does not report a failed sync. False on failure.
+bool syncToDisk(QFileDevice &file);
 
 /// Gives an existing file a second name in the same file system (a hard link). False when the
 /// name exists or the file system has no such links.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <cerrno>
 
 namespace clinora {
 
@@ -58,7 +59,7 @@ bool diskIsFull(const QString &path)
 QString cannotWriteText(const QString &path, const QString &what, const QString &systemReason)
 {
     QString problem = writeProblemText(path, QStringLiteral("O arquivo"));
-    if (problem.isEmpty() && diskIsFull(path))
+    if (problem.isEmpty() && (systemReason == qt_error_string(ENOSPC) || diskIsFull(path)))
         problem = QStringLiteral("Não há espaço livre no disco. Libere espaço e tente novamente.");
     if (problem.isEmpty())
         problem = systemReason + u'.';

@@ -32,13 +32,35 @@ constexpr int MostPages = 100;
         QStringLiteral("Não foi possível abrir a imagem \"%1\": %2").arg(path, reason));
 }
 
+/// The largest picture files read, before anything is decoded: a photograph or a scan stays
+/// far below; a metafile's drawing time grows with its records, and a logo's are few.
+constexpr qint64 MaxRasterBytes = qint64(64) << 20;
+constexpr qint64 MaxMetafileBytes = qint64(1) << 20;
+
+/// Why a picture's bytes are too many to be shown, or "" when they are not.
+QString tooLargeReason(qint64 size, bool metafile)
+{
+    const qint64 limit = metafile ? MaxMetafileBytes : MaxRasterBytes;
+    if (size <= limit)
+        return {};
+    return QStringLiteral("o arquivo é grande demais para ser mostrado (%1 MB; o limite é %2 MB).")
+        .arg(double(size) / double(1 << 20), 0, 'f', 1)
+        .arg(limit >> 20);
+}
+
 /// Why a picture file cannot be read, or "" when it can be opened and holds something.
 QString unreadableReason(QFile &file)
 {
+    const QFileInfo info(file);
     if (!file.exists())
         return QStringLiteral("o arquivo não existe.");
-    if (QFileInfo(file).isDir())
+    if (info.isDir())
         return QStringLiteral("o nome se refere a uma pasta, e não a um arquivo.");
+    // Opening a pipe would wait for a writer, and a device may never end.
+    if (!info.isFile())
+        return QStringLiteral("o nome não se refere a um arquivo comum.");
+    if (QString reason = tooLargeReason(info.size(), false); !reason.isEmpty())
+        return reason;
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("não é permitido ler o arquivo.");
     if (file.size() == 0)
@@ -352,7 +374,10 @@ Picture readPicture(const QByteArray &contents, const QString &name, const QSize
     const FileKind kind = fileKindOf(contents.left(4096));
     if (!isPictureKind(kind))
         throw PictureError(notAPictureText(name));
-    if (kind == FileKind::Emf || kind == FileKind::Wmf)
+    const bool metafile = kind == FileKind::Emf || kind == FileKind::Wmf;
+    if (const QString reason = tooLargeReason(contents.size(), metafile); !reason.isEmpty())
+        raiseCannotOpen(name, reason);
+    if (metafile)
         return drawMetafile(contents, name, kind, box);
     if (isTwelveBitJpeg(contents, kind)) {
         Picture picture;

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace clinora {
@@ -125,6 +127,76 @@ void checkSchema(const Connection &db, const QString &path)
                         .arg(path, column, tables[i]));
         }
     }
+}
+
+/// The code and stored file of every exam row; raises DatabaseError when they cannot be read.
+QList<std::pair<qint64, QString>> examRows(const Connection &db, const QString &path)
+{
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2")
+                                .arg(path, db.errorText()));
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(db.handle(),
+                                    "SELECT cod, ifnull(arquivo, '') FROM Exames "
+                                    "ORDER BY cod",
+                                    -1, &statement, nullptr);
+    QList<std::pair<qint64, QString>> rows;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            rows.append({sqlite3_column_int64(statement, 0),
+                         QString::fromUtf8(
+                             reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("Não foi possível ler os exames de \"%1\": %2")
+                                .arg(path, db.errorText()));
+    return rows;
+}
+
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString originalName;
+    QString sql;
+};
+
+/// The tables, indexes, triggers and views of a database, SQLite's own left out; names in lower
+/// case, the text of each as stored with its spacing evened out.
+QList<SchemaObject> schemaObjects(const Connection &db, const QString &path)
+{
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(db.handle(),
+                                    "SELECT type, name, ifnull(sql, '') FROM sqlite_master "
+                                    "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                    -1, &statement, nullptr);
+    QList<SchemaObject> objects;
+    const auto text = [&](int column) {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    };
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            objects.append({text(0).toLower(), text(1).toLower(), text(1), text(2).simplified()});
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("O arquivo \"%1\" não é um banco de dados válido: %2")
+                                .arg(path, db.errorText()));
+    return objects;
+}
+
+QString schemaTypeName(const QString &type)
+{
+    if (type == u"trigger")
+        return QStringLiteral("o gatilho");
+    if (type == u"view")
+        return QStringLiteral("a visão");
+    if (type == u"index")
+        return QStringLiteral("o índice");
+    return QStringLiteral("a tabela");
 }
 } // namespace
 
@@ -321,16 +393,85 @@ QString bareFileName(const QString &path)
     return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
+QString examFileName(const QString &stored)
+{
+    QString name = bareFileName(stored.trimmed());
+    // A colon names a drive or a stream on Windows: the file would lie elsewhere.
+    if (name == u"." || name == u".." || name.contains(u':'))
+        return {};
+    return name;
+}
+
 QString locatedExamFile(const QString &stored, const QString &dataFolder)
 {
-    // A bare or relative name would otherwise be looked for in whatever folder the program
-    // runs in.
-    const QFileInfo storedFile(stored);
-    if (storedFile.isAbsolute() && storedFile.isFile())
-        return stored;
-    const QString inExamFolder =
-        joinPath(joinPath(dataFolder, QStringLiteral("ex")), bareFileName(stored));
-    return QFileInfo(inExamFolder).isFile() || !storedFile.isAbsolute() ? inExamFolder : stored;
+    // Only ever inside "ex": whatever folder a row names (another computer's, or one planted in
+    // a restored database), its file is looked for by its bare name.
+    const QString name = examFileName(stored);
+    return name.isEmpty() ? QString() : joinPath(joinPath(dataFolder, QStringLiteral("ex")), name);
+}
+
+bool isExamFolderPath(const QString &stored)
+{
+    const QString text = stored.trimmed();
+    if (text.isEmpty())
+        return true;
+    const qsizetype separator = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
+    if (separator >= 0) {
+        static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+        const QStringList folders = text.left(separator).split(separators);
+        if (folders.last().compare(u"ex", Qt::CaseInsensitive) != 0 || folders.contains(u".."))
+            return false;
+    }
+    return !examFileName(text).isEmpty();
+}
+
+QStringList examRowsOutsideExamFolder(const QString &databasePath)
+{
+    QStringList rows;
+    const Connection db(databasePath, SQLITE_OPEN_READONLY);
+    for (const auto &[code, stored] : examRows(db, databasePath)) {
+        if (!isExamFolderPath(stored))
+            rows.append(QStringLiteral("a linha de cod %1 da tabela Exames nomeia o arquivo "
+                                       "\"%2\"")
+                            .arg(code)
+                            .arg(stored));
+    }
+    return rows;
+}
+
+int examRowsWithoutFile(const QString &databasePath, const QStringList &names)
+{
+    const Connection db(databasePath, SQLITE_OPEN_READONLY);
+    int count = 0;
+    for (const auto &row : examRows(db, databasePath)) {
+        const QString name = examFileName(row.second);
+        if (!row.second.trimmed().isEmpty() && !names.contains(name))
+            ++count;
+    }
+    return count;
+}
+
+QStringList foreignSchemaObjects(const QString &databasePath)
+{
+    Connection own(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    for (const QString &statement : schemaStatements() + nameOrderStatements())
+        sqlite3_exec(own.handle(), statement.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const Connection db(databasePath, SQLITE_OPEN_READONLY);
+    const QList<SchemaObject> ours = schemaObjects(own, QString());
+    QStringList foreign;
+    for (const SchemaObject &object : schemaObjects(db, databasePath)) {
+        // Tables and indexes are known by name (an older version's table lacks a column the
+        // upgrade adds); what runs by itself, a trigger or a view, must be the program's own.
+        const bool runs = object.type == u"trigger" || object.type == u"view";
+        const bool known = std::any_of(ours.cbegin(), ours.cend(), [&](const SchemaObject &own) {
+            return own.type == object.type && own.name == object.name &&
+                   (!runs || own.sql == object.sql);
+        });
+        if (!known)
+            foreign.append(
+                QStringLiteral("%1 \"%2\"").arg(schemaTypeName(object.type), object.originalName));
+    }
+    return foreign;
 }
 
 void pointExamsAt(const QString &databasePath, const QString &folder, const QStringList &names)

@@ -69,12 +69,31 @@ QStringList examFilesToBackUp(const QString &database, const QString &dataFolder
 /// The name of a file without its folder, whichever separator the path was written with.
 QString bareFileName(const QString &path);
 
-/// Where the file an exam row names (Exames.arquivo) lies on this computer: the path stored,
-/// when it is a file there; otherwise the file of its bare name in the data folder's "ex", when
-/// that one is there (a register brought from another computer, or from a server, whose rows
-/// name a folder that is not here, or the bare name alone). When neither is, the path stored, or
-/// the one in "ex" for a name stored without its folder.
+/// The bare name under which the file an exam row names (Exames.arquivo) lies in the data
+/// folder's "ex", whatever folder the row was written with; empty when it names none that can
+/// lie there (an empty name, "." or "..", a drive or stream colon).
+QString examFileName(const QString &stored);
+
+/// Where the file an exam row names lies on this computer: its bare name in the data folder's
+/// "ex", and nowhere else; empty when the row names no such file (see examFileName).
 QString locatedExamFile(const QString &stored, const QString &dataFolder);
+
+/// Whether a stored exam file is one this system writes: a bare name, or a name in a folder
+/// called "ex" reached without "..".
+bool isExamFolderPath(const QString &stored);
+
+/// The exam rows of a database whose file is not one of an "ex" folder (isExamFolderPath), each
+/// told with its code and its file. Raises DatabaseError.
+QStringList examRowsOutsideExamFolder(const QString &databasePath);
+
+/// How many exam rows of a database name a file that is not among the given bare names. Raises
+/// DatabaseError.
+int examRowsWithoutFile(const QString &databasePath, const QStringList &names);
+
+/// The tables, indexes, triggers and views of a database that the program does not create, or
+/// (triggers and views) creates otherwise, each told with its kind and name ("o gatilho
+/// \"apaga\""). Raises DatabaseError.
+QStringList foreignSchemaObjects(const QString &databasePath);
 
 /// Points the exam rows of a database at a folder: a row whose file has one of the given bare
 /// names gets that name in the folder. Raises DatabaseError.

@@ -56,6 +56,32 @@ void createDatabase(const QString &path)
     QSqlDatabase::removeDatabase(SetupConnection);
 }
 
+/// The patients' records are the owner's alone until the folder is given to a group
+/// (shareDataFolder): folders rwx------, files rw-------. Nothing on Windows, where the folder
+/// takes the permissions of the application-data folder.
+void keepPrivate(const QString &folder)
+{
+    const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions dir = file | QFile::ExeOwner;
+#ifdef Q_OS_WIN
+    Q_UNUSED(file);
+    Q_UNUSED(dir);
+    Q_UNUSED(folder);
+#else
+    bool kept = QFile::setPermissions(folder, dir);
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (!entries.fileInfo().isSymLink())
+            kept = QFile::setPermissions(path, entries.fileInfo().isDir() ? dir : file) && kept;
+    }
+    if (!kept)
+        throw InOutError(QStringLiteral("Não foi possível tornar a pasta %1 privada.").arg(folder));
+#endif
+}
+
 #ifndef Q_OS_WIN
 void giveToGroup(const QString &path, gid_t group, mode_t mode)
 {
@@ -97,6 +123,7 @@ void createDataFolder(const QString &folder)
         throw InOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
     createDatabase(database);
     writeMissingConfigFiles(folder);
+    keepPrivate(folder);
 }
 
 #ifdef Q_OS_WIN

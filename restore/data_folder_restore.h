@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
 
 namespace clinora {
@@ -12,37 +11,48 @@ class ZipArchive;
 
 namespace restore {
 
-/// Puts the files of a backup archive into a data folder, all or nothing: its entries under their
-/// bare names, and its exam files ("ex/<name>") into the folder "ex", with the restored exam rows
-/// pointing at them. The entries are first
-/// extracted into a staging folder inside the data folder and checked; then a plan of every move
-/// is written to the staging folder, and the moves are made: med.mdb is kept as med.old under a
-/// second name before the new database is renamed over it, so that med.mdb never goes missing.
-/// A failure undoes the moves in reverse order; a restore cut short (the program killed, the
-/// power lost) is finished or undone from its plan by finishInterruptedRestore. The caller holds
-/// the data folder's lock exclusively throughout. For a data folder that works on a server only
-/// the staging and its checks are used: ServerRestore loads the staged files into the server.
+/// Puts the register of a backup archive into a data folder, all or nothing: its med.mdb, and its
+/// exam files ("ex/<name>") as the folder "ex"; nothing else of the archive is taken. The
+/// replaced register is kept beside it: the database as med.old and its exam folder as ex.old
+/// (an older med.old and ex.old are discarded). The entries are first extracted into a staging
+/// folder inside the data folder and checked; then a plan of every move is written to the
+/// staging folder, and the moves are made. The plan has one commit point, as a database
+/// transaction has: before it, a failure or a restore cut short is undone and nothing has
+/// changed; once it is passed (the plan marked confirmed on the disk, before the new database
+/// is renamed over med.mdb), the restore can only be finished, by this object or by
+/// finishInterruptedRestore at the next start. Every step checks what it finds first, so that
+/// running it twice gives what running it once gives; the plan is removed before the staging
+/// folder is cleaned up. The caller holds the data folder's lock exclusively throughout. For a
+/// data folder that works on a server only the staging and its checks are used: ServerRestore
+/// loads the staged files into the server.
 class DataFolderRestore {
 public:
     /// Raises InOutError when no staging folder can be created in the data folder.
     explicit DataFolderRestore(const QString &dataFolder);
+    /// Removes the staging folder unless a plan that is not finished lies in it.
+    ~DataFolderRestore();
+    DataFolderRestore(const DataFolderRestore &) = delete;
+    DataFolderRestore &operator=(const DataFolderRestore &) = delete;
 
-    /// Extracts the entries the archive's file patterns select into the staging folder. False
-    /// when the archive component failed; it has shown why, and the data folder is untouched.
+    /// Extracts the archive's med.mdb and exam files into the staging folder. False when the
+    /// archive component failed (its lastError() tells why); the data folder is untouched.
     bool stage(ZipArchive &archive);
 
-    /// Raises Error unless the staged files hold a med.mdb that is a database of this system and
-    /// none of the names the restore keeps for itself.
+    /// Raises Error unless the staged med.mdb is a database of this system with nothing the
+    /// program does not create (a trigger, a view, a table), and every exam row names a file of
+    /// an "ex" folder.
     void check() const;
 
-    /// Keeps the current database as med.old (an older med.old is discarded) and puts the staged
-    /// files in place, replacing files of the same name. The old database is recovered first, so
-    /// that none of its journals stays beside the new one; journals it still has go with it to
-    /// med.old. Raises Error when that fails, after putting everything back.
-    void commit();
+    /// How many exam rows of the staged database name a file that the archive did not bring.
+    int examRowsWithoutFile() const;
 
-    /// The bare names staged, med.mdb first.
-    QStringList stagedNames() const;
+    /// Keeps the current register as med.old and ex.old and puts the staged one in place. Raises
+    /// Error, with nothing changed, when that fails before the commit point; raises Error telling
+    /// that the restore will be finished at the next start when a step after it fails. Returns
+    /// what the user is told besides the success (a staging folder that could not be removed),
+    /// or an empty text.
+    QString commit();
+
     /// The exam files staged (the archive's entries "ex/<name>"), by name.
     QStringList stagedExamNames() const;
     /// Where the staged database and exam files lie, for a restore into a server.
@@ -60,27 +70,23 @@ public:
         Kind kind = Move;
         QString from;
         QString to;
-        /// For Replace: the name that keeps the replaced file, to put it back when undoing.
-        QString backup;
     };
 
 private:
     QString inFolder(const QString &name) const;
     QString staged(const QString &name) const;
-    QString replaced(const QString &name) const;
-    QList<Step> plan() const;
-    void writePlan(const QList<Step> &steps) const;
 
     QString m_folder;
-    QTemporaryDir m_staging;
+    QString m_staging;
     OnStep m_onStep;
 };
 
-/// Finishes, or else undoes, a restore of this data folder that was cut short, and removes what
-/// it left behind. Returns what the user is told, or an empty text when there was nothing to do.
-/// Raises Error when the data folder could be neither restored nor put back. Works under the data
-/// folder's lock, taken exclusively; does nothing while another program holds it (a restore
-/// still running, or a program using the database).
+/// Finishes a restore of this data folder that was cut short after its commit point, or else
+/// undoes it, and removes what it left behind. Returns what the user is told, or an empty text
+/// when there was nothing to do. Raises Error when a confirmed restore could not be finished, or
+/// one not confirmed could not be undone. Works under the data folder's lock, taken
+/// exclusively; does nothing while another program holds it (a restore still running, or a
+/// program using the database).
 QString finishInterruptedRestore(const QString &dataFolder);
 
 } // namespace restore

@@ -6,6 +6,7 @@
 #include "database_location.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "file_permissions.h"
 #include "folders.h"
 #include "guarded.h"
 #include "server_restore.h"
@@ -91,6 +92,7 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     setDataFolder(m_dataFolder.isEmpty() ? defaultDataFolder() : m_dataFolder);
+    useDataFolderPermissions(DataFolder());
     const QString finished = finishInterruptedRestore(DataFolder());
     if (!finished.isEmpty())
         dialogs().information(finished);
@@ -105,6 +107,33 @@ void TForm1::Button1Click()
     }
     Edit1->setText(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
 }
+
+namespace {
+/// Why the data folder's lock cannot be taken exclusively: a second restore holds it so, a
+/// running clinodesk holds it shared.
+Error lockRefusal(DataFolderLock &lock)
+{
+    if (!lock.tryLockShared())
+        return Error(QStringLiteral("Outra restauração de dados já está em andamento nesta pasta "
+                                    "de dados. Aguarde o término dela. Nada foi alterado."));
+    lock.unlock();
+    return Error(QStringLiteral("O banco de dados está em uso: o Clinora está aberto nesta ou em "
+                                "outra estação. Feche-o em todas as estações e clique em "
+                                "RESTAURAR novamente. Nada foi alterado."));
+}
+
+QString successText(int withoutFile, const QString &note)
+{
+    QString text = QStringLiteral("Backup restaurado com sucesso!");
+    if (withoutFile == 1)
+        text += QStringLiteral("\n\n1 exame sem arquivo no backup.");
+    else if (withoutFile > 1)
+        text += QStringLiteral("\n\n%1 exames sem arquivo no backup.").arg(withoutFile);
+    if (!note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
+    return text;
+}
+} // namespace
 
 void TForm1::Button2Click()
 {
@@ -125,24 +154,28 @@ void TForm1::Button2Click()
         server = std::make_unique<ServerRestore>(databaseLocation(DataFolder()).server);
     DataFolderLock lock(DataFolder());
     if (!lock.tryLockExclusive())
-        throw Error(QStringLiteral("O banco de dados está em uso: o Clinora está aberto nesta ou "
-                                   "em outra estação. Feche-o em todas as estações e clique em "
-                                   "RESTAURAR novamente. Nada foi alterado."));
-    DataFolderRestore restore(DataFolder());
-    ZipMaster1.FSpecArgs().append(QStringLiteral("*.*"));
-    ZipMaster1.setExtrOverWrite(true);
-    if (!restore.stage(ZipMaster1)) {
-        dialogs().message(QStringLiteral("A restauração foi cancelada. Nada foi alterado."));
-        return;
+        throw lockRefusal(lock);
+    QString success;
+    {
+        // Its staging folder is gone before any box opens: a restore refused leaves nothing.
+        DataFolderRestore restore(DataFolder());
+        ZipMaster1.setShowErrors(false);
+        const bool staged = restore.stage(ZipMaster1);
+        ZipMaster1.setShowErrors(true);
+        if (!staged)
+            throw Error(ZipMaster1.lastError() + QStringLiteral(" Nada foi alterado."));
+        restore.check();
+        const int withoutFile = restore.examRowsWithoutFile();
+        QString note;
+        if (server)
+            server->load(restore.stagedDatabase(), restore.stagedExamFiles(),
+                         joinPath(DataFolder(), QStringLiteral("med.old")));
+        else
+            note = restore.commit();
+        success = successText(withoutFile, note);
     }
-    restore.check();
-    if (server)
-        server->load(restore.stagedDatabase(), restore.stagedExamFiles(),
-                     joinPath(DataFolder(), QStringLiteral("med.old")));
-    else
-        restore.commit();
     Label6->hide();
-    dialogs().information(QStringLiteral("Backup restaurado com sucesso!"));
+    dialogs().information(success);
 }
 
 void TForm1::Button3Click()

@@ -13,7 +13,12 @@
 //                                              restore program does, and stops where told
 //                                              ("staged": the archive extracted, nothing moved yet;
 //                                              a number: before that step of the commit), printing
-//                                              where it is, until its standard input closes;
+//                                              where it is, until its standard input closes
+//                                              ("-": nowhere), printing "done" and what the
+//                                              user is told when it ends;
+//   backup_test_helper recover <data folder>    finishes or undoes a restore cut short, as the
+//                                              next start of either program does, printing what
+//                                              the user is told;
 //   backup_test_helper backup <data folder> <archive> <stop>
 //                                              backs the data folder up as the backup window
 //                                              does, and stops where told ("start": the snapshot
@@ -94,11 +99,12 @@ int restoreUntil(const QString &folder, const QString &archive, const QString &s
             return 2;
         clinora::ZipArchive zip;
         zip.setZipFileName(archive);
-        zip.FSpecArgs().append(QStringLiteral("*.*"));
-        zip.setExtrOverWrite(true);
         clinora::restore::DataFolderRestore restore(folder);
-        if (!restore.stage(zip))
+        zip.setShowErrors(false);
+        if (!restore.stage(zip)) {
+            QTextStream(stderr) << zip.lastError() << " Nada foi alterado." << Qt::endl;
             return 3;
+        }
         restore.check();
         if (stop == QLatin1String("staged")) {
             out << "staged" << Qt::endl;
@@ -110,12 +116,22 @@ int restoreUntil(const QString &folder, const QString &archive, const QString &s
             out << "step " << step << " of " << count << Qt::endl;
             waitForStdinToClose();
         });
-        restore.commit();
+        const QString note = restore.commit();
+        out << "done" << Qt::endl << note << Qt::endl;
     } catch (const clinora::Error &error) {
         QTextStream(stderr) << error.message() << Qt::endl;
         return 4;
     }
-    out << "done" << Qt::endl;
+    return 0;
+}
+int recover(const QString &folder)
+{
+    try {
+        QTextStream(stdout) << clinora::restore::finishInterruptedRestore(folder) << Qt::endl;
+    } catch (const clinora::Error &error) {
+        QTextStream(stderr) << error.message() << Qt::endl;
+        return 4;
+    }
     return 0;
 }
 int backupUntil(const QString &folder, const QString &archive, const QString &stop)
@@ -145,6 +161,8 @@ int main(int argc, char *argv[])
         return backupUntil(args[2], args[3], args[4]);
     if (args.size() == 5 && args[1] == QLatin1String("restore"))
         return restoreUntil(args[2], args[3], args[4]);
+    if (args.size() == 3 && args[1] == QLatin1String("recover"))
+        return recover(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("write"))
         return write(args[2], args[3].toInt());
     return 1;

@@ -3,8 +3,11 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace clinora;
 
@@ -62,6 +65,54 @@ private slots:
             QFAIL("no error raised");
         } catch (const InOutError &error) {
             QCOMPARE(error.message(), QStringLiteral("File not found"));
+        }
+    }
+
+    // A first line of any length within the bound is read; beyond it, or from a file that is
+    // no regular file, nothing is read and the reason is told, without waiting or filling the
+    // memory.
+    void boundedReading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // empty: read
+        QTest::newRow("longest line") << "4096" << QString();
+        QTest::newRow("longest line without its end") << "4096 sem fim" << QString();
+        QTest::newRow("line too long") << "4097"
+                                       << "tem mais de 4096 caracteres";
+        QTest::newRow("200 MB without a line end") << "sparse"
+                                                   << "tem mais de 4096 caracteres";
+        QTest::newRow("a pipe") << "fifo"
+                                << "não é um arquivo comum";
+        QTest::newRow("a folder") << "folder"
+                                  << "não é um arquivo comum";
+    }
+    void boundedReading()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TestDataFolder folder;
+        const QString path = folder.file(QStringLiteral("setup.cfg"));
+        QFile::remove(path);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == "sparse") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(200) << 20));
+        } else {
+            const QByteArray line(kind.left(4).toInt(), 'a');
+            folder.writeFile(QStringLiteral("setup.cfg"),
+                             kind.endsWith("sem fim") ? line : line + "\r\n0\r\n");
+        }
+        try {
+            const QString line = readConfigLine(path);
+            QVERIFY2(message.isEmpty(), "no error raised");
+            QCOMPARE(line, QString(kind.left(4).toInt(), u'a'));
+        } catch (const InOutError &error) {
+            QVERIFY2(!message.isEmpty() && error.message().contains(message),
+                     qPrintable(error.message()));
         }
     }
 

@@ -371,6 +371,22 @@ private slots:
         // Once the transaction is over, the next statement connects again.
         QVERIFY(!serverHoldsExamFile(m_connection.get(), "42.pdf"));
     }
+
+    // Deleting an exam whose row names a file outside the data folder's "ex" never removes it.
+    void deletingNeverRemovesAFileOutsideTheExamFolder()
+    {
+        if (m_folder->onServer())
+            QSKIP("the file mode's exam folder");
+        const QString secret = source("segredo.txt", "segredo");
+        removeExamFile(m_connection.get(), secret, m_folder->path());
+        removeExamFile(m_connection.get(), QDir(m_folder->file("ex")).relativeFilePath(secret),
+                       m_folder->path());
+        QVERIFY(QFile::exists(secret));
+        m_folder->writeFile("ex/segredo.txt", "o do exame");
+        removeExamFile(m_connection.get(), secret, m_folder->path());
+        QVERIFY(QFile::exists(secret));
+        QVERIFY(!QFile::exists(m_folder->file("ex/segredo.txt")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExamAttachment)

@@ -370,7 +370,8 @@ private slots:
             QSKIP("a copy in the ex folder");
         // Other users of the clinic, members of the data folder's group, open this exam too.
         const mode_t mask = ::umask(022);
-        shareNewFilesWithGroup();
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->path()).constData(), 02770), 0);
+        useDataFolderPermissions(m_folder->path());
         const QString photo = makeSource("foto.jpg");
         QVERIFY(QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner));
         const auto window = openWindow(0);
@@ -381,8 +382,7 @@ private slots:
                      m_globals->dialogs().texts(Kind::Error),
                  QStringList());
         QCOMPARE(QFile::permissions(examPath("42.jpg")) & ~(QFile::ReadUser | QFile::WriteUser),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
-                     QFile::ReadOther);
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     }
 
     void takenNamesMoveToTheNextFreeNumber()

@@ -32,30 +32,49 @@ private slots:
     void init() { m_mask = ::umask(022); }
     void cleanup() { ::umask(m_mask); }
 
-    void newFilesKeepTheGroupsAccess_data()
+    // What the programs create in a data folder is the owner's alone, whatever the user's mask
+    // gives away; in a folder shared with its group (set-group-id), the group's too.
+    void newFilesAreForTheDataFoldersUsersOnly_data()
     {
         QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("dataMode");
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<int>("folderMode");
-        QTest::newRow("Debian's default") << 022 << 0664 << 0775;
-        QTest::newRow("private to the user") << 077 << 0660 << 0770;
-        QTest::newRow("nothing for others") << 027 << 0660 << 0770;
-        QTest::newRow("already shared") << 002 << 0664 << 0775;
+        for (const int mask : {022, 077, 027, 002, 0}) {
+            QTest::addRow("mask %03o, one user", mask) << mask << 0700 << 0600 << 0700;
+            QTest::addRow("mask %03o, readable by all", mask) << mask << 0755 << 0600 << 0700;
+            QTest::addRow("mask %03o, the package's group", mask) << mask << 02770 << 0660 << 02770;
+            QTest::addRow("mask %03o, a group by hand", mask) << mask << 0770 << 0660 << 0770;
+        }
     }
-    void newFilesKeepTheGroupsAccess()
+    void newFilesAreForTheDataFoldersUsersOnly()
     {
         QFETCH(int, mask);
+        QFETCH(int, dataMode);
         QFETCH(int, fileMode);
         QFETCH(int, folderMode);
+        const bool shared = (fileMode & 0060) != 0;
+        const QString data = path(QString("dados-%1-%2").arg(mask).arg(dataMode));
+        QVERIFY(QDir().mkdir(data));
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), mode_t(dataMode)), 0);
+        QCOMPARE(dataFolderIsShared(data), shared);
         ::umask(static_cast<mode_t>(mask));
-        shareNewFilesWithGroup();
+        useDataFolderPermissions(data);
         // A configuration file as the programs write it, and a folder.
-        const QString file = path(QString("logo-%1.cfg").arg(mask));
+        const QString file = joinPath(data, "logo.cfg");
         writeConfigLine(file, "/opt/clinora/medicina.jpg");
         QCOMPARE(modeOf(file), fileMode);
-        const QString folder = path(QString("ex-%1").arg(mask));
+        const QString folder = joinPath(data, "ex");
         QVERIFY(QDir().mkdir(folder));
         QCOMPARE(modeOf(folder), folderMode);
+        // An archive, wherever it is written: nobody but the owner (and the group) reads it.
+        const QString archive = path(QString("medbackup-%1-%2.zip").arg(mask).arg(dataMode));
+        QVERIFY(QFile(archive).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::WriteGroup |
+                                                   QFile::ReadOther));
+        QVERIFY(giveArchivePermissions(archive, data));
+        QCOMPARE(modeOf(archive), shared ? 0640 : 0600);
     }
 
     void aCopyTakesTheModeOfANewFile()
@@ -63,9 +82,12 @@ private slots:
         const QString copy = path("1.pdf");
         QVERIFY(QFile(copy).open(QIODevice::WriteOnly));
         QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
-        shareNewFilesWithGroup();
+        const QString data = path("compartilhada");
+        QVERIFY(QDir().mkdir(data));
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), 02770), 0);
+        useDataFolderPermissions(data);
         QVERIFY(giveNewFilePermissions(copy));
-        QCOMPARE(modeOf(copy), 0664);
+        QCOMPARE(modeOf(copy), 0660);
         QVERIFY(!giveNewFilePermissions(path("no-such-file.pdf")));
     }
 };

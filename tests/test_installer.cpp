@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <grp.h>
 #include <optional>
@@ -128,6 +129,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(InOutError, createDataFolder(folder.path()));
         QCOMPARE(folder.scalar(QStringLiteral("SELECT count(*) FROM Pacientes")),
                  QStringLiteral("1"));
+    }
+
+    // Without a group the register is its owner's alone: no other user of the machine reads it.
+    void folderWithoutAGroupIsPrivate()
+    {
+        const mode_t mask = ::umask(002);
+        QTemporaryDir parent;
+        const QString folder = QDir(parent.path()).filePath("Clinora");
+        createDataFolder(folder);
+        ::umask(mask);
+        QCOMPARE(entry(folder).mode, 0700);
+        QCOMPARE(entry(QDir(folder).filePath("ex")).mode, 0700);
+        for (const char *name : {"med.mdb", "setup.cfg", "cont.cfg"})
+            QCOMPARE(entry(QDir(folder).filePath(name)).mode, 0600);
     }
 
     void sharedFolderBelongsToItsGroupAlone()

@@ -226,7 +226,7 @@ private slots:
             QVERIFY(!window->isVisible());
     }
 
-    // restaura was killed after putting the new database in place but before the rest: the
+    // restaura was killed after its commit point, before putting the new database in place: the
     // next start of the main program finishes the restore and says so.
     void restoreCutShortIsFinishedWhenTheProgramStarts()
     {
@@ -234,7 +234,7 @@ private slots:
         if (folder.onServer())
             QSKIP("a check of med.mdb and med.old put in place by the restore tool");
         folder.writeFile("setup.cfg", "0\r\n");
-        folder.writeFile("leia-me.txt", "antigo");
+        folder.writeFile("ex/1.pdf", "antigo");
         sqliteExec(folder.file("med.mdb"), "INSERT INTO Pacientes (nome) VALUES ('atual')");
         QTemporaryDir source;
         createDataFolder(source.path());
@@ -242,7 +242,7 @@ private slots:
         QFile database(source.filePath("med.mdb"));
         QVERIFY(database.open(QIODevice::ReadOnly));
         const QString archive = source.filePath("backup.zip");
-        writeZip(archive, {{"med.mdb", database.readAll()}, {"leia-me.txt", "novo"}});
+        writeZip(archive, {{"med.mdb", database.readAll()}, {"ex/1.pdf", "novo"}});
         QProcess restaura;
         restaura.start(QStringLiteral(BACKUP_TEST_HELPER),
                        {"restore", folder.path(), archive, "3"});
@@ -260,7 +260,8 @@ private slots:
                  QString("backup"));
         QCOMPARE(sqliteScalar(folder.file("med.old"), "SELECT group_concat(nome) FROM Pacientes"),
                  QString("atual"));
-        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray("novo"));
+        QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray("novo"));
+        QCOMPARE(folder.readFile("ex.old/1.pdf"), QByteArray("antigo"));
         QCOMPARE(QDir(folder.path()).entryList({".restaura-*"}, QDir::Dirs | QDir::Hidden),
                  QStringList());
     }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace clinora;
 
@@ -290,6 +291,15 @@ private slots:
                                   << cannot + "o nome se refere a uma pasta, e não a um arquivo.";
         QTest::newRow("empty wmf") << "a.wmf" << QByteArray("") << cannot + "o arquivo está vazio.";
         QTest::newRow("text named emf") << "a.emf" << QByteArray(200, 'x') << notAPicture;
+        QTest::newRow("a pipe named jpg")
+            << "x.jpg" << QByteArray("fifo") << cannot + "o nome não se refere a um arquivo comum.";
+        QTest::newRow("a huge jpg") << "scan.jpg" << QByteArray("sparse 100")
+                                    << cannot + "o arquivo é grande demais para ser mostrado "
+                                                "(100.0 MB; o limite é 64 MB).";
+        // A placeable metafile's key, then nothing: too many bytes to be a logo's records.
+        QTest::newRow("a metafile of many records")
+            << "logo.wmf" << QByteArray("sparse 4 \xD7\xCD\xC6\x9A")
+            << cannot + "o arquivo é grande demais para ser mostrado (4.0 MB; o limite é 1 MB).";
     }
     void aFileThatCannotBeOpenedSaysWhy()
     {
@@ -300,6 +310,16 @@ private slots:
         const QString path = dir.filePath(name);
         if (bytes == "folder") {
             QVERIFY(QDir(dir.path()).mkdir(name));
+        } else if (bytes == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (bytes.startsWith("sparse ")) {
+            // "sparse MB [first bytes]": a file of that many megabytes, nearly all a hole.
+            const QList<QByteArray> parts = bytes.split(' ');
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (parts.size() > 2)
+                file.write(parts.at(2));
+            QVERIFY(file.resize(parts.at(1).toLongLong() << 20));
         } else if (!bytes.isNull()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

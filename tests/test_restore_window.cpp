@@ -1,6 +1,7 @@
 #include "data_folder_setup.h"
 #include "folders.h"
 #include "restore_window.h"
+#include "snapshot.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
@@ -12,8 +13,10 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 using namespace clinora;
@@ -28,6 +31,7 @@ class WatchingDialogs : public ScriptedDialogs {
 public:
     QLabel *label = nullptr;
     QList<bool> labelShown;
+    QList<bool> progressOpen;
 
     void message(const QString &text) override
     {
@@ -46,7 +50,13 @@ public:
     }
 
 private:
-    void watch() { labelShown.append(label && !label->isHidden()); }
+    void watch()
+    {
+        labelShown.append(label && !label->isHidden());
+        const auto &progress = progressShown();
+        progressOpen.append(std::any_of(progress.cbegin(), progress.cend(),
+                                        [](const ProgressShown &shown) { return shown.open; }));
+    }
 };
 
 QByteArray fileContent(const QString &path)
@@ -89,7 +99,9 @@ QByteArray damagedDatabase(const QString &damage)
     if (damage == "pages")
         damagePagesAfterTheSecond(database);
     else
-        sqliteExec(database, "ALTER TABLE " + damage);
+        sqliteExec(database, damage.startsWith("Exames") || damage.startsWith("Consultas")
+                                 ? "ALTER TABLE " + damage
+                                 : damage);
     return fileContent(database);
 }
 
@@ -237,8 +249,8 @@ private slots:
         QVERIFY(form.Label6->isHidden());
         QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
         QCOMPARE(marker(folder.file("med.old")), QString("atual"));
-        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
-                                                      "med.old", "setup.cfg"}));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old",
+                                                      "med.mdb", "med.old", "setup.cfg"}));
     }
 
     // Every user of the clinic's machine wrote the replaced database: so they do the new one.
@@ -311,8 +323,8 @@ private slots:
         QCOMPARE(dialogs.texts(Kind::Information), (QStringList{Success, Success}));
         QCOMPARE(marker(folder.file("med.mdb")), QString("segundo"));
         QCOMPARE(marker(folder.file("med.old")), QString("primeiro"));
-        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
-                                                      "med.old", "setup.cfg"}));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old",
+                                                      "med.mdb", "med.old", "setup.cfg"}));
     }
 
     void oldDatabaseWithoutCurrentOneIsKept()
@@ -329,10 +341,15 @@ private slots:
         QCOMPARE(marker(folder.file("med.old")), QString("atual"));
     }
 
-    void foreignEntriesLandUnderBareNamesInsideTheDataFolder()
+    // The register alone comes back: the database and its exam files. Configuration files, the
+    // reminder's date, the logo and anything else belong to this computer and stay as they are.
+    void onlyTheRegisterIsTakenFromTheArchive()
     {
         TestDataFolder folder;
         prepare(folder);
+        folder.writeFile("logo.cfg", "/opt/clinora/medicina.jpg\r\n");
+        folder.writeFile("ultimo_backup.txt", "2026-12-01");
+        const QByteArray setup = folder.readFile("setup.cfg");
         const QString outside = QDir::cleanPath(QDir(folder.path()).absoluteFilePath("../x"));
         const QString outsideBefore = fileState(outside);
         const QString absoluteBefore = fileState("/abs/y");
@@ -343,20 +360,29 @@ private slots:
                                  {"/abs/y", "ipsilon"},
                                  {"dir/z", "zê"},
                                  {"leia-me.txt", "leia"},
-                                 {"setup.cfg", "0\r\n"},
+                                 {"setup.cfg", "1\r\n"},
+                                 {"ultimo_backup.txt", "2099-01-01"},
+                                 {"logo.cfg", "/etc/shadow\r\n"},
+                                 {"cont.cfg", "99\r\n"},
+                                 {"med.mdb-journal", "j"},
+                                 {"MED.OLD", "o"},
+                                 {"clinodesk.lock", ""},
+                                 {"ex", "arquivo"},
                                  {"pasta/", ""},
-                                 {"atalho", "/etc/passwd", true}}));
+                                 {"atalho", "/etc/passwd", true},
+                                 {"ex/1.pdf", "exame"}}));
         form.Button2Click();
         QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
-        QCOMPARE(folder.readFile("x"), QByteArray("xis"));
-        QCOMPARE(folder.readFile("y"), QByteArray("ipsilon"));
-        QCOMPARE(folder.readFile("z"), QByteArray("zê"));
-        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray("leia"));
-        QCOMPARE(folder.readFile("setup.cfg"), QByteArray("0\r\n"));
         QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        QCOMPARE(marker(folder.file("med.old")), QString("atual"));
         QCOMPARE(entries(folder.path()),
-                 (QStringList{"clinodesk.lock", "cont.cfg", "ex", "leia-me.txt", "med.mdb",
-                              "med.old", "setup.cfg", "x", "y", "z"}));
+                 (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old", "logo.cfg", "med.mdb",
+                              "med.old", "setup.cfg", "ultimo_backup.txt"}));
+        QCOMPARE(folder.readFile("setup.cfg"), setup);
+        QCOMPARE(folder.readFile("cont.cfg"), QByteArray("0\r\n"));
+        QCOMPARE(folder.readFile("logo.cfg"), QByteArray("/opt/clinora/medicina.jpg\r\n"));
+        QCOMPARE(folder.readFile("ultimo_backup.txt"), QByteArray("2026-12-01"));
+        QCOMPARE(entries(folder.file("ex")), QStringList{"1.pdf"});
         QCOMPARE(fileState(outside), outsideBefore);
         QCOMPARE(fileState("/abs/y"), absoluteBefore);
     }
@@ -383,13 +409,43 @@ private slots:
         QTest::newRow("pages damaged")
             << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase("pages")}}
             << "não é um banco de dados do Clinora";
-        QTest::newRow("journal") << QList<ZipFixtureEntry>{{"med.mdb", good},
-                                                           {"med.mdb-journal", "j"}}
-                                 << "\"med.mdb-journal\"";
-        QTest::newRow("kept database")
-            << QList<ZipFixtureEntry>{{"med.mdb", good}, {"MED.OLD", "o"}} << "\"MED.OLD\"";
-        QTest::newRow("lock") << QList<ZipFixtureEntry>{{"med.mdb", good}, {"clinodesk.lock", ""}}
-                              << "\"clinodesk.lock\"";
+        QTest::newRow("trigger that deletes patients")
+            << QList<ZipFixtureEntry>{{"med.mdb",
+                                       damagedDatabase("CREATE TRIGGER limpa AFTER INSERT ON "
+                                                       "Consultas BEGIN DELETE FROM Pacientes; "
+                                                       "END")}}
+            << "o gatilho \"limpa\"";
+        QTest::newRow("the program's trigger changed")
+            << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase(
+                                                      "DROP TRIGGER Pacientes_nome_ordem_insert; "
+                                                      "CREATE TRIGGER Pacientes_nome_ordem_insert "
+                                                      "AFTER INSERT ON Pacientes BEGIN DELETE FROM "
+                                                      "Usuarios; END")}}
+            << "o gatilho \"Pacientes_nome_ordem_insert\"";
+        QTest::newRow("view") << QList<ZipFixtureEntry>{{"med.mdb",
+                                                         damagedDatabase("CREATE VIEW Senhas AS "
+                                                                         "SELECT senha FROM "
+                                                                         "Usuarios")}}
+                              << "a visão \"Senhas\"";
+        QTest::newRow("table") << QList<ZipFixtureEntry>{{"med.mdb", damagedDatabase(
+                                                                         "CREATE TABLE Extra (x)")}}
+                               << "a tabela \"Extra\"";
+        const QList<QPair<QString, QString>> files = {
+            {"absolute", "/etc/shadow"},
+            {"parent folder", "/var/lib/Tarvexsoft/Clinora/ex/../../../../etc/shadow"},
+            {"relative parent", "../segredo.txt"},
+            {"drive letter", "C:segredo.txt"},
+            {"another folder", "C:\\Users\\ana\\Documentos\\laudo.pdf"},
+            {"dot dot name", "ex/.."},
+        };
+        for (const auto &[row, file] : files)
+            QTest::addRow("exam row: %s", qPrintable(row))
+                << QList<ZipFixtureEntry>{{"med.mdb",
+                                           damagedDatabase(QString("INSERT INTO Exames (cod, "
+                                                                   "arquivo) VALUES (1, 'ok.pdf'),"
+                                                                   " (7, '%1')")
+                                                               .arg(file))}}
+                << QString("a linha de cod 7 da tabela Exames nomeia o arquivo \"%1\"").arg(file);
     }
     void archiveThatIsNoBackupOfThisSystemIsRefused()
     {
@@ -438,6 +494,62 @@ private slots:
         QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
     }
 
+    // A second restore holds the lock exclusively: it is named, not taken for a running Clinora.
+    void refusedWhileAnotherRestoreRuns()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        QProcess other;
+        other.start(QStringLiteral(BACKUP_TEST_HELPER),
+                    {"restore", folder.path(), backup("outro"), "staged"});
+        QVERIFY(other.waitForReadyRead(20000));
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, backup("backup"));
+        form.Button2->click();
+        const QStringList errors = dialogs.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("Outra restauração") && !errors[0].contains("Clinora está"),
+                 qPrintable(errors[0]));
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("outro"));
+    }
+
+    // An exam file larger than the disk's free room: the error says that the disk is full,
+    // opens once the progress window is gone, and the data folder keeps nothing of the restore.
+    void fullDiskIsToldAndLeavesNothing()
+    {
+        QTemporaryDir disk;
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", disk.path()});
+        if (!mount.waitForFinished() || mount.exitCode() != 0)
+            QSKIP("a small file system needs mount (root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk.path()}); });
+        const QString data = QDir(disk.path()).filePath("dados");
+        createDataFolder(data);
+        mark(QDir(data).filePath("med.mdb"), "atual");
+        QFile lockFile(QDir(data).filePath("clinodesk.lock"));
+        QVERIFY(lockFile.open(QIODevice::WriteOnly));
+        lockFile.close();
+        const QStringList before = entries(data);
+        WatchingDialogs dialogs;
+        {
+            restore::TForm1 form(data);
+            form.show();
+            choose(form, dialogs, backup("grande", {{"ex/1.bin", noisyData(6 << 20, 3)}}));
+            form.Button2->click();
+        }
+        const QStringList errors = dialogs.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("Não há espaço livre") &&
+                     errors[0].contains("Nada foi alterado"),
+                 qPrintable(errors[0]));
+        QCOMPARE(dialogs.progressOpen.last(), false);
+        QCOMPARE(entries(data), before);
+        QCOMPARE(marker(QDir(data).filePath("med.mdb")), QString("atual"));
+    }
+
     void damagedEntryChangesNothing_data()
     {
         QTest::addColumn<int>("damaged");
@@ -451,46 +563,27 @@ private slots:
         prepare(folder);
         folder.writeFile("med.old", "velho");
         const QStringList before = entries(folder.path());
-        ScriptedDialogs dialogs;
         restore::TForm1 form(folder.path());
-        const QString zip = backup("backup", {{"exame.txt", noisyData(200000, 5)}});
+        const QString zip = backup("backup", {{"ex/exame.txt", noisyData(200000, 5)}});
         corruptZipEntry(zip, damaged);
-        choose(form, dialogs, zip);
+        WatchingDialogs watching;
+        choose(form, watching, zip);
         form.Button2->click();
-        QCOMPARE(dialogs.texts(Kind::Error).size(), 1);
-        QCOMPARE(dialogs.texts(Kind::Message),
-                 QStringList{"A restauração foi cancelada. Nada foi alterado."});
-        QVERIFY(dialogs.texts(Kind::Information).isEmpty());
-        verifyUntouched(folder, before);
-        QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
-    }
-
-    // The data folder's "ex" folder cannot be replaced by the archive's file "ex": the restore
-    // is refused before anything moves.
-    void failureAfterTheDatabaseMovedPutsEverythingBack()
-    {
-        TestDataFolder folder;
-        prepare(folder);
-        folder.writeFile("med.old", "velho");
-        folder.writeFile("ex/1.pdf", "exame");
-        const QStringList before = entries(folder.path());
-        ScriptedDialogs dialogs;
-        restore::TForm1 form(folder.path());
-        choose(form, dialogs, backup("backup", {{"cont.cfg", "99\r\n"}, {"ex", "arquivo"}}));
-        form.Button2->click();
-        const QStringList errors = dialogs.texts(Kind::Error);
+        // One box, with the cause, once the progress window is gone; nobody cancelled.
+        const QStringList errors = watching.texts(Kind::Error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].contains("\"ex\"") && errors[0].contains("Nada foi alterado"),
+        QVERIFY2(errors[0].contains("danificado") && errors[0].contains("Nada foi alterado"),
                  qPrintable(errors[0]));
-        QVERIFY(dialogs.texts(Kind::Information).isEmpty());
+        QCOMPARE(watching.progressOpen.last(), false);
+        QVERIFY(watching.texts(Kind::Message).isEmpty());
+        QVERIFY(watching.texts(Kind::Information).isEmpty());
         verifyUntouched(folder, before);
         QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
-        QCOMPARE(folder.readFile("cont.cfg"), QByteArray("0\r\n"));
-        QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray("exame"));
     }
 
     // A backup taken on another machine: its exam files come back into "ex" and the exam rows
-    // name them there, whatever folder they were written with.
+    // name them there, whatever folder they were written with. The replaced register's exam
+    // files are kept in ex.old, beside med.old; a row whose file did not come is told of.
     void examFilesComeBackWithTheirRows()
     {
         TestDataFolder folder;
@@ -514,43 +607,100 @@ private slots:
             archive("exames.zip",
                     {{"med.mdb", fileContent(database)}, {"ex/1.pdf", pdf}, {"ex/2.jpg", jpeg}}));
         form.Button2Click();
-        QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
+        QCOMPARE(dialogs.texts(Kind::Information),
+                 QStringList{Success + "\n\n1 exame sem arquivo no backup."});
         QCOMPARE(folder.readFile("ex/1.pdf"), pdf);
         QCOMPARE(folder.readFile("ex/2.jpg"), jpeg);
-        QCOMPARE(folder.readFile("ex/9.pdf"), QByteArray("exame só daqui"));
-        QCOMPARE(entries(folder.file("ex")), (QStringList{"1.pdf", "2.jpg", "9.pdf"}));
+        QCOMPARE(entries(folder.file("ex")), (QStringList{"1.pdf", "2.jpg"}));
+        QCOMPARE(folder.readFile("ex.old/1.pdf"), QByteArray("exame local antigo"));
+        QCOMPARE(folder.readFile("ex.old/9.pdf"), QByteArray("exame só daqui"));
         const QString exams = QDir(folder.path()).filePath("ex");
         QCOMPARE(sqliteScalar(folder.file("med.mdb"),
                               "SELECT group_concat(arquivo, '|') FROM Exames ORDER BY cod"),
                  QDir::toNativeSeparators(exams + "/1.pdf") + "|" +
                      QDir::toNativeSeparators(exams + "/2.jpg") +
                      "|/var/lib/Tarvexsoft/Clinora/ex/3.pdf");
-        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
-                                                      "med.old", "setup.cfg"}));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old",
+                                                      "med.mdb", "med.old", "setup.cfg"}));
+    }
+
+    // The way back, as the manual gives it: med.old and ex.old renamed to med.mdb and ex give
+    // the register from before the restore, each exam row with its own file.
+    void goingBackGivesTheOldRegisterWithItsExamFiles()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        const QString exams = QDir(folder.path()).filePath("ex");
+        sqliteExec(folder.file("med.mdb"),
+                   QString("INSERT INTO Exames (cod, nome, arquivo) VALUES (1, 'Antigo', '%1')")
+                       .arg(QDir::toNativeSeparators(exams + "/1.jpg")));
+        folder.writeFile("ex/1.jpg", "exame do paciente antigo");
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, backup("backup", {{"ex/1.jpg", "exame do paciente novo"}}));
+        form.Button2Click();
+        QCOMPARE(folder.readFile("ex/1.jpg"), QByteArray("exame do paciente novo"));
+
+        QDir data(folder.path());
+        QVERIFY(data.rename("med.mdb", "med.restaurado") && data.rename("ex", "ex.restaurado"));
+        QVERIFY(data.rename("med.old", "med.mdb") && data.rename("ex.old", "ex"));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("atual"));
+        const QString stored =
+            sqliteScalar(folder.file("med.mdb"), "SELECT arquivo FROM Exames WHERE cod = 1");
+        QCOMPARE(fileContent(locatedExamFile(stored, folder.path())),
+                 QByteArray("exame do paciente antigo"));
+    }
+
+    // An archive of the older form holds the database alone: its exam rows open no file of the
+    // register it replaced, and the message counts them.
+    void archiveWithoutExamFilesBindsNoRowToTheOldFiles()
+    {
+        TestDataFolder folder;
+        prepare(folder);
+        folder.writeFile("ex/1.jpg", "exame de outro paciente");
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = source.filePath("med.mdb");
+        mark(database, "backup");
+        sqliteExec(database, "INSERT INTO Exames (cod, nome, arquivo) VALUES "
+                             "(1, 'NEW exame 1', '/var/lib/Tarvexsoft/Clinora/ex/1.jpg'),"
+                             "(2, 'NEW exame 2', '2.pdf'), (3, 'Sem arquivo', '')");
+        ScriptedDialogs dialogs;
+        restore::TForm1 form(folder.path());
+        choose(form, dialogs, archive("antigo.zip", {{"med.mdb", fileContent(database)}}));
+        form.Button2Click();
+        QCOMPARE(dialogs.texts(Kind::Information),
+                 QStringList{Success + "\n\n2 exames sem arquivo no backup."});
+        QCOMPARE(entries(folder.file("ex")), QStringList());
+        QVERIFY(!QFileInfo::exists(locatedExamFile(
+            sqliteScalar(folder.file("med.mdb"), "SELECT arquivo FROM Exames WHERE cod = 1"),
+            folder.path())));
+        QCOMPARE(folder.readFile("ex.old/1.jpg"), QByteArray("exame de outro paciente"));
     }
 
     // restaura killed at each step of its work: med.mdb is there at every instant, and the next
-    // start finishes the restore, or finds that nothing had moved yet, and says so.
-    void restoreKilledHalfwayIsFinishedAtTheNextStart_data()
+    // start undoes a restore that had not reached its commit point, or finishes one that had,
+    // and says so.
+    void restoreKilledHalfwayIsFinishedOrUndoneAtTheNextStart_data()
     {
         QTest::addColumn<QString>("stop");
         QTest::addColumn<bool>("finished");
         QTest::newRow("extracted, nothing moved") << "staged" << false;
-        // The steps: med.old aside, med.mdb kept as med.old, the new med.mdb in place, the old
-        // leia-me.txt aside, the new one in place; then the end.
+        // The steps: med.old aside, med.mdb kept as med.old, ex as ex.old, the new ex in place;
+        // the commit point; the new med.mdb in place; then the end.
         for (int step = 0; step <= 5; ++step)
-            QTest::addRow("before step %d", step) << QString::number(step) << true;
+            QTest::addRow("before step %d", step) << QString::number(step) << (step >= 4);
     }
-    void restoreKilledHalfwayIsFinishedAtTheNextStart()
+    void restoreKilledHalfwayIsFinishedOrUndoneAtTheNextStart()
     {
         QFETCH(QString, stop);
         QFETCH(bool, finished);
         TestDataFolder folder;
         prepare(folder);
         folder.writeFile("med.old", "velho");
-        folder.writeFile("leia-me.txt", "antigo");
+        folder.writeFile("ex/1.pdf", "antigo");
         const QStringList before = entries(folder.path());
-        const QString zip = backup("backup", {{"leia-me.txt", "novo"}});
+        const QString zip = backup("backup", {{"ex/1.pdf", "novo"}});
 
         QProcess restaura;
         restaura.start(QStringLiteral(BACKUP_TEST_HELPER), {"restore", folder.path(), zip, stop});
@@ -573,14 +723,21 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].contains(finished ? "foi concluída" : "nada foi alterado"),
                  qPrintable(told[0]));
-        QCOMPARE(entries(folder.path()), before);
+        QStringList after = before;
+        if (finished) {
+            after.append("ex.old");
+            after.sort();
+        }
+        QCOMPARE(entries(folder.path()), after);
         QCOMPARE(marker(folder.file("med.mdb")), QString(finished ? "backup" : "atual"));
         QCOMPARE(sqliteScalar(folder.file("med.mdb"), "PRAGMA integrity_check"), QString("ok"));
-        if (finished)
+        if (finished) {
             QCOMPARE(marker(folder.file("med.old")), QString("atual"));
-        else
+            QCOMPARE(folder.readFile("ex.old/1.pdf"), QByteArray("antigo"));
+        } else {
             QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
-        QCOMPARE(folder.readFile("leia-me.txt"), QByteArray(finished ? "novo" : "antigo"));
+        }
+        QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray(finished ? "novo" : "antigo"));
 
         // Said once: the next start finds nothing left to do.
         restore::TForm1 again(folder.path());
@@ -588,33 +745,47 @@ private slots:
         QCOMPARE(dialogs.shown().size(), 1);
     }
 
-    // The restore was killed before its exam file moved, and meanwhile the data folder's "ex"
-    // folder went: it cannot be finished, so it is undone, the current database kept.
-    void restoreThatCannotBeFinishedIsUndone()
+    // Past its commit point a restore is only ever finished: when something stands in the way
+    // at the next start (here a folder where the database goes), it says so and keeps its
+    // files, and the start after that finishes it.
+    void restorePastItsCommitPointIsNeverUndone()
     {
         TestDataFolder folder;
         prepare(folder);
-        folder.writeFile("med.old", "velho");
-        const QString zip = backup("backup", {{"ex/1.pdf", "exame"}});
+        folder.writeFile("ex/1.pdf", "antigo");
+        const QString zip = backup("backup", {{"ex/1.pdf", "novo"}});
         QProcess restaura;
         restaura.start(QStringLiteral(BACKUP_TEST_HELPER), {"restore", folder.path(), zip, "3"});
         QVERIFY(restaura.waitForReadyRead(20000));
         QCOMPARE(restaura.readAllStandardOutput().trimmed(), QByteArray("step 3 of 4"));
-        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
         restaura.kill();
         QVERIFY(restaura.waitForFinished(10000));
-        QVERIFY(QDir(folder.file("ex")).removeRecursively());
+        QCOMPARE(marker(folder.file("med.old")), QString("atual"));
+        QVERIFY(QFile::remove(folder.file("med.mdb")));
+        QVERIFY(QDir(folder.path()).mkdir("med.mdb"));
 
         ScriptedDialogs dialogs;
-        restore::TForm1 form(folder.path());
-        form.show();
+        {
+            restore::TForm1 form(folder.path());
+            form.show();
+        }
+        const QStringList errors = dialogs.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains("não pôde ser concluída"), qPrintable(errors[0]));
+        QCOMPARE(marker(folder.file("med.old")), QString("atual"));
+        QCOMPARE(folder.readFile("ex/1.pdf"), QByteArray("novo"));
+        QCOMPARE(folder.readFile("ex.old/1.pdf"), QByteArray("antigo"));
+
+        QVERIFY(QDir(folder.path()).rmdir("med.mdb"));
+        restore::TForm1 again(folder.path());
+        again.show();
         const QStringList told = dialogs.texts(Kind::Information);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told[0].contains("foi desfeita"), qPrintable(told[0]));
-        QCOMPARE(marker(folder.file("med.mdb")), QString("atual"));
-        QCOMPARE(folder.readFile("med.old"), QByteArray("velho"));
-        QCOMPARE(entries(folder.path()),
-                 (QStringList{"clinodesk.lock", "cont.cfg", "med.mdb", "med.old", "setup.cfg"}));
+        QVERIFY2(told[0].contains("foi concluída"), qPrintable(told[0]));
+        QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
+        QCOMPARE(marker(folder.file("med.old")), QString("atual"));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old",
+                                                      "med.mdb", "med.old", "setup.cfg"}));
     }
 
     // A restore that is running is not touched by another program starting meanwhile.
@@ -636,8 +807,8 @@ private slots:
         QVERIFY(restaura.waitForFinished(20000));
         QCOMPARE(restaura.exitCode(), 0);
         QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
-        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
-                                                      "med.old", "setup.cfg"}));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old",
+                                                      "med.mdb", "med.old", "setup.cfg"}));
     }
 
     // A workstation died in the middle of a transaction: its journal belongs to the old database
@@ -653,8 +824,8 @@ private slots:
         choose(form, dialogs, backup("backup"));
         form.Button2Click();
         QCOMPARE(dialogs.texts(Kind::Information), QStringList{Success});
-        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "med.mdb",
-                                                      "med.old", "setup.cfg"}));
+        QCOMPARE(entries(folder.path()), (QStringList{"clinodesk.lock", "cont.cfg", "ex", "ex.old",
+                                                      "med.mdb", "med.old", "setup.cfg"}));
         QCOMPARE(marker(folder.file("med.mdb")), QString("backup"));
         QCOMPARE(sqliteScalar(folder.file("med.mdb"), "PRAGMA integrity_check"), QString("ok"));
         QCOMPARE(marker(folder.file("med.old")), QString("atual"));

@@ -173,6 +173,62 @@ private slots:
         folder.writeFile("med.mdb", QByteArray(4096, 'x'));
         QVERIFY(!recoverDatabase(folder.file("med.mdb")));
     }
+
+    // An exam row's file is found by its bare name in the data folder's "ex" and nowhere else,
+    // whatever the row names: a restored database cannot point the program at another file.
+    void examFilesLieOnlyInTheExamFolder_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("located"); // inside "ex"; empty: none
+        QTest::newRow("written here") << "/var/lib/Tarvexsoft/Clinora/ex/12.pdf"
+                                      << "12.pdf";
+        QTest::newRow("written on Windows") << "C:\\ProgramData\\Clinora\\ex\\3.JPG"
+                                            << "3.JPG";
+        QTest::newRow("bare name") << "7.jpg"
+                                   << "7.jpg";
+        QTest::newRow("a file of the system") << "/etc/shadow"
+                                              << "shadow";
+        QTest::newRow("climbing out") << "../../segredo.txt"
+                                      << "segredo.txt";
+        QTest::newRow("drive letter") << "C:segredo.txt"
+                                      << "";
+        QTest::newRow("parent folder") << "ex/.."
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void examFilesLieOnlyInTheExamFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, located);
+        TestDataFolder folder;
+        const QString inExamFolder = QDir(folder.path()).filePath("ex/" + located);
+        QCOMPARE(locatedExamFile(stored, folder.path()),
+                 located.isEmpty() ? QString() : QDir::toNativeSeparators(inExamFolder));
+    }
+
+    // The backup of a database whose rows name files outside "ex" takes none of them.
+    void backupTakesNoFileFromOutsideTheExamFolder()
+    {
+        TestDataFolder folder;
+        QTemporaryDir outside;
+        const QString secret = outside.filePath("segredo.txt");
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("segredo");
+        file.close();
+        folder.writeFile("ex/1.pdf", "exame");
+        const QString exams = QDir(folder.path()).filePath("ex");
+        const QString relative = QDir(exams).relativeFilePath(secret);
+        sqliteExec(folder.file("med.mdb"),
+                   QString("INSERT INTO Exames (nome, arquivo) VALUES ('a', '%1'), ('b', '%2'), "
+                           "('c', '%3')")
+                       .arg(secret, relative, QDir::toNativeSeparators(exams + "/1.pdf")));
+        if (folder.onServer())
+            QSKIP("a file database's rows");
+        QCOMPARE(examFilesToBackUp(folder.file("med.mdb"), folder.path()),
+                 QStringList{QDir::toNativeSeparators(exams + "/1.pdf")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSnapshot)

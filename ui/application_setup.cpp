@@ -1,6 +1,5 @@
 #include "application_setup.h"
 
-#include "file_permissions.h"
 #include "heap_tuning.h"
 #include "qt_dialogs.h"
 
@@ -18,7 +17,6 @@ namespace clinora {
 
 void setUpApplication(QApplication &app, const QString &title)
 {
-    shareNewFilesWithGroup();
     keepFreedHeapForReuse();
     useQtDialogs();
     // The name alone, which message boxes take as their title: a display name would also be

@@ -106,6 +106,9 @@ public:
         : m_shown(shown), m_index(index), m_cancelAt(cancelAt)
     {
     }
+    ~RecordedProgress() override { m_shown[m_index].open = false; }
+    RecordedProgress(const RecordedProgress &) = delete;
+    RecordedProgress &operator=(const RecordedProgress &) = delete;
     void setValue(qint64 done) override { m_shown[m_index].values.append(done); }
     bool cancelled() const override
     {
@@ -123,7 +126,7 @@ private:
 std::unique_ptr<Progress> ScriptedDialogs::progress(const QString &label, qint64 total,
                                                     bool cancellable)
 {
-    m_progress.append({label, total, {}, cancellable});
+    m_progress.append({label, total, {}, cancellable, true});
     return std::make_unique<RecordedProgress>(m_progress, m_progress.size() - 1,
                                               cancellable ? std::exchange(m_cancelAt, -1) : -1);
 }

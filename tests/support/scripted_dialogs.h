@@ -43,6 +43,8 @@ public:
         qint64 total = 0;
         QList<qint64> values;
         bool cancellable = false;
+        /// Whether the window is still showing.
+        bool open = true;
     };
     /// The progress windows, kept apart from the boxes: they never wait for an answer.
     const QList<ProgressShown> &progressShown() const { return m_progress; }
