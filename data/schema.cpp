@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "errors.h"
+#include "user_logins.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -190,6 +191,12 @@ bool addedByUpgrade(const QString &table, const QString &column)
 {
     return table.compare(u"Pacientes", Qt::CaseInsensitive) == 0 &&
            column.compare(u"nome_ordem", Qt::CaseInsensitive) == 0;
+}
+
+QStringList fileSchemaStatements()
+{
+    return schemaStatements() + nameOrderStatements() + lookupIndexStatements() +
+           QStringList{loginIndexStatement(false)};
 }
 
 QStringList lookupIndexStatements()

@@ -53,6 +53,11 @@ QStringList nameOrderStatements();
 /// them again changes nothing.
 QStringList lookupIndexStatements();
 
+/// Every statement that makes a new database file: the tables, the name order's triggers and
+/// index, the lookup indexes and the unique login index. The restore check takes what they
+/// create as the program's own.
+QStringList fileSchemaStatements();
+
 /// Whether opening a database adds this column when an earlier version's database lacks it.
 bool addedByUpgrade(const QString &table, const QString &column);
 

@@ -454,7 +454,7 @@ int examRowsWithoutFile(const QString &databasePath, const QStringList &names)
 QStringList foreignSchemaObjects(const QString &databasePath)
 {
     Connection own(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    for (const QString &statement : schemaStatements() + nameOrderStatements())
+    for (const QString &statement : fileSchemaStatements())
         sqlite3_exec(own.handle(), statement.toUtf8().constData(), nullptr, nullptr, nullptr);
     const Connection db(databasePath, SQLITE_OPEN_READONLY);
     const QList<SchemaObject> ours = schemaObjects(own, QString());

@@ -12,10 +12,15 @@ const QString LoginIndex = QStringLiteral("Usuarios_login");
 
 /// The login as compared: without its surrounding spaces, case aside. The file's NOCASE does not
 /// reach through trim(); the server's column compares without regard to case by itself.
+QString comparedLogin(bool server, const QString &expression)
+{
+    return server ? QStringLiteral("btrim(%1)").arg(expression)
+                  : QStringLiteral("trim(%1) COLLATE NOCASE").arg(expression);
+}
+
 QString comparedLogin(const QSqlDatabase &db, const QString &expression)
 {
-    return onServer(db) ? QStringLiteral("btrim(%1)").arg(expression)
-                        : QStringLiteral("trim(%1) COLLATE NOCASE").arg(expression);
+    return comparedLogin(onServer(db), expression);
 }
 
 bool hasLoginIndex(QSqlDatabase &db)
@@ -50,10 +55,15 @@ QStringList sharedLogins(QSqlDatabase &db)
 }
 } // namespace
 
-QString loginIndexStatement(const QSqlDatabase &db)
+QString loginIndexStatement(bool server)
 {
     return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON Usuarios (%2)")
-        .arg(LoginIndex, comparedLogin(db, QStringLiteral("nome")));
+        .arg(LoginIndex, comparedLogin(server, QStringLiteral("nome")));
+}
+
+QString loginIndexStatement(const QSqlDatabase &db)
+{
+    return loginIndexStatement(onServer(db));
 }
 
 QStringList makeLoginsUnique(QSqlDatabase &db)

@@ -11,6 +11,7 @@ class Connection;
 
 /// One login name per user: the unique index that holds it, on the login without its
 /// surrounding spaces and without regard to case, as login compares it.
+QString loginIndexStatement(bool server);
 QString loginIndexStatement(const QSqlDatabase &db);
 
 /// Gives an earlier version's database the unique index of login names. A database whose users

@@ -6,7 +6,6 @@
 #include "folders.h"
 #include "password.h"
 #include "schema.h"
-#include "user_logins.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,10 +43,8 @@ void createDatabase(const QString &path)
             throw DatabaseError(db.lastError().text());
         QSqlQuery query(db);
         db.transaction();
-        for (const QString &statement :
-             schemaStatements() + nameOrderStatements() + lookupIndexStatements())
+        for (const QString &statement : fileSchemaStatements())
             execute(query, statement);
-        execute(query, loginIndexStatement(db));
         addLockedAdmin(query);
         if (!db.commit())
             throw DatabaseError(db.lastError().text());
