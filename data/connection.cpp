@@ -235,7 +235,10 @@ void Connection::connect()
 {
     if (m_connected)
         return;
-    openConnection(m_location, m_name);
+    if (m_location.onServer())
+        openServerConnection(workstationServer(m_location.server), m_name);
+    else
+        openConnection(m_location.file, m_name);
     m_connected = true;
     if (m_location.onServer())
         holdServerLock();
@@ -270,20 +273,31 @@ QSqlDatabase Connection::database()
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (serverConnectionLost(db)) {
         if (m_inTransaction)
-            throw DatabaseError(serverErrorText(db.lastError(), db));
-        // Opened again as at first, so that the session's settings come back with it.
-        db.close();
-        if (!db.open())
-            throw DatabaseError(serverErrorText(db.lastError(), db));
-        startServerSession(db);
-        // The lock went with the lost session; a restore may have begun meanwhile.
-        if (!tryLockServerShared(db)) {
-            db = QSqlDatabase();
-            disconnect();
-            throw DatabaseError(restoreRunningText());
-        }
+            throw DatabaseError(serverLostText(db));
+        reconnect(db);
     }
     return db;
+}
+
+void Connection::reconnect(QSqlDatabase &db)
+{
+    showWaitCursorUntilIdle();
+    // Opened again as at first, so that the session's settings come back with it.
+    db.close();
+    if (!db.open()) {
+        const QString reason = serverUnreachableText(db.connectOptions());
+        db.close();
+        throw DatabaseError(reason);
+    }
+    try {
+        startServerSession(db);
+        // The lock went with the lost session; a restore may have begun meanwhile.
+        if (!tryLockServerShared(db))
+            throw DatabaseError(restoreRunningText());
+    } catch (...) {
+        db.close();
+        throw;
+    }
 }
 
 Transaction::Transaction(Connection *connection) : m_connection(connection)

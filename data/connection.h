@@ -52,8 +52,17 @@ QString serverErrorText(const QSqlError &error, const QSqlDatabase &db);
 /// What went wrong on an open connection, whichever engine it runs on.
 QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db);
 
-/// Whether a server connection has been lost (the server stopped, the network cut).
+/// Whether a server connection has been lost (the server stopped, the network cut), or closed
+/// after an attempt to connect again failed. Always false for the file.
 bool serverConnectionLost(const QSqlDatabase &db);
+/// What a command on a lost server connection is told: nothing was written, the typing stays.
+QString serverLostText(const QSqlDatabase &db);
+/// Why connecting to the server again failed (not answering, password refused...), saying that
+/// nothing was written and the typing stays on screen.
+QString serverUnreachableText(const QString &server);
+/// The connection string of a workstation's sessions: named as the program's on the server, and
+/// with a bounded time to connect, unless the string sets them.
+QString workstationServer(const QString &server);
 
 /// Sets up a server connection just opened: a statement waits for another workstation's lock
 /// no longer than busyTimeout(), as on the file, instead of for ever. Raises DatabaseError.
@@ -101,6 +110,9 @@ private:
     /// Takes the server's lock shared, so that a restore never replaces the register under the
     /// program; raises DatabaseError, disconnected, while a restore holds it.
     void holdServerLock();
+    /// Opens a lost server connection again, with its session settings and the lock; on any
+    /// failure the connection is left closed, so that the next command tries again.
+    void reconnect(QSqlDatabase &db);
 
     QString m_name;
     DatabaseLocation m_location;

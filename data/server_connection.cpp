@@ -18,6 +18,7 @@ namespace {
 const QString ServerDriver = QStringLiteral("QPSQL");
 // The key of the workstations' lock; within 32 bits, so that pg_locks shows it as objid alone.
 constexpr qint64 WorkstationLockKey = 0x436C696E; // "Clin"
+const QString WorkstationProgram = QStringLiteral("clinodesk");
 
 DatabaseLocation serverAt(const QString &server)
 {
@@ -178,7 +179,7 @@ QString serverErrorText(const QSqlError &error, const QSqlDatabase &db)
     const QString server = db.connectOptions();
     PGconn *conn = handleOf(db);
     const QString state = error.nativeErrorCode();
-    if ((conn && PQstatus(conn) != CONNECTION_OK) || state.startsWith(u"08") ||
+    if (!db.isOpen() || (conn && PQstatus(conn) != CONNECTION_OK) || state.startsWith(u"08") ||
         state.startsWith(u"57P"))
         return lostText(server);
     if (state == u"40001" || state == u"40P01" || state == u"55P03" || state == u"57014")
@@ -241,8 +242,39 @@ int serverLockHolders(const QSqlDatabase &db)
 
 bool serverConnectionLost(const QSqlDatabase &db)
 {
-    PGconn *conn = handleOf(db);
-    return conn && PQstatus(conn) != CONNECTION_OK;
+    if (!onServer(db))
+        return false;
+    // Closed after a failed attempt to connect again.
+    PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
+    if (!conn)
+        return true;
+    // A server that stopped or was killed while the program waited has closed the socket; reading
+    // what is there (without waiting, no round trip) tells so before a command is sent to it.
+    if (PQstatus(conn) == CONNECTION_OK)
+        PQconsumeInput(conn);
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
+QString serverLostText(const QSqlDatabase &db)
+{
+    return lostText(db.connectOptions());
+}
+
+QString serverUnreachableText(const QString &server)
+{
+    QString reason = refusedText(server);
+    if (reason.isEmpty())
+        return lostText(server);
+    return reason + QStringLiteral(" Nada foi gravado: o que você digitou continua na tela; tente "
+                                   "novamente quando o servidor responder.");
+}
+
+QString workstationServer(const QString &server)
+{
+    // The program's sessions are told apart from other programs' on the server (a restore counts
+    // them), and an attempt to connect gives up in bounded time on a network that drops packets.
+    return withSettings(server, {{QStringLiteral("application_name"), WorkstationProgram},
+                                 {QStringLiteral("connect_timeout"), QStringLiteral("10")}});
 }
 
 } // namespace clinora
