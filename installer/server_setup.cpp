@@ -6,11 +6,14 @@
 #include "database_location.h"
 #include "errors.h"
 #include "folders.h"
+#include "register_setup.h"
 #include "schema.h"
 #include "server_snapshot.h"
 #include "snapshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -81,11 +84,22 @@ void importRegister(QSqlDatabase &db, const QString &database, const QStringList
     });
 }
 
-void pointFolderAt(const QString &folder, const QString &server)
+/// Points the folder at the server. A register whose admin (or any user) has a password was set
+/// up from another workstation: the folder's setup is left finished, so that its first start
+/// never shows the first-run window, which would set admin's password again. Its logo is the
+/// one installed beside the programs, as the first run would name it.
+void pointFolderAt(const QString &folder, const QString &server, bool registerSetUp)
 {
     if (!QDir().mkpath(joinPath(folder, QStringLiteral("ex"))))
         throw InOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
     writeMissingConfigFiles(folder);
+    if (registerSetUp) {
+        writeConfigLine(joinPath(folder, QStringLiteral("setup.cfg")), QStringLiteral("0"));
+        const QString logo = joinPath(folder, QStringLiteral("logo.cfg"));
+        if (!QFileInfo::exists(logo))
+            writeConfigLine(logo, joinPath(QCoreApplication::applicationDirPath(),
+                                           QStringLiteral("medicina.jpg")));
+    }
     writeConfigLine(serverConfigPath(folder), server);
 }
 } // namespace
@@ -100,6 +114,7 @@ ServerContents serverContents(const QString &server)
 void createServerDataFolder(const QString &folder, const QString &server)
 {
     const QString checked = checkedServerConnection(server);
+    bool setUp = false;
     {
         const SetupConnectionCloser closer;
         QSqlDatabase db = openServer(checked, SetupConnection);
@@ -108,6 +123,7 @@ void createServerDataFolder(const QString &folder, const QString &server)
             createSchema(db);
             break;
         case ServerContents::Clinora:
+            setUp = someUserHasPassword(db);
             break;
         case ServerContents::Other:
             throw DatabaseError(
@@ -116,7 +132,7 @@ void createServerDataFolder(const QString &folder, const QString &server)
                     .arg(DatabaseLocation{{}, checked}.shown()));
         }
     }
-    pointFolderAt(folder, checked);
+    pointFolderAt(folder, checked, setUp);
 }
 
 void importDataFolder(const QString &source, const QString &folder, const QString &server)
@@ -131,6 +147,7 @@ void importDataFolder(const QString &source, const QString &folder, const QStrin
     copyDatabase(databasePath(source), database);
     checkClinoraDatabaseFile(database);
     const QStringList examFiles = examFilesToBackUp(database, source);
+    bool setUp = false;
     {
         const SetupConnectionCloser closer;
         QSqlDatabase db = openServer(checked, SetupConnection);
@@ -140,8 +157,9 @@ void importDataFolder(const QString &source, const QString &folder, const QStrin
                                "só é importado para um banco de dados sem nenhuma tabela.")
                     .arg(DatabaseLocation{{}, checked}.shown()));
         importRegister(db, database, examFiles);
+        setUp = someUserHasPassword(db);
     }
-    pointFolderAt(folder, checked);
+    pointFolderAt(folder, checked, setUp);
 }
 
 } // namespace clinora

@@ -30,6 +30,13 @@ class TestServerSetup : public QObject {
         return value;
     }
 
+    static QString configLine(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readLine()).trimmed()
+                                              : QString();
+    }
+
     static QString errorOf(const std::function<void()> &action)
     {
         try {
@@ -100,6 +107,26 @@ private slots:
         createServerDataFolder(second.path(), database.connection());
         QCOMPARE(scalar(database.connection(), "select count(*) from Pacientes"), QString("1"));
         QCOMPARE(databaseLocation(second.path()).server, database.connection());
+        // admin's password is not set yet: each folder's first start may set it.
+        for (const QTemporaryDir *folder : {&first, &second})
+            QCOMPARE(configLine(folder->filePath("setup.cfg")), QString("1"));
+    }
+
+    // Once a workstation has set admin's password, a new one never shows the first-run window,
+    // which would set it again.
+    void aNewWorkstationOnARegisterSetUpElsewhereFinishesItsSetup()
+    {
+        const TestServerDatabase database;
+        QTemporaryDir first, second;
+        createServerDataFolder(first.path(), database.connection());
+        scalar(database.connection(),
+               "update Usuarios set senha = 'Adm#2026' where nome = 'admin'");
+        createServerDataFolder(second.path(), database.connection());
+        QCOMPARE(configLine(second.filePath("setup.cfg")), QString("0"));
+        QCOMPARE(configLine(second.filePath("logo.cfg")),
+                 QDir(QCoreApplication::applicationDirPath()).filePath("medicina.jpg"));
+        QCOMPARE(scalar(database.connection(), "select senha from Usuarios where nome = 'admin'"),
+                 QString("Adm#2026"));
     }
 
     void aKeyWrittenByHandMovesTheNumberingPastIt()
