@@ -74,8 +74,9 @@ void startServerSession(QSqlDatabase &db);
 /// session's lock goes with its connection, however the program ends.
 bool tryLockServerShared(const QSqlDatabase &db);
 bool tryLockServerExclusive(const QSqlDatabase &db);
-/// How many connections other than this one hold the server's lock shared.
-int serverLockHolders(const QSqlDatabase &db);
+/// How many sessions other than this one are workstations': those of clinodesk, and any that
+/// holds the server's lock shared. Raises DatabaseError.
+int serverWorkstations(const QSqlDatabase &db);
 
 /// Runs a statement; raises DatabaseError with the database's message.
 void execute(QSqlQuery &query, const QString &statement);

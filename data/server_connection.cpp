@@ -226,18 +226,22 @@ bool tryLockServerExclusive(const QSqlDatabase &db)
     return lockQuery(db, QStringLiteral("pg_try_advisory_lock"));
 }
 
-int serverLockHolders(const QSqlDatabase &db)
+int serverWorkstations(const QSqlDatabase &db)
 {
+    // A session of the program counts even without the lock (one whose lock went with a lost
+    // connection and is being taken again), as does any session holding the lock.
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(DISTINCT pid) FROM pg_locks WHERE locktype = "
-                                   "'advisory' AND mode = 'ShareLock' AND granted AND classid = 0 "
-                                   "AND objid = %1 AND objsubid = 1 AND pid <> pg_backend_pid() "
-                                   "AND database = (SELECT oid FROM pg_database WHERE datname = "
-                                   "current_database())")
-                        .arg(WorkstationLockKey)) ||
-        !query.next())
-        throw DatabaseError(serverErrorText(query.lastError(), db));
-    return query.value(0).toInt();
+    execute(
+        query,
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity a WHERE a.pid <> pg_backend_pid() "
+                       "AND a.datname = current_database() AND (a.application_name = ? OR "
+                       "EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND l.locktype = "
+                       "'advisory' AND l.mode = 'ShareLock' AND l.granted AND l.classid = 0 "
+                       "AND l.objid = %1 AND l.objsubid = 1 AND l.database = (SELECT oid FROM "
+                       "pg_database WHERE datname = current_database())))")
+            .arg(WorkstationLockKey),
+        {WorkstationProgram});
+    return query.next() ? query.value(0).toInt() : 0;
 }
 
 bool serverConnectionLost(const QSqlDatabase &db)

@@ -421,6 +421,27 @@ private slots:
         }
     }
 
+    // A workstation between a lost connection and the lock taken again holds no lock, but is
+    // connected: the restore waits for it all the same.
+    void aWorkstationWithoutTheLockRefusesTheRestore()
+    {
+        TestDataFolder folder;
+        {
+            QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", "sem-trava");
+            session.setConnectOptions(workstationServer(folder.location().server));
+            QVERIFY(session.open());
+            try {
+                const restore::ServerRestore restore(folder.location().server);
+                QFAIL("restored while a workstation is connected");
+            } catch (const Error &error) {
+                QVERIFY2(error.message().contains("Há 1 estação"), qPrintable(error.message()));
+            }
+            session.close();
+        }
+        QSqlDatabase::removeDatabase("sem-trava");
+        const restore::ServerRestore restore(folder.location().server);
+    }
+
     // The restore is one transaction: whatever fails, at whichever row, the server keeps its
     // rows, files and numbering.
     void aRestoreThatFailsLeavesTheServerAsItWas_data()
