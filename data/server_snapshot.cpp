@@ -271,6 +271,9 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     QSqlQuery serverQuery(server);
     for (const QString &table : schemaTables())
         execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(quotedName(server, table)));
+    // The server keeps exactly the archive's exam files: one that no restored row names could
+    // be neither opened nor deleted from the program.
+    execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(ServerExamFiles));
     QSqlQuery fromQuery(from);
     // One state of the file, should another program write to it meanwhile.
     execute(fromQuery, QStringLiteral("BEGIN"));
