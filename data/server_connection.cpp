@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "schema.h"
+#include "server_tls.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -52,6 +53,9 @@ QString libpqText(PGconn *conn)
 QString refusedText(const QString &server)
 {
     const QString shown = serverAt(server).shown();
+    const QString tls = serverTlsProblemText(server);
+    if (!tls.isEmpty())
+        return tls;
     switch (PQping(server.toUtf8().constData())) {
     case PQPING_NO_RESPONSE:
         return QStringLiteral("O servidor do banco de dados %1 não responde. Verifique se ele está "

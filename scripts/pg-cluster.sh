@@ -6,6 +6,8 @@
 #   pg-cluster.sh stop FOLDER     (stops the server and removes FOLDER)
 #   pg-cluster.sh halt FOLDER     (stops the server at once, as a crash would, keeping FOLDER)
 #   pg-cluster.sh resume FOLDER   (starts a halted or killed server of FOLDER again)
+# CLINORA_PG_OPTIONS, when set, adds server options to start and resume (a TCP port on 127.0.0.1
+# and TLS for the suite that tests them).
 set -euo pipefail
 
 action=$1
@@ -25,7 +27,7 @@ run_server() {
     # kernel before they return, so that a server stopped at once or killed keeps them.
     as_owner "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w start \
         -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off \
-            -c full_page_writes=off -c max_connections=200" \
+            -c full_page_writes=off -c max_connections=200 ${CLINORA_PG_OPTIONS:-}" \
         >/dev/null || { cat "$folder/server.log"; exit 1; }
 }
 
