@@ -8,6 +8,7 @@
 #include "folders.h"
 #include "register_setup.h"
 #include "schema.h"
+#include "server_rights.h"
 #include "server_snapshot.h"
 #include "snapshot.h"
 
@@ -131,6 +132,11 @@ void createServerDataFolder(const QString &folder, const QString &server)
                                "Clinora; nada foi alterado. Indique um banco de dados vazio.")
                     .arg(DatabaseLocation{{}, checked}.shown()));
         }
+        // A role that owns nothing works all day with its data rights and then fails a restore:
+        // what it lacks is told now, and no folder points at the server.
+        const QString missing = missingServerRight(db);
+        if (!missing.isEmpty())
+            throw DatabaseError(missing);
     }
     pointFolderAt(folder, checked, setUp);
 }
