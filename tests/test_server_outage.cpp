@@ -17,6 +17,7 @@
 #include "test_globals.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -65,8 +66,33 @@ class TestServerOutage : public QObject {
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const pid_t postmaster = pidFile.readLine().trimmed().toInt();
         QVERIFY(postmaster > 0);
+        const QList<pid_t> children = childrenOf(postmaster);
         QCOMPARE(::kill(postmaster, SIGKILL), 0);
         m_down = true;
+        // Its children notice and leave on their own; a session's own server process answers
+        // until it has.
+        QElapsedTimer waited;
+        waited.start();
+        for (const pid_t child : children) {
+            while (::kill(child, 0) == 0 && waited.elapsed() < 30000)
+                QTest::qWait(20);
+        }
+    }
+
+    static QList<pid_t> childrenOf(pid_t parent)
+    {
+        QList<pid_t> children;
+        for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, not a closing parenthesis.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (after.size() > 1 && after[1].toInt() == parent)
+                children.append(entry.toInt());
+        }
+        return children;
     }
 
     void halt()
