@@ -168,9 +168,9 @@ void Dataset::open()
 {
     if (active())
         return;
-    if (!readRowsDirectly(true)) {
+    if (!readRowsDirectly(true) && !readServerRows(m_sql.text(), true)) {
         readDefinitionsWithoutRows();
-        if (!readServerRows()) {
+        if (!readServerRows(m_sql.text(), false)) {
             QSqlQuery query = execute(m_sql.text());
             readRows(query, columnNames(query));
         }
@@ -212,7 +212,8 @@ void Dataset::fetchRows()
     const bool firstRead = m_position == -1 || !m_visible.empty();
     const std::vector<QVariant> shown =
         m_rows.rowCount() == 0 ? std::vector<QVariant>() : m_rows.row(0);
-    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false) && !readServerRows()) {
+    if ((!firstRead || !shown.empty()) && !readRowsDirectly(false) &&
+        !readServerRows(m_sql.text(), false)) {
         QSqlQuery query = execute(m_sql.text());
         readRows(query, columnNames(query));
     }
@@ -242,6 +243,8 @@ void Dataset::fetchRows()
 
 void Dataset::readDefinitionsWithoutRows()
 {
+    if (readServerDefinitions())
+        return;
     // Read whole, so that the connection is free to look up the tables behind the columns: a
     // server streaming a result takes no other statement meanwhile.
     QSqlQuery query = execute(limited(m_sql.text(), 0), false);
@@ -307,9 +310,9 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
     return query.readInto(m_rows, source);
 }
 
-bool Dataset::readServerRows()
+bool Dataset::readServerRows(const QString &text, bool withDefinitions)
 {
-    ServerRows query(m_connection->database(), m_sql.text());
+    ServerRows query(m_connection->database(), text);
     if (!query.ready())
         return false;
     for (const Parameter &param : std::as_const(m_params)) {
@@ -318,12 +321,42 @@ bool Dataset::readServerRows()
     }
     if (!query.start())
         return false;
+    if (withDefinitions) {
+        std::vector<ColumnOrigin> origins;
+        if (!query.columnOrigins(origins))
+            return false;
+        readDefinitions(query.columnNames(), origins);
+    }
     const std::vector<int> source = sourceColumns(query.columnNames());
     // An error in mid-result leaves the rows as they were, not the part that came before it.
     RowStore rows;
     rows.reset(int(source.size()));
     query.readInto(rows, source);
     m_rows = std::move(rows);
+    return true;
+}
+
+bool Dataset::readServerDefinitions()
+{
+    // The text limited to no rows, sent with its values in one round trip where the driver's
+    // prepared statement takes three.
+    ServerRows query(m_connection->database(), limited(m_sql.text(), 0));
+    if (!query.ready())
+        return false;
+    for (const Parameter &param : std::as_const(m_params)) {
+        if (!query.bind(param.name, bindable(param.value)))
+            return false;
+    }
+    std::vector<ColumnOrigin> origins;
+    if (!query.start() || !query.columnOrigins(origins))
+        return false;
+    const QStringList columns = query.columnNames();
+    RowStore none;
+    none.reset(int(columns.size()));
+    std::vector<int> all(size_t(columns.size()));
+    std::iota(all.begin(), all.end(), 0);
+    query.readInto(none, all);
+    readDefinitions(columns, origins);
     return true;
 }
 
@@ -616,8 +649,10 @@ QVariant Dataset::currentValue(int fieldIndex) const
     if (m_pending && !m_filtered && m_state == DatasetState::Browse) {
         if (m_position == 0 && m_visible.empty()) {
             auto *self = const_cast<Dataset *>(this);
-            QSqlQuery query = self->execute(limited(m_sql.text(), 1));
-            self->readRows(query, columnNames(query));
+            if (!self->readServerRows(limited(m_sql.text(), 1), false)) {
+                QSqlQuery query = self->execute(limited(m_sql.text(), 1));
+                self->readRows(query, columnNames(query));
+            }
             if (m_rows.rowCount() == 0)
                 self->m_position = -1;
             else

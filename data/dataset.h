@@ -175,9 +175,12 @@ private:
     /// Reads the rows straight from SQLite when it can (the definitions first, when asked);
     /// false leaves the reading, and reporting any error, to QSqlQuery.
     bool readRowsDirectly(bool withDefinitions);
-    /// Reads the rows straight from a server through libpq when it can; false leaves the reading,
-    /// and reporting any error, to QSqlQuery.
-    bool readServerRows();
+    /// Reads the rows of a text straight from a server through libpq when it can (the
+    /// definitions first, when asked, from the same result); false leaves the reading, and
+    /// reporting any error, to QSqlQuery.
+    bool readServerRows(const QString &text, bool withDefinitions);
+    /// Reads the definitions from a server through libpq in one round trip when it can.
+    bool readServerDefinitions();
     void readRows(QSqlQuery &query, const QStringList &columns);
     void fetchPending() const
     {

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "row_store.h"
+#include "server_catalog.h"
 #include "sql_dialect.h"
 
 #include <QDate>
@@ -208,6 +209,8 @@ bool ServerRows::bind(const QString &name, const QVariant &value)
 
 bool ServerRows::start()
 {
+    // Read before the result streams in: the connection takes no other statement meanwhile.
+    ServerCatalog::of(m_db);
     std::vector<const char *> values;
     for (size_t i = 0; i < m_values.size(); ++i)
         values.push_back(m_nulls[i] ? nullptr : m_values[i].constData());
@@ -237,6 +240,22 @@ QStringList ServerRows::columnNames() const
     for (int column = 0; column < int(m_types.size()); ++column)
         names.append(QString::fromUtf8(PQfname(m_result, column)));
     return names;
+}
+
+bool ServerRows::columnOrigins(std::vector<ColumnOrigin> &origins) const
+{
+    const ServerCatalog &catalog = ServerCatalog::of(m_db);
+    origins.assign(m_types.size(), ColumnOrigin());
+    for (int column = 0; column < int(m_types.size()); ++column) {
+        if (PQftable(m_result, column) == InvalidOid)
+            continue;
+        const auto origin =
+            catalog.origin(PQftable(m_result, column), PQftablecol(m_result, column));
+        if (!origin)
+            return false;
+        origins[size_t(column)] = *origin;
+    }
+    return true;
 }
 
 void ServerRows::readInto(RowStore &rows, const std::vector<int> &source)

@@ -12,6 +12,7 @@ struct pg_result;
 namespace clinora {
 
 class RowStore;
+struct ColumnOrigin;
 
 /// Reads a query's rows from a PostgreSQL server straight into a RowStore through libpq, a row at
 /// a time as the server sends them, each value converted as datasetValue() converts what the SQL
@@ -35,6 +36,10 @@ public:
     bool start();
     /// The result's column names, as the driver names them (after start()).
     QStringList columnNames() const;
+    /// The table column behind each result column, from the session's catalog (after start(),
+    /// which reads the catalog first when the session has none yet); false when a column comes
+    /// from a table the catalog does not know (created or changed since it was read).
+    bool columnOrigins(std::vector<ColumnOrigin> &origins) const;
     /// Appends every row, the value of result column source[i] as the store's column i. Raises
     /// DatabaseError on an error the server reports (the store then holds the rows read so far).
     void readInto(RowStore &rows, const std::vector<int> &source);
