@@ -339,7 +339,7 @@ bool Dataset::readServerRows(const QString &text, bool withDefinitions)
 bool Dataset::readServerDefinitions()
 {
     // The text limited to no rows, sent with its values in one round trip where the driver's
-    // prepared statement takes three.
+    // prepared statement takes three. It runs each time, so that a table gone fails here.
     ServerRows query(m_connection->database(), limited(m_sql.text(), 0));
     if (!query.ready())
         return false;
@@ -797,14 +797,16 @@ QVariant Dataset::insertRow()
     // A server tells the assigned key only when asked for it.
     if (onServer(db))
         statement += QStringLiteral(" RETURNING %1").arg(quotedName(db, m_key));
-    if (!query.prepare(statement))
-        throw queryError(query);
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    if (!query.exec())
-        throw queryError(query);
-    QVariant key =
-        onServer(db) && query.next() ? datasetValue(query.value(0)) : query.lastInsertId();
+    QVariant key;
+    if (!onServer(db) || !insertOnServer(db, statement, values, key)) {
+        if (!query.prepare(statement))
+            throw queryError(query);
+        for (const QVariant &value : std::as_const(values))
+            query.addBindValue(value);
+        if (!query.exec())
+            throw queryError(query);
+        key = onServer(db) && query.next() ? datasetValue(query.value(0)) : query.lastInsertId();
+    }
     m_rows.append(m_buffer.data());
     const int row = m_rows.rowCount() - 1;
     const int at = std::min(m_insertAt, int(m_visible.size()));
@@ -870,10 +872,15 @@ void Dataset::rereadRow(int row, const QVariant &key)
             read.push_back(size_t(i));
         }
     }
+    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(columns.join(u','), quotedName(db, m_table),
+                                       quotedName(db, m_defs[m_keyIndex].name));
+    if (rereadServerRow(statement, key, read, values)) {
+        m_rows.setRow(row, values.data());
+        return;
+    }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                           .arg(columns.join(u','), quotedName(db, m_table),
-                                quotedName(db, m_defs[m_keyIndex].name))))
+    if (!query.prepare(statement))
         throw queryError(query);
     query.addBindValue(key);
     if (!query.exec())
@@ -884,6 +891,26 @@ void Dataset::rereadRow(int row, const QVariant &key)
     for (size_t i = 0; i < read.size(); ++i)
         values[read[i]] = datasetValue(query.value(int(i)));
     m_rows.setRow(row, values.data());
+}
+
+bool Dataset::rereadServerRow(QString statement, const QVariant &key,
+                              const std::vector<size_t> &read, std::vector<QVariant> &values)
+{
+    // One round trip through libpq, where the driver's prepared statement takes three.
+    ServerRows query(m_connection->database(), statement.replace(u'?', QStringLiteral(":chave")));
+    if (!query.ready() || !query.bind(QStringLiteral("chave"), bindable(key)) || !query.start())
+        return false;
+    RowStore found;
+    found.reset(int(read.size()));
+    std::vector<int> source(read.size());
+    std::iota(source.begin(), source.end(), 0);
+    query.readInto(found, source);
+    if (found.rowCount() == 0)
+        throw DatabaseError(QStringLiteral("Nenhuma linha de %1 tem %2 = %3.")
+                                .arg(m_table, m_defs[m_keyIndex].name, key.toString()));
+    for (size_t i = 0; i < read.size(); ++i)
+        values[read[i]] = found.value(0, int(i));
+    return true;
 }
 
 void Dataset::remove()

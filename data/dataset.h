@@ -181,6 +181,10 @@ private:
     bool readServerRows(const QString &text, bool withDefinitions);
     /// Reads the definitions from a server through libpq in one round trip when it can.
     bool readServerDefinitions();
+    /// Reads a row written back from a server through libpq when it can: the values of the
+    /// statement's columns into values at the places read.
+    bool rereadServerRow(QString statement, const QVariant &key, const std::vector<size_t> &read,
+                         std::vector<QVariant> &values);
     void readRows(QSqlQuery &query, const QStringList &columns);
     void fetchPending() const
     {

@@ -64,6 +64,12 @@ ServerCatalog &ServerCatalog::of(const QSqlDatabase &db)
     return reread(db);
 }
 
+void ServerCatalog::forget(const QSqlDatabase &db)
+{
+    PGconn *conn = handleOf(db);
+    catalogs().erase({conn, conn ? PQbackendPID(conn) : 0});
+}
+
 ServerCatalog &ServerCatalog::reread(const QSqlDatabase &db)
 {
     PGconn *conn = handleOf(db);
@@ -119,17 +125,6 @@ std::optional<ColumnOrigin> ServerCatalog::origin(unsigned table, int column) co
     if (found == m_origins.cend())
         return std::nullopt;
     return *found;
-}
-
-const ServerCatalog::ResultColumns *ServerCatalog::resultColumns(const QString &text) const
-{
-    const auto found = m_results.constFind(text);
-    return found == m_results.cend() ? nullptr : &*found;
-}
-
-void ServerCatalog::keepResultColumns(const QString &text, const ResultColumns &columns)
-{
-    m_results.insert(text, columns);
 }
 
 } // namespace clinora

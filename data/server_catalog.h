@@ -9,20 +9,22 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <vector>
 
 namespace clinora {
 
 /// What a server session knows of the register's definitions without asking again: the tables
-/// of the current schema with their columns, read all in one statement at the first need, and
-/// the columns of each query text a dataset has opened. The tables' definitions do not change
-/// while the program is connected; a new session (a reconnection) reads them again.
+/// of the current schema with their columns, read all in one statement at the first need. The
+/// tables' definitions do not change while the program is connected; a column the catalog does
+/// not know makes it read them again, and a new session (a reconnection) reads them anew.
 class ServerCatalog {
 public:
     /// The catalog of the connection's current session. Raises DatabaseError.
     static ServerCatalog &of(const QSqlDatabase &db);
     /// The same, read again: for a table that another connection created meanwhile.
     static ServerCatalog &reread(const QSqlDatabase &db);
+    /// Drops the session's catalog, without a statement (the connection may be streaming a
+    /// result): the next need reads it again.
+    static void forget(const QSqlDatabase &db);
 
     /// The names of the tables of the current schema, as the server spells them.
     const QStringList &tables() const { return m_tableNames; }
@@ -32,21 +34,12 @@ public:
     /// a table of the current schema.
     std::optional<ColumnOrigin> origin(unsigned table, int column) const;
 
-    struct ResultColumns {
-        QStringList names;
-        std::vector<ColumnOrigin> origins;
-    };
-    /// The columns of a query text's result, when this session has read them before.
-    const ResultColumns *resultColumns(const QString &text) const;
-    void keepResultColumns(const QString &text, const ResultColumns &columns);
-
 private:
     void read(const QSqlDatabase &db);
 
     QStringList m_tableNames;
     QHash<QString, QList<TableColumn>> m_columns;
     QHash<QPair<unsigned, int>, ColumnOrigin> m_origins;
-    QHash<QString, ResultColumns> m_results;
 };
 
 } // namespace clinora

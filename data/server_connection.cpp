@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "schema.h"
+#include "server_catalog.h"
 #include "server_tls.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,7 @@ const QString ServerDriver = QStringLiteral("QPSQL");
 // The key of the workstations' lock; within 32 bits, so that pg_locks shows it as objid alone.
 constexpr qint64 WorkstationLockKey = 0x436C696E; // "Clin"
 const QString WorkstationProgram = QStringLiteral("clinodesk");
+const QString LockTimeoutOption = QStringLiteral("-c lock_timeout=%1");
 
 DatabaseLocation serverAt(const QString &server)
 {
@@ -106,14 +108,8 @@ QString primaryMessage(const QString &text)
 
 void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                   "table_schema = current_schema()")))
-        throw DatabaseError(serverErrorText(query.lastError(), db));
-    QStringList present;
-    while (query.next())
-        present.append(query.value(0).toString());
-    const QString missing = missingSchemaTable(present);
+    // The session's catalog, which the datasets read anyway, names the tables.
+    const QString missing = missingSchemaTable(ServerCatalog::of(db).tables());
     if (!missing.isEmpty())
         throw DatabaseError(QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora "
                                            "(falta a tabela %2). Crie-o com \"clinora-install "
@@ -121,6 +117,7 @@ void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
                                 .arg(serverAt(server).shown(), missing));
     // Reading them waits for another workstation's lock on them, as opening the file does, so
     // that a database held by someone else is told of once, when connecting.
+    QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT NULL FROM %1 LIMIT 0").arg(schemaTables().join(u", "))))
         throw DatabaseError(serverErrorText(query.lastError(), db));
 }
@@ -141,8 +138,10 @@ bool onServer(const QSqlDatabase &db)
 QSqlDatabase openServer(const QString &server, const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(ServerDriver, connectionName);
-    // The whole connection string goes to libpq as it stands.
-    db.setConnectOptions(server);
+    // The whole connection string goes to libpq as it stands; the wait for a lock is set with
+    // the connection, not by a statement after it.
+    db.setConnectOptions(
+        withSettings(server, {{QStringLiteral("options"), LockTimeoutOption.arg(busyTimeout())}}));
     if (!db.open()) {
         QString reason = refusedText(server);
         if (reason.isEmpty())
@@ -161,6 +160,9 @@ QSqlDatabase openServer(const QString &server, const QString &connectionName)
 
 void startServerSession(QSqlDatabase &db)
 {
+    if (connectionSetting(db.connectOptions(), QStringLiteral("options")) ==
+        LockTimeoutOption.arg(busyTimeout()))
+        return;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeout())))
         throw DatabaseError(serverErrorText(query.lastError(), db));

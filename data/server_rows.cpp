@@ -251,8 +251,11 @@ bool ServerRows::columnOrigins(std::vector<ColumnOrigin> &origins) const
             continue;
         const auto origin =
             catalog.origin(PQftable(m_result, column), PQftablecol(m_result, column));
-        if (!origin)
+        if (!origin) {
+            // A column added since the catalog was read: what it knows is out of date.
+            ServerCatalog::forget(m_db);
             return false;
+        }
         origins[size_t(column)] = *origin;
     }
     return true;
@@ -343,6 +346,64 @@ void ServerRows::fail(PGresult *result)
                           QSqlError::StatementError, state);
     finish();
     throw DatabaseError(serverErrorText(error, m_db));
+}
+
+bool insertOnServer(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                    QVariant &returned)
+{
+    PGconn *conn = handleOf(db);
+    if (!conn || PQtransactionStatus(conn) == PQTRANS_ACTIVE || statement.contains(u'$'))
+        return false;
+    std::vector<QByteArray> texts;
+    // Kept in place: the pointers below point into them.
+    texts.reserve(size_t(values.size()));
+    std::vector<const char *> pointers;
+    for (const QVariant &value : values) {
+        const QVariant bound = bindable(value);
+        if (!bound.isValid() || bound.isNull()) {
+            texts.emplace_back();
+            pointers.push_back(nullptr);
+            continue;
+        }
+        switch (bound.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            texts.push_back(QByteArray::number(bound.toLongLong()));
+            break;
+        case QMetaType::Double:
+            texts.push_back(QByteArray::number(bound.toDouble(), 'g', 17));
+            break;
+        case QMetaType::QString:
+            texts.push_back(bound.toString().toUtf8());
+            break;
+        default:
+            return false;
+        }
+        pointers.push_back(texts.back().constData());
+    }
+    // The generated statement quotes every name, so each '?' is a value's place.
+    QString numbered;
+    int place = 0;
+    for (const QChar c : statement)
+        numbered += c == u'?' ? u'$' + QString::number(++place) : QString(c);
+    if (place != int(values.size()))
+        return false;
+    PGresult *result = PQexecParams(conn, numbered.toUtf8().constData(), int(pointers.size()),
+                                    nullptr, pointers.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        const QString text = QString::fromUtf8(PQerrorMessage(conn)) + u'(' + state + u')';
+        PQclear(result);
+        throw DatabaseError(serverErrorText(QSqlError(QStringLiteral("QPSQL: Unable to create "
+                                                                     "query"),
+                                                      text, QSqlError::StatementError, state),
+                                            db));
+    }
+    returned = PQntuples(result) > 0 && !PQgetisnull(result, 0, 0)
+                   ? QVariant(std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10))
+                   : QVariant();
+    PQclear(result);
+    return true;
 }
 
 } // namespace clinora

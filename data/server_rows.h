@@ -63,4 +63,11 @@ private:
     bool m_running = false;
 };
 
+/// Runs an INSERT ... RETURNING with its values (in place of its '?', in order) through libpq in
+/// one round trip, where the driver's prepared statement takes three, and gives the first column
+/// of the row it returns. False, with nothing sent, when the connection is busy or a value's kind
+/// is not one this sends as the driver would. Raises DatabaseError.
+bool insertOnServer(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                    QVariant &returned);
+
 } // namespace clinora
