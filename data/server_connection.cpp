@@ -55,7 +55,7 @@ QString libpqText(PGconn *conn)
 QString refusedText(const QString &server)
 {
     const QString shown = serverAt(server).shown();
-    const QString tls = serverTlsProblemText(server);
+    QString tls = serverTlsProblemText(server);
     if (!tls.isEmpty())
         return tls;
     switch (PQping(server.toUtf8().constData())) {

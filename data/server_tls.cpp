@@ -20,7 +20,7 @@ QString settingOf(const QString &server, const QString &key, const char *environ
 /// Where libpq looks for the root certificate that confirms the server.
 QString rootCertificatePath(const QString &server)
 {
-    const QString path = settingOf(server, QStringLiteral("sslrootcert"), "PGSSLROOTCERT");
+    QString path = settingOf(server, QStringLiteral("sslrootcert"), "PGSSLROOTCERT");
     if (!path.isEmpty())
         return path;
 #ifdef Q_OS_WIN

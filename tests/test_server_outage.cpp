@@ -139,7 +139,7 @@ class TestServerOutage : public QObject {
 
     QString picture()
     {
-        const QString path = m_sources.filePath("rx.png");
+        QString path = m_sources.filePath("rx.png");
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::blue);
         if (!image.save(path, "PNG"))
