@@ -131,8 +131,7 @@ void TDm2::DataModuleCreate()
     try {
         ADOConnection1->setLocation(databaseLocation(DataFolder()));
         ADOConnection1->connect();
-        for (Dataset *query : std::as_const(m_queries))
-            query->openLazily();
+        Dataset::openLazily(m_queries);
     } catch (const Error &error) {
         dialogs().message(error.typeName() + QStringLiteral("erro gerado, com mensagem: ") +
                           error.message());

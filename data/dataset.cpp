@@ -202,6 +202,38 @@ void Dataset::openLazily()
     emit currentChanged();
 }
 
+void Dataset::openLazily(const QList<Dataset *> &datasets)
+{
+    if (!datasets.isEmpty() && onServer(datasets.first()->m_connection->database())) {
+        std::vector<std::unique_ptr<ServerRows>> queries;
+        std::vector<ServerRows *> sent;
+        for (Dataset *dataset : datasets) {
+            queries.push_back(std::make_unique<ServerRows>(dataset->m_connection->database(),
+                                                           limited(dataset->m_sql.text(), 0)));
+            for (const Parameter &param : std::as_const(dataset->m_params))
+                queries.back()->bind(param.name, bindable(param.value));
+            sent.push_back(queries.back().get());
+        }
+        const std::vector<ServerRows::Description> described = ServerRows::describe(sent);
+        for (qsizetype i = 0; i < datasets.size(); ++i) {
+            const ServerRows::Description &description = described[size_t(i)];
+            if (description.described)
+                datasets[i]->m_learnt.reset(
+                    new LearntDefinitions{limited(datasets[i]->m_sql.text(), 0), description.names,
+                                          description.origins, description.error});
+        }
+    }
+    try {
+        for (Dataset *dataset : datasets)
+            dataset->openLazily();
+    } catch (...) {
+        // What was learnt for those not opened is not kept for a later opening.
+        for (Dataset *dataset : datasets)
+            dataset->m_learnt.reset();
+        throw;
+    }
+}
+
 void Dataset::fetchRows()
 {
     // Nothing has read the rows yet, so they appear as they are now, without any signal: every
@@ -338,6 +370,14 @@ bool Dataset::readServerRows(const QString &text, bool withDefinitions)
 
 bool Dataset::readServerDefinitions()
 {
+    // Learnt together with other datasets' just before, for this very text.
+    const std::unique_ptr<LearntDefinitions> learnt = std::move(m_learnt);
+    if (learnt && learnt->text == limited(m_sql.text(), 0)) {
+        if (!learnt->error.isEmpty())
+            throw DatabaseError(learnt->error);
+        readDefinitions(learnt->names, learnt->origins);
+        return true;
+    }
     // The text limited to no rows, sent with its values in one round trip where the driver's
     // prepared statement takes three. It runs each time, so that a table gone fails here.
     ServerRows query(m_connection->database(), limited(m_sql.text(), 0));

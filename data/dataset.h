@@ -79,6 +79,9 @@ public:
     /// only when something first asks for them (the current values alone read the first row
     /// only). For queries opened ahead of any use.
     void openLazily();
+    /// Opens the datasets lazily one after another, as openLazily() each, stopping at the first
+    /// that fails; on a server their definitions are asked for together, in one round trip.
+    static void openLazily(const QList<Dataset *> &datasets);
     void close();
     void setActive(bool active);
     bool active() const { return m_state != DatasetState::Inactive; }
@@ -210,6 +213,14 @@ private:
     QString m_name;
     SqlLines m_sql;
     QList<Parameter> m_params;
+    /// The definitions learnt for the next opening without rows, with the text they are for.
+    struct LearntDefinitions {
+        QString text;
+        QStringList names;
+        std::vector<ColumnOrigin> origins;
+        QString error;
+    };
+    std::unique_ptr<LearntDefinitions> m_learnt;
     QList<FieldDef> m_fixed;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;

@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTime>
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace clinora {
@@ -259,6 +260,81 @@ bool ServerRows::columnOrigins(std::vector<ColumnOrigin> &origins) const
         origins[size_t(column)] = *origin;
     }
     return true;
+}
+
+std::vector<ServerRows::Description> ServerRows::describe(const std::vector<ServerRows *> &queries)
+{
+    std::vector<Description> described(queries.size());
+    const auto first = std::find_if(queries.cbegin(), queries.cend(),
+                                    [](const ServerRows *query) { return query->ready(); });
+    if (first == queries.cend())
+        return described;
+    PGconn *conn = (*first)->m_conn;
+    const QSqlDatabase db = (*first)->m_db;
+    // Read before the pipeline: it takes no other statement meanwhile.
+    const ServerCatalog &catalog = ServerCatalog::of(db);
+    if (PQenterPipelineMode(conn) != 1)
+        return described;
+    std::vector<size_t> sent;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const ServerRows &query = *queries[i];
+        if (!query.ready() || query.m_conn != conn)
+            continue;
+        std::vector<const char *> values;
+        for (size_t value = 0; value < query.m_values.size(); ++value)
+            values.push_back(query.m_nulls[value] ? nullptr : query.m_values[value].constData());
+        if (PQsendQueryParams(conn, query.m_text.constData(), int(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0) != 1 ||
+            PQpipelineSync(conn) != 1)
+            break;
+        sent.push_back(i);
+    }
+    bool lost = false;
+    for (const size_t i : sent) {
+        PGresult *result = PQgetResult(conn);
+        if (!result) {
+            lost = true;
+            break;
+        }
+        Description &description = described[i];
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK) {
+            description.described = true;
+            for (int column = 0; column < PQnfields(result); ++column) {
+                description.names.append(QString::fromUtf8(PQfname(result, column)));
+                ColumnOrigin origin;
+                if (PQftable(result, column) != InvalidOid) {
+                    const auto known =
+                        catalog.origin(PQftable(result, column), PQftablecol(result, column));
+                    description.described = description.described && known.has_value();
+                    origin = known.value_or(ColumnOrigin());
+                }
+                description.origins.push_back(origin);
+            }
+        } else if (status == PGRES_FATAL_ERROR) {
+            const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            const QString text =
+                QString::fromUtf8(PQresultErrorMessage(result)) + u'(' + state + u')';
+            description.described = true;
+            description.error =
+                serverErrorText(QSqlError(QStringLiteral("QPSQL: Unable to get result"), text,
+                                          QSqlError::StatementError, state),
+                                db);
+        }
+        PQclear(result);
+        // The end of the query's results, then its synchronisation point.
+        while ((result = PQgetResult(conn)) != nullptr)
+            PQclear(result);
+        result = PQgetResult(conn);
+        lost = PQresultStatus(result) != PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (lost)
+            break;
+    }
+    PQexitPipelineMode(conn);
+    if (lost || PQstatus(conn) != CONNECTION_OK)
+        throw DatabaseError(serverLostText(db));
+    return described;
 }
 
 void ServerRows::readInto(RowStore &rows, const std::vector<int> &source)

@@ -44,6 +44,22 @@ public:
     /// DatabaseError on an error the server reports (the store then holds the rows read so far).
     void readInto(RowStore &rows, const std::vector<int> &source);
 
+    /// The columns of a query's result as describe() learnt them.
+    struct Description {
+        /// False: not learnt (a query this could not send, or a column the catalog does not
+        /// know); the usual way is left to learn it.
+        bool described = false;
+        QStringList names;
+        std::vector<ColumnOrigin> origins;
+        /// The server's refusal, in the words serverErrorText() gives it; empty when it ran.
+        QString error;
+    };
+    /// Sends several queries, bound and not started, together (libpq's pipeline, each with a
+    /// synchronisation point of its own, so that one refused leaves the others as they are) and
+    /// learns the columns of each result in one round trip for them all. Meant for queries
+    /// limited to no rows. Raises DatabaseError on a lost connection.
+    static std::vector<Description> describe(const std::vector<ServerRows *> &queries);
+
 private:
     /// Appends the value of a row of the current result's field as the store's column.
     void appendValue(RowStore &rows, int row, int column, int field);
