@@ -235,13 +235,19 @@ void Connection::connect()
 {
     if (m_connected)
         return;
-    if (m_location.onServer())
-        openServerConnection(workstationServer(m_location.server), m_name);
-    else
+    if (!m_location.onServer()) {
         openConnection(m_location.file, m_name);
+        m_connected = true;
+        return;
+    }
+    // The server's lock taken shared, so that a restore never replaces the register under the
+    // program.
+    const bool held = openServerConnectionSharingLock(workstationServer(m_location.server), m_name);
     m_connected = true;
-    if (m_location.onServer())
-        holdServerLock();
+    if (!held) {
+        disconnect();
+        throw DatabaseError(restoreRunningText());
+    }
 }
 
 void Connection::disconnect()
@@ -250,21 +256,6 @@ void Connection::disconnect()
         return;
     closeConnection(m_name);
     m_connected = false;
-}
-
-void Connection::holdServerLock()
-{
-    bool held = false;
-    try {
-        held = tryLockServerShared(QSqlDatabase::database(m_name, false));
-    } catch (const DatabaseError &) {
-        disconnect();
-        throw;
-    }
-    if (!held) {
-        disconnect();
-        throw DatabaseError(restoreRunningText());
-    }
 }
 
 QSqlDatabase Connection::database()

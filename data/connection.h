@@ -34,6 +34,11 @@ int busyTimeout();
 /// Raises DatabaseError.
 QSqlDatabase openServerConnection(const QString &server, const QString &connectionName);
 
+/// Opens the database as openServerConnection() does and takes the lock that every running
+/// clinodesk holds (below) in the statement that opens its tables: false, with the connection
+/// open, while a restore holds it. Raises DatabaseError.
+bool openServerConnectionSharingLock(const QString &server, const QString &connectionName);
+
 /// Opens a PostgreSQL database as openServerConnection() does, without looking at what it
 /// holds: for the installer, which fills an empty one.
 QSqlDatabase openServer(const QString &server, const QString &connectionName);
@@ -108,9 +113,6 @@ public:
 
 private:
     friend class Transaction;
-    /// Takes the server's lock shared, so that a restore never replaces the register under the
-    /// program; raises DatabaseError, disconnected, while a restore holds it.
-    void holdServerLock();
     /// Opens a lost server connection again, with its session settings and the lock; on any
     /// failure the connection is left closed, so that the next command tries again.
     void reconnect(QSqlDatabase &db);

@@ -106,7 +106,10 @@ QString primaryMessage(const QString &text)
     return line;
 }
 
-void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
+/// Checks that the database is one of this system's, and gives the value of `also`, selected in
+/// the same statement that opens the tables.
+QVariant checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server,
+                                      const QString &also = QStringLiteral("NULL"))
 {
     // The session's catalog, which the datasets read anyway, names the tables.
     const QString missing = missingSchemaTable(ServerCatalog::of(db).tables());
@@ -118,8 +121,12 @@ void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
     // Reading them waits for another workstation's lock on them, as opening the file does, so
     // that a database held by someone else is told of once, when connecting.
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT NULL FROM %1 LIMIT 0").arg(schemaTables().join(u", "))))
+    if (!query.exec(QStringLiteral("SELECT %1 FROM (SELECT count(*) FROM (SELECT NULL FROM %2 "
+                                   "LIMIT 0) AS tables) AS opened")
+                        .arg(also, schemaTables().join(u", "))) ||
+        !query.next())
         throw DatabaseError(serverErrorText(query.lastError(), db));
+    return query.value(0);
 }
 
 void discard(QSqlDatabase &db, const QString &connectionName)
@@ -178,6 +185,20 @@ QSqlDatabase openServerConnection(const QString &server, const QString &connecti
         throw;
     }
     return db;
+}
+
+bool openServerConnectionSharingLock(const QString &server, const QString &connectionName)
+{
+    QSqlDatabase db = openServer(server, connectionName);
+    try {
+        return checkIsClinoraServerDatabase(
+                   db, server,
+                   QStringLiteral("pg_try_advisory_lock_shared(%1)").arg(WorkstationLockKey))
+            .toBool();
+    } catch (...) {
+        discard(db, connectionName);
+        throw;
+    }
 }
 
 QString serverErrorText(const QSqlError &error, const QSqlDatabase &db)
