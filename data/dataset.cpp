@@ -205,21 +205,30 @@ void Dataset::openLazily()
 void Dataset::openLazily(const QList<Dataset *> &datasets)
 {
     if (!datasets.isEmpty() && onServer(datasets.first()->m_connection->database())) {
+        // Those whose values cannot all be sent as the driver sends them are left to their own
+        // opening.
         std::vector<std::unique_ptr<ServerRows>> queries;
         std::vector<ServerRows *> sent;
+        QList<Dataset *> asked;
         for (Dataset *dataset : datasets) {
-            queries.push_back(std::make_unique<ServerRows>(dataset->m_connection->database(),
-                                                           limited(dataset->m_sql.text(), 0)));
-            for (const Parameter &param : std::as_const(dataset->m_params))
-                queries.back()->bind(param.name, bindable(param.value));
-            sent.push_back(queries.back().get());
+            auto query = std::make_unique<ServerRows>(dataset->m_connection->database(),
+                                                      limited(dataset->m_sql.text(), 0));
+            const bool bound = std::all_of(
+                dataset->m_params.cbegin(), dataset->m_params.cend(), [&](const Parameter &param) {
+                    return query->bind(param.name, bindable(param.value));
+                });
+            if (!bound)
+                continue;
+            sent.push_back(query.get());
+            queries.push_back(std::move(query));
+            asked.append(dataset);
         }
         const std::vector<ServerRows::Description> described = ServerRows::describe(sent);
-        for (qsizetype i = 0; i < datasets.size(); ++i) {
+        for (qsizetype i = 0; i < asked.size(); ++i) {
             const ServerRows::Description &description = described[size_t(i)];
             if (description.described)
-                datasets[i]->m_learnt.reset(
-                    new LearntDefinitions{limited(datasets[i]->m_sql.text(), 0), description.names,
+                asked[i]->m_learnt.reset(
+                    new LearntDefinitions{limited(asked[i]->m_sql.text(), 0), description.names,
                                           description.origins, description.error});
         }
     }
