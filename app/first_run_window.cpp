@@ -10,6 +10,7 @@
 #include "guarded.h"
 #include "login_window.h"
 #include "password.h"
+#include "register_setup.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -56,18 +57,32 @@ void TForm26::Button1Click()
     const QString password = EditSenha->text();
     if (password.isEmpty())
         return;
-    storeAdminPassword(password);
-    writeConfigLine(joinPath(DataFolder(), QStringLiteral("setup.cfg")), QStringLiteral("0"));
-    writeConfigLine(joinPath(DataFolder(), QStringLiteral("logo.cfg")),
-                    joinPath(ProgramFolder(), QStringLiteral("medicina.jpg")));
-    dialogs().information(QStringLiteral("Software configurado com êxito!\r\n"
-                                         "Para logar pela primeira vez use:\r\n"
-                                         " LOGIN: admin"));
+    // Another workstation may have set up the server's register since this window opened: its
+    // admin password stays.
+    const bool setUpElsewhere = serverRegisterSetUp(Dm2->ADOConnection1);
+    if (!setUpElsewhere)
+        storeAdminPassword(password);
+    writeFinishedSetup();
+    if (setUpElsewhere)
+        dialogs().information(QStringLiteral("O cadastro do servidor já foi configurado em outro "
+                                             "computador, e a senha digitada não foi gravada.\r\n"
+                                             "Entre com o login e a senha usados lá."));
+    else
+        dialogs().information(QStringLiteral("Software configurado com êxito!\r\n"
+                                             "Para logar pela primeira vez use:\r\n"
+                                             " LOGIN: admin"));
     auto login = std::make_unique<TForm3>(m_mainWindow, this);
     dialogs().showModal(login.get());
     login.reset();
     m_done = true;
     close();
+}
+
+void TForm26::writeFinishedSetup()
+{
+    writeConfigLine(joinPath(DataFolder(), QStringLiteral("setup.cfg")), QStringLiteral("0"));
+    writeConfigLine(joinPath(DataFolder(), QStringLiteral("logo.cfg")),
+                    joinPath(ProgramFolder(), QStringLiteral("medicina.jpg")));
 }
 
 void TForm26::storeAdminPassword(const QString &password)

@@ -28,6 +28,9 @@ public:
 
     void Button1Click();
 
+    /// Records in the data folder that the setup is done, and names the default logo.
+    static void writeFinishedSetup();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

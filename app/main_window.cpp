@@ -3,15 +3,18 @@
 #include "file_permissions.h"
 
 #include "config_file.h"
+#include "data_module.h"
 #include "data_module_reports.h"
 #include "dialogs.h"
 #include "file_permissions.h"
+#include "first_run_window.h"
 #include "folders.h"
 #include "guarded.h"
 #include "heap_tuning.h"
 #include "login_window.h"
 #include "mailing_labels_report.h"
 #include "patient_list_report.h"
+#include "register_setup.h"
 #include "report_output.h"
 #include "report_template.h"
 #include "single_windows.h"
@@ -181,6 +184,13 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormShow()
 {
     setStatusText(LoginPrompt);
+    if (SetupFlag == 1 && registerSetUpElsewhere()) {
+        // The server's admin has its password already: a new workstation only logs in.
+        runGuarded([this] {
+            TForm26::writeFinishedSetup();
+            SetupFlag = 0;
+        });
+    }
     if (SetupFlag == 1) {
         ToolButton7->setEnabled(false);
         Trocar1->setEnabled(false);
@@ -188,6 +198,15 @@ void TForm1::FormShow()
         return;
     }
     showLoginWindow();
+}
+
+bool TForm1::registerSetUpElsewhere()
+{
+    // Without the data module (a main window shown alone) there is no register to ask.
+    bool setUp = false;
+    if (Dm2)
+        runGuarded([&setUp] { setUp = serverRegisterSetUp(Dm2->ADOConnection1); });
+    return setUp;
 }
 
 void TForm1::showLoginWindow()

@@ -80,6 +80,8 @@ private:
     void createToolBar();
     QToolButton *addToolButton(const QString &caption, const QString &icon, bool enabled);
     void showLoginWindow();
+    /// Whether the register lies on a server whose admin has a password already.
+    bool registerSetUpElsewhere();
 
     QLabel *m_statusPanel;
     bool m_shown = false;

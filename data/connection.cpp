@@ -239,10 +239,20 @@ void Connection::connect()
 {
     if (m_connected)
         return;
-    openConnection(m_location, m_name);
-    m_connected = true;
-    if (m_location.onServer())
-        holdServerLock();
+    if (!m_location.onServer()) {
+        openConnection(m_location.file, m_name);
+        m_connected = true;
+    } else {
+        // The server's lock taken shared, so that a restore never replaces the register under
+        // the program.
+        const bool held =
+            openServerConnectionSharingLock(workstationServer(m_location.server), m_name);
+        m_connected = true;
+        if (!held) {
+            disconnect();
+            throw DatabaseError(restoreRunningText());
+        }
+    }
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     try {
         const QStringList shared = makeLoginsUnique(db);
@@ -263,41 +273,37 @@ void Connection::disconnect()
     m_readings.clear();
 }
 
-void Connection::holdServerLock()
-{
-    bool held = false;
-    try {
-        held = tryLockServerShared(QSqlDatabase::database(m_name, false));
-    } catch (const DatabaseError &) {
-        disconnect();
-        throw;
-    }
-    if (!held) {
-        disconnect();
-        throw DatabaseError(restoreRunningText());
-    }
-}
-
 QSqlDatabase Connection::database()
 {
     connect();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (serverConnectionLost(db)) {
         if (m_inTransaction)
-            throw DatabaseError(serverErrorText(db.lastError(), db));
-        // Opened again as at first, so that the session's settings come back with it.
-        db.close();
-        if (!db.open())
-            throw DatabaseError(serverErrorText(db.lastError(), db));
-        startServerSession(db);
-        // The lock went with the lost session; a restore may have begun meanwhile.
-        if (!tryLockServerShared(db)) {
-            db = QSqlDatabase();
-            disconnect();
-            throw DatabaseError(restoreRunningText());
-        }
+            throw DatabaseError(serverLostText(db));
+        reconnect(db);
     }
     return db;
+}
+
+void Connection::reconnect(QSqlDatabase &db)
+{
+    showWaitCursorUntilIdle();
+    // Opened again as at first, so that the session's settings come back with it.
+    db.close();
+    if (!db.open()) {
+        const QString reason = serverUnreachableText(db.connectOptions());
+        db.close();
+        throw DatabaseError(reason);
+    }
+    try {
+        startServerSession(db);
+        // The lock went with the lost session; a restore may have begun meanwhile.
+        if (!tryLockServerShared(db))
+            throw DatabaseError(restoreRunningText());
+    } catch (...) {
+        db.close();
+        throw;
+    }
 }
 
 Transaction::Transaction(Connection *connection) : m_connection(connection)

@@ -35,6 +35,11 @@ int busyTimeout();
 /// Raises DatabaseError.
 QSqlDatabase openServerConnection(const QString &server, const QString &connectionName);
 
+/// Opens the database as openServerConnection() does and takes the lock that every running
+/// clinodesk holds (below) in the statement that opens its tables: false, with the connection
+/// open, while a restore holds it. Raises DatabaseError.
+bool openServerConnectionSharingLock(const QString &server, const QString &connectionName);
+
 /// Opens a PostgreSQL database as openServerConnection() does, without looking at what it
 /// holds: for the installer, which fills an empty one.
 QSqlDatabase openServer(const QString &server, const QString &connectionName);
@@ -53,8 +58,17 @@ QString serverErrorText(const QSqlError &error, const QSqlDatabase &db);
 /// What went wrong on an open connection, whichever engine it runs on.
 QString connectionErrorText(const QSqlError &error, const QSqlDatabase &db);
 
-/// Whether a server connection has been lost (the server stopped, the network cut).
+/// Whether a server connection has been lost (the server stopped, the network cut), or closed
+/// after an attempt to connect again failed. Always false for the file.
 bool serverConnectionLost(const QSqlDatabase &db);
+/// What a command on a lost server connection is told: nothing was written, the typing stays.
+QString serverLostText(const QSqlDatabase &db);
+/// Why connecting to the server again failed (not answering, password refused...), saying that
+/// nothing was written and the typing stays on screen.
+QString serverUnreachableText(const QString &server);
+/// The connection string of a workstation's sessions: named as the program's on the server, and
+/// with a bounded time to connect, unless the string sets them.
+QString workstationServer(const QString &server);
 
 /// Sets up a server connection just opened: a statement waits for another workstation's lock
 /// no longer than busyTimeout(), as on the file, instead of for ever. Raises DatabaseError.
@@ -66,8 +80,9 @@ void startServerSession(QSqlDatabase &db);
 /// session's lock goes with its connection, however the program ends.
 bool tryLockServerShared(const QSqlDatabase &db);
 bool tryLockServerExclusive(const QSqlDatabase &db);
-/// How many connections other than this one hold the server's lock shared.
-int serverLockHolders(const QSqlDatabase &db);
+/// How many sessions other than this one are workstations': those of clinodesk, and any that
+/// holds the server's lock shared. Raises DatabaseError.
+int serverWorkstations(const QSqlDatabase &db);
 
 /// Runs a statement; raises DatabaseError with the database's message.
 void execute(QSqlQuery &query, const QString &statement);
@@ -105,9 +120,9 @@ public:
 
 private:
     friend class Transaction;
-    /// Takes the server's lock shared, so that a restore never replaces the register under the
-    /// program; raises DatabaseError, disconnected, while a restore holds it.
-    void holdServerLock();
+    /// Opens a lost server connection again, with its session settings and the lock; on any
+    /// failure the connection is left closed, so that the next command tries again.
+    void reconnect(QSqlDatabase &db);
 
     QString m_name;
     DatabaseLocation m_location;

@@ -133,8 +133,7 @@ void TDm2::DataModuleCreate()
         ADOConnection1->connect();
         if (!ADOConnection1->notice().isEmpty())
             dialogs().warning(ADOConnection1->notice());
-        for (Dataset *query : std::as_const(m_queries))
-            query->openLazily();
+        Dataset::openLazily(m_queries);
     } catch (const Error &error) {
         dialogs().message(error.typeName() + QStringLiteral("erro gerado, com mensagem: ") +
                           error.message());

@@ -108,6 +108,16 @@ QString withDatabase(const QString &connection, const QString &database)
     return joined(parsed(connection), database);
 }
 
+QString withSettings(const QString &connection, const QList<QPair<QString, QString>> &settings)
+{
+    QString joinedSettings = joined(parsed(connection), {});
+    for (const auto &[key, value] : settings) {
+        if (connectionSetting(connection, key).isEmpty())
+            joinedSettings += u' ' + key + u'=' + quotedValue(value);
+    }
+    return joinedSettings;
+}
+
 QString connectionSetting(const QString &connection, const QString &key)
 {
     const Options options = parsed(connection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace clinora {
@@ -34,6 +36,10 @@ QString checkedServerConnection(const QString &text);
 
 /// The same connection string with another database, for the installer and the tests.
 QString withDatabase(const QString &connection, const QString &database);
+
+/// The same connection string with each of settings (key, value) added where it sets no value
+/// of its own.
+QString withSettings(const QString &connection, const QList<QPair<QString, QString>> &settings);
 
 /// One setting of a connection string ("host", "dbname"), as libpq reads it; empty when unset.
 QString connectionSetting(const QString &connection, const QString &key);

@@ -173,9 +173,9 @@ void Dataset::open()
     const QString mark =
         m_sharesRows && m_params.isEmpty() ? changeMark(m_connection->database()) : QString();
     if (mark.isEmpty() || !adoptSharedRows(mark)) {
-        if (!readRowsDirectly(true)) {
+        if (!readRowsDirectly(true) && !readServerRows(m_sql.text(), true)) {
             readDefinitionsWithoutRows();
-            if (!readServerRows()) {
+            if (!readServerRows(m_sql.text(), false)) {
                 QSqlQuery query = execute(m_sql.text());
                 readRows(query, columnNames(query));
             }
@@ -278,6 +278,47 @@ void Dataset::openLazily()
     emit currentChanged();
 }
 
+void Dataset::openLazily(const QList<Dataset *> &datasets)
+{
+    if (!datasets.isEmpty() && onServer(datasets.first()->m_connection->database())) {
+        // Those whose values cannot all be sent as the driver sends them are left to their own
+        // opening.
+        std::vector<std::unique_ptr<ServerRows>> queries;
+        std::vector<ServerRows *> sent;
+        QList<Dataset *> asked;
+        for (Dataset *dataset : datasets) {
+            auto query = std::make_unique<ServerRows>(dataset->m_connection->database(),
+                                                      limited(dataset->m_sql.text(), 0));
+            const bool bound = std::all_of(
+                dataset->m_params.cbegin(), dataset->m_params.cend(), [&](const Parameter &param) {
+                    return query->bind(param.name, bindable(param.value));
+                });
+            if (!bound)
+                continue;
+            sent.push_back(query.get());
+            queries.push_back(std::move(query));
+            asked.append(dataset);
+        }
+        const std::vector<ServerRows::Description> described = ServerRows::describe(sent);
+        for (qsizetype i = 0; i < asked.size(); ++i) {
+            const ServerRows::Description &description = described[size_t(i)];
+            if (description.described)
+                asked[i]->m_learnt.reset(
+                    new LearntDefinitions{limited(asked[i]->m_sql.text(), 0), description.names,
+                                          description.origins, description.error});
+        }
+    }
+    try {
+        for (Dataset *dataset : datasets)
+            dataset->openLazily();
+    } catch (...) {
+        // What was learnt for those not opened is not kept for a later opening.
+        for (Dataset *dataset : datasets)
+            dataset->m_learnt.reset();
+        throw;
+    }
+}
+
 void Dataset::fetchRows()
 {
     // Nothing has read the rows yet, so they appear as they are now, without any signal: every
@@ -290,7 +331,7 @@ void Dataset::fetchRows()
     const std::vector<QVariant> shown =
         current < 0 ? std::vector<QVariant>() : m_rows->row(current);
     if (!m_readEmpty) {
-        if (!readRowsDirectly(false) && !readServerRows()) {
+        if (!readRowsDirectly(false) && !readServerRows(m_sql.text(), false)) {
             QSqlQuery query = execute(m_sql.text());
             readRows(query, columnNames(query));
         }
@@ -347,6 +388,8 @@ void Dataset::releaseRows()
 
 void Dataset::readDefinitionsWithoutRows()
 {
+    if (readServerDefinitions())
+        return;
     // Read whole, so that the connection is free to look up the tables behind the columns: a
     // server streaming a result takes no other statement meanwhile.
     QSqlQuery query = execute(limited(m_sql.text(), 0), false);
@@ -412,9 +455,9 @@ bool Dataset::readRowsDirectly(bool withDefinitions)
     return query.readInto(*m_rows, source);
 }
 
-bool Dataset::readServerRows()
+bool Dataset::readServerRows(const QString &text, bool withDefinitions)
 {
-    ServerRows query(m_connection->database(), m_sql.text());
+    ServerRows query(m_connection->database(), text);
     if (!query.ready())
         return false;
     for (const Parameter &param : std::as_const(m_params)) {
@@ -423,6 +466,12 @@ bool Dataset::readServerRows()
     }
     if (!query.start())
         return false;
+    if (withDefinitions) {
+        std::vector<ColumnOrigin> origins;
+        if (!query.columnOrigins(origins))
+            return false;
+        readDefinitions(query.columnNames(), origins);
+    }
     const std::vector<int> source = sourceColumns(query.columnNames());
     // An error in mid-result leaves the rows as they were, not the part that came before it.
     RowStore rows;
@@ -430,6 +479,38 @@ bool Dataset::readServerRows()
     query.readInto(rows, source);
     freshRows(0);
     *m_rows = std::move(rows);
+    return true;
+}
+
+bool Dataset::readServerDefinitions()
+{
+    // Learnt together with other datasets' just before, for this very text.
+    const std::unique_ptr<LearntDefinitions> learnt = std::move(m_learnt);
+    if (learnt && learnt->text == limited(m_sql.text(), 0)) {
+        if (!learnt->error.isEmpty())
+            throw DatabaseError(learnt->error);
+        readDefinitions(learnt->names, learnt->origins);
+        return true;
+    }
+    // The text limited to no rows, sent with its values in one round trip where the driver's
+    // prepared statement takes three. It runs each time, so that a table gone fails here.
+    ServerRows query(m_connection->database(), limited(m_sql.text(), 0));
+    if (!query.ready())
+        return false;
+    for (const Parameter &param : std::as_const(m_params)) {
+        if (!query.bind(param.name, bindable(param.value)))
+            return false;
+    }
+    std::vector<ColumnOrigin> origins;
+    if (!query.start() || !query.columnOrigins(origins))
+        return false;
+    const QStringList columns = query.columnNames();
+    RowStore none;
+    none.reset(int(columns.size()));
+    std::vector<int> all(size_t(columns.size()));
+    std::iota(all.begin(), all.end(), 0);
+    query.readInto(none, all);
+    readDefinitions(columns, origins);
     return true;
 }
 
@@ -759,8 +840,10 @@ QVariant Dataset::currentValue(int fieldIndex) const
     if (m_pending && !m_filtered && m_state == DatasetState::Browse) {
         if (m_position == 0 && m_visible.empty()) {
             auto *self = const_cast<Dataset *>(this);
-            QSqlQuery query = self->execute(limited(m_sql.text(), 1));
-            self->readRows(query, columnNames(query));
+            if (!self->readServerRows(limited(m_sql.text(), 1), false)) {
+                QSqlQuery query = self->execute(limited(m_sql.text(), 1));
+                self->readRows(query, columnNames(query));
+            }
             self->m_readEmpty = m_rows->rowCount() == 0;
             if (m_readEmpty)
                 self->m_position = -1;
@@ -906,14 +989,16 @@ QVariant Dataset::insertRow()
     // A server tells the assigned key only when asked for it.
     if (onServer(db))
         statement += QStringLiteral(" RETURNING %1").arg(quotedName(db, m_key));
-    if (!query.prepare(statement))
-        throw queryError(query);
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    if (!query.exec())
-        throw queryError(query);
-    QVariant key =
-        onServer(db) && query.next() ? datasetValue(query.value(0)) : query.lastInsertId();
+    QVariant key;
+    if (!onServer(db) || !insertOnServer(db, statement, values, key)) {
+        if (!query.prepare(statement))
+            throw queryError(query);
+        for (const QVariant &value : std::as_const(values))
+            query.addBindValue(value);
+        if (!query.exec())
+            throw queryError(query);
+        key = onServer(db) && query.next() ? datasetValue(query.value(0)) : query.lastInsertId();
+    }
     ownRows().append(m_buffer.data());
     const int row = m_rows->rowCount() - 1;
     if (!m_order.empty())
@@ -981,10 +1066,15 @@ void Dataset::rereadRow(int row, const QVariant &key)
             read.push_back(size_t(i));
         }
     }
+    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(columns.join(u','), quotedName(db, m_table),
+                                       quotedName(db, m_defs[m_keyIndex].name));
+    if (rereadServerRow(statement, key, read, values)) {
+        ownRows().setRow(row, values.data());
+        return;
+    }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                           .arg(columns.join(u','), quotedName(db, m_table),
-                                quotedName(db, m_defs[m_keyIndex].name))))
+    if (!query.prepare(statement))
         throw queryError(query);
     query.addBindValue(key);
     if (!query.exec())
@@ -995,6 +1085,26 @@ void Dataset::rereadRow(int row, const QVariant &key)
     for (size_t i = 0; i < read.size(); ++i)
         values[read[i]] = datasetValue(query.value(int(i)));
     ownRows().setRow(row, values.data());
+}
+
+bool Dataset::rereadServerRow(QString statement, const QVariant &key,
+                              const std::vector<size_t> &read, std::vector<QVariant> &values)
+{
+    // One round trip through libpq, where the driver's prepared statement takes three.
+    ServerRows query(m_connection->database(), statement.replace(u'?', QStringLiteral(":chave")));
+    if (!query.ready() || !query.bind(QStringLiteral("chave"), bindable(key)) || !query.start())
+        return false;
+    RowStore found;
+    found.reset(int(read.size()));
+    std::vector<int> source(read.size());
+    std::iota(source.begin(), source.end(), 0);
+    query.readInto(found, source);
+    if (found.rowCount() == 0)
+        throw DatabaseError(QStringLiteral("Nenhuma linha de %1 tem %2 = %3.")
+                                .arg(m_table, m_defs[m_keyIndex].name, key.toString()));
+    for (size_t i = 0; i < read.size(); ++i)
+        values[read[i]] = found.value(0, int(i));
+    return true;
 }
 
 void Dataset::remove()

@@ -86,6 +86,9 @@ public:
     /// only when something first asks for them (the current values alone read the first row
     /// only). For queries opened ahead of any use.
     void openLazily();
+    /// Opens the datasets lazily one after another, as openLazily() each, stopping at the first
+    /// that fails; on a server their definitions are asked for together, in one round trip.
+    static void openLazily(const QList<Dataset *> &datasets);
     void close();
     /// Gives back the memory of the rows read: the dataset stays open on its text, as after
     /// openLazily(), and reads its rows again, as they are then, when something next asks for
@@ -187,9 +190,16 @@ private:
     /// Reads the rows straight from SQLite when it can (the definitions first, when asked);
     /// false leaves the reading, and reporting any error, to QSqlQuery.
     bool readRowsDirectly(bool withDefinitions);
-    /// Reads the rows straight from a server through libpq when it can; false leaves the reading,
-    /// and reporting any error, to QSqlQuery.
-    bool readServerRows();
+    /// Reads the rows of a text straight from a server through libpq when it can (the
+    /// definitions first, when asked, from the same result); false leaves the reading, and
+    /// reporting any error, to QSqlQuery.
+    bool readServerRows(const QString &text, bool withDefinitions);
+    /// Reads the definitions from a server through libpq in one round trip when it can.
+    bool readServerDefinitions();
+    /// Reads a row written back from a server through libpq when it can: the values of the
+    /// statement's columns into values at the places read.
+    bool rereadServerRow(QString statement, const QVariant &key, const std::vector<size_t> &read,
+                         std::vector<QVariant> &values);
     void readRows(QSqlQuery &query, const QStringList &columns);
     bool adoptSharedRows(const QString &mark);
     static bool orderByIntegers(const SharedReadings::Reading &reading, const QStringList &columns,
@@ -226,6 +236,14 @@ private:
     QString m_name;
     SqlLines m_sql;
     QList<Parameter> m_params;
+    /// The definitions learnt for the next opening without rows, with the text they are for.
+    struct LearntDefinitions {
+        QString text;
+        QStringList names;
+        std::vector<ColumnOrigin> origins;
+        QString error;
+    };
+    std::unique_ptr<LearntDefinitions> m_learnt;
     QList<FieldDef> m_fixed;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;

@@ -226,8 +226,17 @@ void upgradeServerSchema(QSqlDatabase &db)
         QSqlQuery query(db);
         execute(query,
                 QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ServerUpgradeLockKey));
-        for (const QString &statement : lookupIndexStatements())
-            execute(query, statement);
+        for (const QString &statement : lookupIndexStatements()) {
+            if (query.exec(statement))
+                continue;
+            // A workstation's role may not create indexes: the lookups work without them, only
+            // slower, until the owner's next connection adds them.
+            if (query.lastError().nativeErrorCode() == u"42501") {
+                db.rollback();
+                return;
+            }
+            throw DatabaseError(databaseErrorText(query));
+        }
         if (!db.commit())
             throw DatabaseError(connectionErrorText(db.lastError(), db));
     } catch (...) {

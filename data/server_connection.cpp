@@ -4,6 +4,9 @@
 
 #include "errors.h"
 #include "schema.h"
+#include "server_catalog.h"
+#include "server_tls.h"
+#include "user_logins.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -18,6 +21,8 @@ namespace {
 const QString ServerDriver = QStringLiteral("QPSQL");
 // The key of the workstations' lock; within 32 bits, so that pg_locks shows it as objid alone.
 constexpr qint64 WorkstationLockKey = 0x436C696E; // "Clin"
+const QString WorkstationProgram = QStringLiteral("clinodesk");
+const QString LockTimeoutOption = QStringLiteral("-c lock_timeout=%1");
 
 DatabaseLocation serverAt(const QString &server)
 {
@@ -51,6 +56,9 @@ QString libpqText(PGconn *conn)
 QString refusedText(const QString &server)
 {
     const QString shown = serverAt(server).shown();
+    QString tls = serverTlsProblemText(server);
+    if (!tls.isEmpty())
+        return tls;
     switch (PQping(server.toUtf8().constData())) {
     case PQPING_NO_RESPONSE:
         return QStringLiteral("O servidor do banco de dados %1 não responde. Verifique se ele está "
@@ -99,16 +107,13 @@ QString primaryMessage(const QString &text)
     return line;
 }
 
-void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
+/// Checks that the database is one of this system's, and gives the value of `also`, selected in
+/// the same statement that opens the tables.
+QVariant checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server,
+                                      const QString &also = QStringLiteral("NULL"))
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                   "table_schema = current_schema()")))
-        throw DatabaseError(serverErrorText(query.lastError(), db));
-    QStringList present;
-    while (query.next())
-        present.append(query.value(0).toString());
-    const QString missing = missingSchemaTable(present);
+    // The session's catalog, which the datasets read anyway, names the tables.
+    const QString missing = missingSchemaTable(ServerCatalog::of(db).tables());
     if (!missing.isEmpty())
         throw DatabaseError(QStringLiteral("O banco de dados %1 não é um banco de dados do Clinora "
                                            "(falta a tabela %2). Crie-o com \"clinora-install "
@@ -116,8 +121,13 @@ void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
                                 .arg(serverAt(server).shown(), missing));
     // Reading them waits for another workstation's lock on them, as opening the file does, so
     // that a database held by someone else is told of once, when connecting.
-    if (!query.exec(QStringLiteral("SELECT NULL FROM %1 LIMIT 0").arg(schemaTables().join(u", "))))
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM (SELECT count(*) FROM (SELECT NULL FROM %2 "
+                                   "LIMIT 0) AS tables) AS opened")
+                        .arg(also, schemaTables().join(u", "))) ||
+        !query.next())
         throw DatabaseError(serverErrorText(query.lastError(), db));
+    return query.value(0);
 }
 
 void discard(QSqlDatabase &db, const QString &connectionName)
@@ -136,8 +146,10 @@ bool onServer(const QSqlDatabase &db)
 QSqlDatabase openServer(const QString &server, const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(ServerDriver, connectionName);
-    // The whole connection string goes to libpq as it stands.
-    db.setConnectOptions(server);
+    // The whole connection string goes to libpq as it stands; the wait for a lock is set with
+    // the connection, not by a statement after it.
+    db.setConnectOptions(
+        withSettings(server, {{QStringLiteral("options"), LockTimeoutOption.arg(busyTimeout())}}));
     if (!db.open()) {
         QString reason = refusedText(server);
         if (reason.isEmpty())
@@ -156,6 +168,9 @@ QSqlDatabase openServer(const QString &server, const QString &connectionName)
 
 void startServerSession(QSqlDatabase &db)
 {
+    if (connectionSetting(db.connectOptions(), QStringLiteral("options")) ==
+        LockTimeoutOption.arg(busyTimeout()))
+        return;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SET lock_timeout = %1").arg(busyTimeout())))
         throw DatabaseError(serverErrorText(query.lastError(), db));
@@ -174,12 +189,34 @@ QSqlDatabase openServerConnection(const QString &server, const QString &connecti
     return db;
 }
 
+bool openServerConnectionSharingLock(const QString &server, const QString &connectionName)
+{
+    QSqlDatabase db = openServer(server, connectionName);
+    try {
+        const bool held =
+            checkIsClinoraServerDatabase(
+                db, server,
+                QStringLiteral("pg_try_advisory_lock_shared(%1)").arg(WorkstationLockKey))
+                .toBool();
+        // During a restore the register is not the program's to change.
+        if (held)
+            upgradeServerSchema(db);
+        return held;
+    } catch (...) {
+        discard(db, connectionName);
+        throw;
+    }
+}
+
 QString serverErrorText(const QSqlError &error, const QSqlDatabase &db)
 {
+    // Another workstation gave the same login a moment before: said as the editor says it.
+    if (breaksUniqueLogins(error))
+        return loginTakenText();
     const QString server = db.connectOptions();
     PGconn *conn = handleOf(db);
     const QString state = error.nativeErrorCode();
-    if ((conn && PQstatus(conn) != CONNECTION_OK) || state.startsWith(u"08") ||
+    if (!db.isOpen() || (conn && PQstatus(conn) != CONNECTION_OK) || state.startsWith(u"08") ||
         state.startsWith(u"57P"))
         return lostText(server);
     if (state == u"40001" || state == u"40P01" || state == u"55P03" || state == u"57014")
@@ -226,24 +263,59 @@ bool tryLockServerExclusive(const QSqlDatabase &db)
     return lockQuery(db, QStringLiteral("pg_try_advisory_lock"));
 }
 
-int serverLockHolders(const QSqlDatabase &db)
+int serverWorkstations(const QSqlDatabase &db)
 {
+    // A session of the program counts even without the lock (one whose lock went with a lost
+    // connection and is being taken again), as does any session holding the lock.
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(DISTINCT pid) FROM pg_locks WHERE locktype = "
-                                   "'advisory' AND mode = 'ShareLock' AND granted AND classid = 0 "
-                                   "AND objid = %1 AND objsubid = 1 AND pid <> pg_backend_pid() "
-                                   "AND database = (SELECT oid FROM pg_database WHERE datname = "
-                                   "current_database())")
-                        .arg(WorkstationLockKey)) ||
-        !query.next())
-        throw DatabaseError(serverErrorText(query.lastError(), db));
-    return query.value(0).toInt();
+    execute(
+        query,
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity a WHERE a.pid <> pg_backend_pid() "
+                       "AND a.datname = current_database() AND (a.application_name = ? OR "
+                       "EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND l.locktype = "
+                       "'advisory' AND l.mode = 'ShareLock' AND l.granted AND l.classid = 0 "
+                       "AND l.objid = %1 AND l.objsubid = 1 AND l.database = (SELECT oid FROM "
+                       "pg_database WHERE datname = current_database())))")
+            .arg(WorkstationLockKey),
+        {WorkstationProgram});
+    return query.next() ? query.value(0).toInt() : 0;
 }
 
 bool serverConnectionLost(const QSqlDatabase &db)
 {
-    PGconn *conn = handleOf(db);
-    return conn && PQstatus(conn) != CONNECTION_OK;
+    if (!onServer(db))
+        return false;
+    // Closed after a failed attempt to connect again.
+    PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
+    if (!conn)
+        return true;
+    // A server that stopped or was killed while the program waited has closed the socket; reading
+    // what is there (without waiting, no round trip) tells so before a command is sent to it.
+    if (PQstatus(conn) == CONNECTION_OK)
+        PQconsumeInput(conn);
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
+QString serverLostText(const QSqlDatabase &db)
+{
+    return lostText(db.connectOptions());
+}
+
+QString serverUnreachableText(const QString &server)
+{
+    QString reason = refusedText(server);
+    if (reason.isEmpty())
+        return lostText(server);
+    return reason + QStringLiteral(" Nada foi gravado: o que você digitou continua na tela; tente "
+                                   "novamente quando o servidor responder.");
+}
+
+QString workstationServer(const QString &server)
+{
+    // The program's sessions are told apart from other programs' on the server (a restore counts
+    // them), and an attempt to connect gives up in bounded time on a network that drops packets.
+    return withSettings(server, {{QStringLiteral("application_name"), WorkstationProgram},
+                                 {QStringLiteral("connect_timeout"), QStringLiteral("10")}});
 }
 
 } // namespace clinora

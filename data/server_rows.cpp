@@ -3,12 +3,14 @@
 #include "connection.h"
 #include "errors.h"
 #include "row_store.h"
+#include "server_catalog.h"
 #include "sql_dialect.h"
 
 #include <QDate>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTime>
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace clinora {
@@ -208,6 +210,8 @@ bool ServerRows::bind(const QString &name, const QVariant &value)
 
 bool ServerRows::start()
 {
+    // Read before the result streams in: the connection takes no other statement meanwhile.
+    ServerCatalog::of(m_db);
     std::vector<const char *> values;
     for (size_t i = 0; i < m_values.size(); ++i)
         values.push_back(m_nulls[i] ? nullptr : m_values[i].constData());
@@ -237,6 +241,100 @@ QStringList ServerRows::columnNames() const
     for (int column = 0; column < int(m_types.size()); ++column)
         names.append(QString::fromUtf8(PQfname(m_result, column)));
     return names;
+}
+
+bool ServerRows::columnOrigins(std::vector<ColumnOrigin> &origins) const
+{
+    const ServerCatalog &catalog = ServerCatalog::of(m_db);
+    origins.assign(m_types.size(), ColumnOrigin());
+    for (int column = 0; column < int(m_types.size()); ++column) {
+        if (PQftable(m_result, column) == InvalidOid)
+            continue;
+        const auto origin =
+            catalog.origin(PQftable(m_result, column), PQftablecol(m_result, column));
+        if (!origin) {
+            // A column added since the catalog was read: what it knows is out of date.
+            ServerCatalog::forget(m_db);
+            return false;
+        }
+        origins[size_t(column)] = *origin;
+    }
+    return true;
+}
+
+std::vector<ServerRows::Description> ServerRows::describe(const std::vector<ServerRows *> &queries)
+{
+    std::vector<Description> described(queries.size());
+    const auto first = std::find_if(queries.cbegin(), queries.cend(),
+                                    [](const ServerRows *query) { return query->ready(); });
+    if (first == queries.cend())
+        return described;
+    PGconn *conn = (*first)->m_conn;
+    const QSqlDatabase db = (*first)->m_db;
+    // Read before the pipeline: it takes no other statement meanwhile.
+    const ServerCatalog &catalog = ServerCatalog::of(db);
+    if (PQenterPipelineMode(conn) != 1)
+        return described;
+    std::vector<size_t> sent;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const ServerRows &query = *queries[i];
+        if (!query.ready() || query.m_conn != conn)
+            continue;
+        std::vector<const char *> values;
+        for (size_t value = 0; value < query.m_values.size(); ++value)
+            values.push_back(query.m_nulls[value] ? nullptr : query.m_values[value].constData());
+        if (PQsendQueryParams(conn, query.m_text.constData(), int(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0) != 1 ||
+            PQpipelineSync(conn) != 1)
+            break;
+        sent.push_back(i);
+    }
+    bool lost = false;
+    for (const size_t i : sent) {
+        PGresult *result = PQgetResult(conn);
+        if (!result) {
+            lost = true;
+            break;
+        }
+        Description &description = described[i];
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK) {
+            description.described = true;
+            for (int column = 0; column < PQnfields(result); ++column) {
+                description.names.append(QString::fromUtf8(PQfname(result, column)));
+                ColumnOrigin origin;
+                if (PQftable(result, column) != InvalidOid) {
+                    const auto known =
+                        catalog.origin(PQftable(result, column), PQftablecol(result, column));
+                    description.described = description.described && known.has_value();
+                    origin = known.value_or(ColumnOrigin());
+                }
+                description.origins.push_back(origin);
+            }
+        } else if (status == PGRES_FATAL_ERROR) {
+            const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            const QString text =
+                QString::fromUtf8(PQresultErrorMessage(result)) + u'(' + state + u')';
+            description.described = true;
+            description.error =
+                serverErrorText(QSqlError(QStringLiteral("QPSQL: Unable to get result"), text,
+                                          QSqlError::StatementError, state),
+                                db);
+        }
+        PQclear(result);
+        // The end of the query's results, then its synchronisation point.
+        while ((result = PQgetResult(conn)) != nullptr)
+            PQclear(result);
+        result = PQgetResult(conn);
+        lost = PQresultStatus(result) != PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (lost)
+            break;
+    }
+    PQexitPipelineMode(conn);
+    if (lost || PQstatus(conn) != CONNECTION_OK)
+        throw DatabaseError(serverLostText(db));
+    return described;
 }
 
 void ServerRows::readInto(RowStore &rows, const std::vector<int> &source)
@@ -324,6 +422,64 @@ void ServerRows::fail(PGresult *result)
                           QSqlError::StatementError, state);
     finish();
     throw DatabaseError(serverErrorText(error, m_db));
+}
+
+bool insertOnServer(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                    QVariant &returned)
+{
+    PGconn *conn = handleOf(db);
+    if (!conn || PQtransactionStatus(conn) == PQTRANS_ACTIVE || statement.contains(u'$'))
+        return false;
+    std::vector<QByteArray> texts;
+    // Kept in place: the pointers below point into them.
+    texts.reserve(size_t(values.size()));
+    std::vector<const char *> pointers;
+    for (const QVariant &value : values) {
+        const QVariant bound = bindable(value);
+        if (!bound.isValid() || bound.isNull()) {
+            texts.emplace_back();
+            pointers.push_back(nullptr);
+            continue;
+        }
+        switch (bound.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            texts.push_back(QByteArray::number(bound.toLongLong()));
+            break;
+        case QMetaType::Double:
+            texts.push_back(QByteArray::number(bound.toDouble(), 'g', 17));
+            break;
+        case QMetaType::QString:
+            texts.push_back(bound.toString().toUtf8());
+            break;
+        default:
+            return false;
+        }
+        pointers.push_back(texts.back().constData());
+    }
+    // The generated statement quotes every name, so each '?' is a value's place.
+    QString numbered;
+    int place = 0;
+    for (const QChar c : statement)
+        numbered += c == u'?' ? u'$' + QString::number(++place) : QString(c);
+    if (place != int(values.size()))
+        return false;
+    PGresult *result = PQexecParams(conn, numbered.toUtf8().constData(), int(pointers.size()),
+                                    nullptr, pointers.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        const QString text = QString::fromUtf8(PQerrorMessage(conn)) + u'(' + state + u')';
+        PQclear(result);
+        throw DatabaseError(serverErrorText(QSqlError(QStringLiteral("QPSQL: Unable to create "
+                                                                     "query"),
+                                                      text, QSqlError::StatementError, state),
+                                            db));
+    }
+    returned = PQntuples(result) > 0 && !PQgetisnull(result, 0, 0)
+                   ? QVariant(std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10))
+                   : QVariant();
+    PQclear(result);
+    return true;
 }
 
 } // namespace clinora

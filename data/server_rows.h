@@ -12,6 +12,7 @@ struct pg_result;
 namespace clinora {
 
 class RowStore;
+struct ColumnOrigin;
 
 /// Reads a query's rows from a PostgreSQL server straight into a RowStore through libpq, a row at
 /// a time as the server sends them, each value converted as datasetValue() converts what the SQL
@@ -35,9 +36,29 @@ public:
     bool start();
     /// The result's column names, as the driver names them (after start()).
     QStringList columnNames() const;
+    /// The table column behind each result column, from the session's catalog (after start(),
+    /// which reads the catalog first when the session has none yet); false when a column comes
+    /// from a table the catalog does not know (created or changed since it was read).
+    bool columnOrigins(std::vector<ColumnOrigin> &origins) const;
     /// Appends every row, the value of result column source[i] as the store's column i. Raises
     /// DatabaseError on an error the server reports (the store then holds the rows read so far).
     void readInto(RowStore &rows, const std::vector<int> &source);
+
+    /// The columns of a query's result as describe() learnt them.
+    struct Description {
+        /// False: not learnt (a query this could not send, or a column the catalog does not
+        /// know); the usual way is left to learn it.
+        bool described = false;
+        QStringList names;
+        std::vector<ColumnOrigin> origins;
+        /// The server's refusal, in the words serverErrorText() gives it; empty when it ran.
+        QString error;
+    };
+    /// Sends several queries, bound and not started, together (libpq's pipeline, each with a
+    /// synchronisation point of its own, so that one refused leaves the others as they are) and
+    /// learns the columns of each result in one round trip for them all. Meant for queries
+    /// limited to no rows. Raises DatabaseError on a lost connection.
+    static std::vector<Description> describe(const std::vector<ServerRows *> &queries);
 
 private:
     /// Appends the value of a row of the current result's field as the store's column.
@@ -57,5 +78,12 @@ private:
     pg_result *m_result = nullptr;
     bool m_running = false;
 };
+
+/// Runs an INSERT ... RETURNING with its values (in place of its '?', in order) through libpq in
+/// one round trip, where the driver's prepared statement takes three, and gives the first column
+/// of the row it returns. False, with nothing sent, when the connection is busy or a value's kind
+/// is not one this sends as the driver would. Raises DatabaseError.
+bool insertOnServer(const QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                    QVariant &returned);
 
 } // namespace clinora

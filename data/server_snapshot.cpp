@@ -276,8 +276,13 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     for (const QString &table : schemaTables())
         execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(quotedName(server, table)));
     // A register of an earlier version may have users who share a login: it comes over as it
-    // is, and each workstation says which logins to change until they differ.
-    dropLoginIndex(server);
+    // is, and each workstation says which logins to change until they differ. Only then is the
+    // index dropped, which a role that does not own the tables may not do.
+    if (!sharedLogins(from).isEmpty())
+        dropLoginIndex(server);
+    // The server keeps exactly the archive's exam files: one that no restored row names could
+    // be neither opened nor deleted from the program.
+    execute(serverQuery, QStringLiteral("DELETE FROM %1").arg(ServerExamFiles));
     QSqlQuery fromQuery(from);
     // One state of the file, should another program write to it meanwhile.
     execute(fromQuery, QStringLiteral("BEGIN"));

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "schema.h"
+#include "server_catalog.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,28 +23,6 @@ DatabaseError statementError(const QSqlQuery &query)
     return DatabaseError(databaseErrorText(query));
 }
 
-/// A server's type name ("character varying(50)", "time without time zone") in the words the
-/// file's schema uses, so that a column's kind reads the same on both engines.
-QString fileTypeName(const QString &serverType)
-{
-    static const QRegularExpression length(QStringLiteral("\\((\\d+)\\)"));
-    if (serverType.startsWith(u"character")) {
-        const QRegularExpressionMatch match = length.match(serverType);
-        return match.hasMatch() ? QStringLiteral("VARCHAR(%1)").arg(match.captured(1))
-                                : QStringLiteral("VARCHAR");
-    }
-    if (serverType.startsWith(u"timestamp"))
-        return QStringLiteral("DATETIME");
-    if (serverType.startsWith(u"time"))
-        return QStringLiteral("TIME");
-    if (serverType == u"bytea")
-        return QStringLiteral("BLOB");
-    if (serverType == u"double precision" || serverType == u"real" ||
-        serverType.startsWith(u"numeric"))
-        return QStringLiteral("REAL");
-    return serverType.toUpper();
-}
-
 QList<TableColumn> fileTableColumns(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery info(db);
@@ -58,31 +37,11 @@ QList<TableColumn> fileTableColumns(const QSqlDatabase &db, const QString &table
 
 QList<TableColumn> serverTableColumns(const QSqlDatabase &db, const QString &table)
 {
-    // One statement as it stands, the name written into it: a prepared one would cost the
-    // server three round trips (prepare, execute, deallocate) where this costs one.
-    QString quoted = quotedName(db, table);
-    quoted.replace(u'\'', QStringLiteral("''"));
-    QSqlQuery info(db);
-    if (!info.exec(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
-                                  "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid "
-                                  "AND i.indisprimary AND a.attnum = ANY (i.indkey)) FROM "
-                                  "pg_attribute a WHERE a.attrelid = to_regclass('%1') AND "
-                                  "a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum")
-                       .arg(quoted)))
-        throw statementError(info);
-    QList<TableColumn> columns;
-    while (info.next()) {
-        const QString name = info.value(0).toString();
-        // The server's texts have no length limit; the schema's declared one stands for it. A
-        // column whose type was changed keeps its own: a date column refuses what is not a date
-        // before the server sees it.
-        QString type = fileTypeName(info.value(1).toString());
-        const QString declared = declaredType(table, name);
-        if (type == u"VARCHAR" && declared.startsWith(u"VARCHAR"))
-            type = declared;
-        columns.append({name, type, info.value(2).toBool()});
-    }
-    return columns;
+    // The session's catalog answers without a round trip; a table it lacks may have been created
+    // since it was read.
+    if (auto columns = ServerCatalog::of(db).columns(table))
+        return *columns;
+    return ServerCatalog::reread(db).columns(table).value_or(QList<TableColumn>());
 }
 
 std::vector<ColumnOrigin> serverColumnOrigins(const QSqlDatabase &db, const QSqlQuery &query)
@@ -96,6 +55,22 @@ std::vector<ColumnOrigin> serverColumnOrigins(const QSqlDatabase &db, const QSql
         return origins;
     const int count = PQnfields(result);
     origins.resize(size_t(count));
+    // The session's catalog knows the columns of the schema's tables; one it does not know was
+    // added since it was read, and it is read again.
+    auto knowsAll = [&](const ServerCatalog &catalog) {
+        for (int column = 0; column < count; ++column) {
+            if (PQftable(result, column) == InvalidOid)
+                continue;
+            const auto origin =
+                catalog.origin(PQftable(result, column), PQftablecol(result, column));
+            if (!origin)
+                return false;
+            origins[size_t(column)] = *origin;
+        }
+        return true;
+    };
+    if (knowsAll(ServerCatalog::of(db)) || knowsAll(ServerCatalog::reread(db)))
+        return origins;
     // Every column's table and name in one round trip to the server, not one per column.
     QStringList places;
     for (int column = 0; column < count; ++column) {

@@ -40,19 +40,6 @@ bool hasLoginIndex(QSqlDatabase &db)
     return query.next() && query.value(0).toInt() > 0;
 }
 
-QStringList sharedLogins(QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    const QString login = comparedLogin(db, QStringLiteral("nome"));
-    // Each as the first user who has it spells it.
-    execute(query, QStringLiteral("SELECT trim(nome) FROM Usuarios WHERE cod IN (SELECT min(cod) "
-                                  "FROM Usuarios GROUP BY %1 HAVING count(*) > 1) ORDER BY cod")
-                       .arg(login));
-    QStringList logins;
-    while (query.next())
-        logins.append(query.value(0).toString());
-    return logins;
-}
 } // namespace
 
 QString loginIndexStatement(bool server)
@@ -66,6 +53,20 @@ QString loginIndexStatement(const QSqlDatabase &db)
     return loginIndexStatement(onServer(db));
 }
 
+QStringList sharedLogins(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    const QString login = comparedLogin(db, QStringLiteral("nome"));
+    // Each as the first user who has it spells it.
+    execute(query, QStringLiteral("SELECT trim(nome) FROM Usuarios WHERE cod IN (SELECT min(cod) "
+                                  "FROM Usuarios GROUP BY %1 HAVING count(*) > 1) ORDER BY cod")
+                       .arg(login));
+    QStringList logins;
+    while (query.next())
+        logins.append(query.value(0).toString());
+    return logins;
+}
+
 QStringList makeLoginsUnique(QSqlDatabase &db)
 {
     if (hasLoginIndex(db))
@@ -74,8 +75,13 @@ QStringList makeLoginsUnique(QSqlDatabase &db)
     if (!shared.isEmpty())
         return shared;
     QSqlQuery query(db);
-    execute(query, loginIndexStatement(db));
-    return {};
+    if (query.exec(loginIndexStatement(db)))
+        return {};
+    // A workstation's role on a server may not create indexes: the editor's own check still
+    // refuses a login taken, and the owner's next connection adds the index.
+    if (onServer(db) && query.lastError().nativeErrorCode() == u"42501")
+        return {};
+    throw DatabaseError(databaseErrorText(query));
 }
 
 void dropLoginIndex(QSqlDatabase &db)

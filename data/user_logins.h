@@ -14,6 +14,10 @@ class Connection;
 QString loginIndexStatement(bool server);
 QString loginIndexStatement(const QSqlDatabase &db);
 
+/// The logins that several users share, each once as the first user who has it spells it.
+/// Raises DatabaseError.
+QStringList sharedLogins(QSqlDatabase &db);
+
 /// Gives an earlier version's database the unique index of login names. A database whose users
 /// already share a login cannot take it; it is left as it is and keeps working, and the logins
 /// shared are returned (each once), so that the user is told which to change. Empty when the

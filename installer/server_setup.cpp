@@ -6,12 +6,16 @@
 #include "database_location.h"
 #include "errors.h"
 #include "folders.h"
+#include "register_setup.h"
 #include "schema.h"
+#include "server_rights.h"
 #include "server_snapshot.h"
 #include "snapshot.h"
 #include "user_logins.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -83,11 +87,22 @@ void importRegister(QSqlDatabase &db, const QString &database, const QStringList
     });
 }
 
-void pointFolderAt(const QString &folder, const QString &server)
+/// Points the folder at the server. A register whose admin (or any user) has a password was set
+/// up from another workstation: the folder's setup is left finished, so that its first start
+/// never shows the first-run window, which would set admin's password again. Its logo is the
+/// one installed beside the programs, as the first run would name it.
+void pointFolderAt(const QString &folder, const QString &server, bool registerSetUp)
 {
     if (!QDir().mkpath(joinPath(folder, QStringLiteral("ex"))))
         throw InOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(folder));
     writeMissingConfigFiles(folder);
+    if (registerSetUp) {
+        writeConfigLine(joinPath(folder, QStringLiteral("setup.cfg")), QStringLiteral("0"));
+        const QString logo = joinPath(folder, QStringLiteral("logo.cfg"));
+        if (!QFileInfo::exists(logo))
+            writeConfigLine(logo, joinPath(QCoreApplication::applicationDirPath(),
+                                           QStringLiteral("medicina.jpg")));
+    }
     writeConfigLine(serverConfigPath(folder), server);
 }
 } // namespace
@@ -102,6 +117,7 @@ ServerContents serverContents(const QString &server)
 void createServerDataFolder(const QString &folder, const QString &server)
 {
     const QString checked = checkedServerConnection(server);
+    bool setUp = false;
     {
         const SetupConnectionCloser closer;
         QSqlDatabase db = openServer(checked, SetupConnection);
@@ -110,6 +126,7 @@ void createServerDataFolder(const QString &folder, const QString &server)
             createSchema(db);
             break;
         case ServerContents::Clinora:
+            setUp = someUserHasPassword(db);
             break;
         case ServerContents::Other:
             throw DatabaseError(
@@ -117,8 +134,13 @@ void createServerDataFolder(const QString &folder, const QString &server)
                                "Clinora; nada foi alterado. Indique um banco de dados vazio.")
                     .arg(DatabaseLocation{{}, checked}.shown()));
         }
+        // A role that owns nothing works all day with its data rights and then fails a restore:
+        // what it lacks is told now, and no folder points at the server.
+        const QString missing = missingServerRight(db);
+        if (!missing.isEmpty())
+            throw DatabaseError(missing);
     }
-    pointFolderAt(folder, checked);
+    pointFolderAt(folder, checked, setUp);
 }
 
 void importDataFolder(const QString &source, const QString &folder, const QString &server)
@@ -133,6 +155,7 @@ void importDataFolder(const QString &source, const QString &folder, const QStrin
     copyDatabase(databasePath(source), database);
     checkClinoraDatabaseFile(database);
     const QStringList examFiles = examFilesToBackUp(database, source);
+    bool setUp = false;
     {
         const SetupConnectionCloser closer;
         QSqlDatabase db = openServer(checked, SetupConnection);
@@ -142,8 +165,9 @@ void importDataFolder(const QString &source, const QString &folder, const QStrin
                                "só é importado para um banco de dados sem nenhuma tabela.")
                     .arg(DatabaseLocation{{}, checked}.shown()));
         importRegister(db, database, examFiles);
+        setUp = someUserHasPassword(db);
     }
-    pointFolderAt(folder, checked);
+    pointFolderAt(folder, checked, setUp);
 }
 
 } // namespace clinora

@@ -30,19 +30,20 @@ ServerRestore::ServerRestore(const QString &server)
       m_name(QStringLiteral("clinora-restore-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     bool locked = false;
-    int holders = 0;
+    int workstations = 0;
     try {
         const QSqlDatabase db = openServerConnection(server, m_name);
         locked = tryLockServerExclusive(db);
-        if (!locked)
-            holders = serverLockHolders(db);
+        // Once the lock is held no workstation connects any more; one connected already but
+        // without the lock (taking it again after a lost connection) still refuses the restore.
+        workstations = serverWorkstations(db);
     } catch (const Error &) {
         closeConnection(m_name);
         throw;
     }
-    if (!locked) {
+    if (!locked || workstations > 0) {
         closeConnection(m_name);
-        throw Error(serverInUseText(holders));
+        throw Error(serverInUseText(workstations));
     }
 }
 

@@ -4,6 +4,10 @@
 # that socket. Run as root, the server runs as the "postgres" system user, as PostgreSQL demands.
 #   pg-cluster.sh start FOLDER    (prints nothing; FOLDER is created)
 #   pg-cluster.sh stop FOLDER     (stops the server and removes FOLDER)
+#   pg-cluster.sh halt FOLDER     (stops the server at once, as a crash would, keeping FOLDER)
+#   pg-cluster.sh resume FOLDER   (starts a halted or killed server of FOLDER again)
+# CLINORA_PG_OPTIONS, when set, adds server options to start and resume (a TCP port on 127.0.0.1
+# and TLS for the suite that tests them).
 set -euo pipefail
 
 action=$1
@@ -18,6 +22,15 @@ as_owner() {
     fi
 }
 
+run_server() {
+    # Speed over durability: the cluster lives as long as one test run. Commits still reach the
+    # kernel before they return, so that a server stopped at once or killed keeps them.
+    as_owner "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w start \
+        -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off \
+            -c full_page_writes=off -c max_connections=200 ${CLINORA_PG_OPTIONS:-}" \
+        >/dev/null || { cat "$folder/server.log"; exit 1; }
+}
+
 start() {
     rm -rf "$folder"
     mkdir -p "$folder"
@@ -25,11 +38,7 @@ start() {
     chmod 700 "$folder"
     as_owner "$bin/initdb" -D "$folder/data" -U clinora --auth=trust -E UTF8 \
         --locale=C.UTF-8 >"$folder/initdb.log" 2>&1 || { cat "$folder/initdb.log"; exit 1; }
-    # Speed over durability: the cluster lives as long as one test run.
-    as_owner "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w start \
-        -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off \
-            -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-        >/dev/null || { cat "$folder/server.log"; exit 1; }
+    run_server
     # Every test database is made from template1: it gets the few functions of the file's SQL
     # dialect that the tests' own checks use, so that one test text runs on both engines.
     "$bin/psql" -q -X -v ON_ERROR_STOP=1 -h "$folder" -U clinora -d template1 >/dev/null <<'SQL'
@@ -58,8 +67,14 @@ stop() {
     rm -rf "$folder"
 }
 
+halt() {
+    as_owner "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null
+}
+
 case "$action" in
 start) start ;;
 stop) stop ;;
-*) echo "usage: $0 start|stop FOLDER" >&2; exit 2 ;;
+halt) halt ;;
+resume) run_server ;;
+*) echo "usage: $0 start|stop|halt|resume FOLDER" >&2; exit 2 ;;
 esac

@@ -313,6 +313,10 @@ private slots:
 
     void firstRunSetsThePasswordAndHandsOverToLogin()
     {
+        // A fresh register: the installer's locked admin is its only user.
+        m_folder->exec("DELETE FROM Usuarios WHERE nome <> 'admin'");
+        m_folder->exec(
+            QString("UPDATE Usuarios SET senha = '%1' WHERE nome = 'admin'").arg(lockedPassword()));
         m_folder->writeFile("setup.cfg", "1\r\n");
         setProgramFolder("/opt/clinora");
         TForm26 firstRun(m_main.get());
@@ -336,10 +340,36 @@ private slots:
         QVERIFY(!checkPassword("Adm#2026", stored).matches);
     }
 
+    // A first-run window opened on a new workstation before another one set the server's
+    // register up: the admin password set there stays.
+    void firstRunOnAServerSetUpElsewhereKeepsItsPassword()
+    {
+        if (!m_folder->onServer())
+            QSKIP("the file's register belongs to its data folder alone");
+        m_folder->writeFile("setup.cfg", "1\r\n");
+        setProgramFolder("/opt/clinora");
+        TForm26 firstRun(m_main.get());
+        firstRun.show();
+        m_globals->dialogs().onModal([this](QDialog *dialog) {
+            auto *window = qobject_cast<TForm3 *>(dialog);
+            return login(*window, "admin", "Adm#2026") ? 1 : 0;
+        });
+        firstRun.EditSenha->setText("Nova senha");
+        firstRun.Button1Click();
+        QCOMPARE(m_folder->scalar("SELECT senha FROM Usuarios WHERE nome = 'admin'"), m_adminHash);
+        QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("0\r\n"));
+        QCOMPARE(m_folder->readFile("logo.cfg"), QByteArray("/opt/clinora/medicina.jpg\r\n"));
+        const QStringList told = m_globals->dialogs().texts(Kind::Information);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("já foi configurado em outro computador"), qPrintable(told[0]));
+        QCOMPARE(Session().CurrentUserName, QString("admin"));
+        QVERIFY(!firstRun.isVisible());
+    }
+
     void firstRunWithoutAdminWritesNothing()
     {
         m_folder->writeFile("setup.cfg", "1\r\n");
-        m_folder->exec("DELETE FROM Usuarios WHERE nome = 'admin'");
+        m_folder->exec("DELETE FROM Usuarios");
         TForm26 firstRun(m_main.get());
         firstRun.show();
         firstRun.EditSenha->setText("x");

@@ -1,6 +1,7 @@
 #include "about_box.h"
 #include "consultation_window.h"
 #include "data_folder_setup.h"
+#include "data_module.h"
 #include "database_location.h"
 #include "db_edit.h"
 #include "db_grid.h"
@@ -153,19 +154,42 @@ private slots:
         QCOMPARE(dialogs.texts(Kind::Error), QStringList{message});
     }
 
+    void firstRunPendingDisablesLoginAndShowsFirstRunWindow_data()
+    {
+        QTest::addColumn<bool>("adminPasswordSet");
+        QTest::newRow("fresh register") << false;
+        QTest::newRow("admin's password set") << true;
+    }
     void firstRunPendingDisablesLoginAndShowsFirstRunWindow()
     {
+        QFETCH(bool, adminPasswordSet);
         TestDataFolder folder;
+        if (adminPasswordSet)
+            folder.exec("UPDATE Usuarios SET senha = 'Adm#2026' WHERE nome = 'admin'");
+        // Only a server's register may have been set up by another workstation.
+        const bool setUp = adminPasswordSet && folder.onServer();
         ScriptedDialogs dialogs;
         TForm1 form(QStringLiteral("/opt/clinora"), folder.path());
+        TDm2 dm;
+        Dm2 = &dm;
         QWidget firstRun;
         registerSingleWindow(SingleWindow::FirstRun, &firstRun);
         form.FormShow();
         QCOMPARE(form.statusText(),
                  QStringLiteral("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO"));
-        QVERIFY(!form.Trocar1->isEnabled());
-        QVERIFY(!form.ToolButton7->isEnabled());
-        QVERIFY(firstRun.isVisible());
+        QCOMPARE(firstRun.isVisible(), !setUp);
+        // A new workstation on a server set up elsewhere goes straight to the login.
+        QCOMPARE(dialogs.texts(Kind::Modal),
+                 setUp ? QStringList{"clinora::TForm3"} : QStringList());
+        QCOMPARE(folder.readFile("setup.cfg"), QByteArray(setUp ? "0\r\n" : "1\r\n"));
+        QCOMPARE(QFile::exists(folder.file("logo.cfg")), setUp);
+        if (setUp)
+            QCOMPARE(folder.readFile("logo.cfg"), QByteArray("/opt/clinora/medicina.jpg\r\n"));
+        else
+            QVERIFY(!form.Trocar1->isEnabled() && !form.ToolButton7->isEnabled());
+        if (adminPasswordSet)
+            QCOMPARE(folder.scalar("SELECT senha FROM Usuarios WHERE nome = 'admin'"),
+                     QString("Adm#2026"));
         QVERIFY(form.Configuraes1->isEnabled() && form.Clientes1->isEnabled() &&
                 form.Manual1->isEnabled() && form.Sobre1->isEnabled() && form.Sair1->isEnabled());
     }

@@ -258,13 +258,11 @@ private slots:
         const QString server = target.location().server;
         QCOMPARE(restoreWithWindow(target.path(), archive), QStringList{Success});
         QCOMPARE(rowsOf(target.location()), original);
-        // The replaced register is kept beside, as a folder's replaced med.mdb is, and its exam
-        // files stay on the server, as they would in a folder's "ex".
+        // The replaced register is kept beside, as a folder's replaced med.mdb is; the server
+        // holds the archive's exam files only, none that no restored row names.
         QCOMPARE(sqliteScalar(target.file("med.old"), "SELECT group_concat(nome) FROM Pacientes"),
                  QString("antigo"));
-        Files kept = originalFiles;
-        kept.insert("1.pdf", "antigo");
-        QCOMPARE(serverExamFiles(server), kept);
+        QCOMPARE(serverExamFiles(server), originalFiles);
         // The numbering goes on past the largest key and exam number restored.
         target.exec("INSERT INTO Pacientes (nome) VALUES ('novo')");
         QCOMPARE(target.scalar("SELECT inscricao FROM Pacientes WHERE nome = 'novo'"),
@@ -423,6 +421,27 @@ private slots:
         } catch (const Error &error) {
             QVERIFY2(error.message().contains("Há 1 estação"), qPrintable(error.message()));
         }
+    }
+
+    // A workstation between a lost connection and the lock taken again holds no lock, but is
+    // connected: the restore waits for it all the same.
+    void aWorkstationWithoutTheLockRefusesTheRestore()
+    {
+        TestDataFolder folder;
+        {
+            QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", "sem-trava");
+            session.setConnectOptions(workstationServer(folder.location().server));
+            QVERIFY(session.open());
+            try {
+                const restore::ServerRestore restore(folder.location().server);
+                QFAIL("restored while a workstation is connected");
+            } catch (const Error &error) {
+                QVERIFY2(error.message().contains("Há 1 estação"), qPrintable(error.message()));
+            }
+            session.close();
+        }
+        QSqlDatabase::removeDatabase("sem-trava");
+        const restore::ServerRestore restore(folder.location().server);
     }
 
     // The restore is one transaction: whatever fails, at whichever row, the server keeps its

@@ -10,6 +10,7 @@
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using namespace clinora;
@@ -28,6 +29,13 @@ class TestServerSetup : public QObject {
         }
         closeConnection(name);
         return value;
+    }
+
+    static QString configLine(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readLine()).trimmed()
+                                              : QString();
     }
 
     static QString errorOf(const std::function<void()> &action)
@@ -100,6 +108,26 @@ private slots:
         createServerDataFolder(second.path(), database.connection());
         QCOMPARE(scalar(database.connection(), "select count(*) from Pacientes"), QString("1"));
         QCOMPARE(databaseLocation(second.path()).server, database.connection());
+        // admin's password is not set yet: each folder's first start may set it.
+        for (const QTemporaryDir *folder : {&first, &second})
+            QCOMPARE(configLine(folder->filePath("setup.cfg")), QString("1"));
+    }
+
+    // Once a workstation has set admin's password, a new one never shows the first-run window,
+    // which would set it again.
+    void aNewWorkstationOnARegisterSetUpElsewhereFinishesItsSetup()
+    {
+        const TestServerDatabase database;
+        QTemporaryDir first, second;
+        createServerDataFolder(first.path(), database.connection());
+        scalar(database.connection(),
+               "update Usuarios set senha = 'Adm#2026' where nome = 'admin'");
+        createServerDataFolder(second.path(), database.connection());
+        QCOMPARE(configLine(second.filePath("setup.cfg")), QString("0"));
+        QCOMPARE(configLine(second.filePath("logo.cfg")),
+                 QDir(QCoreApplication::applicationDirPath()).filePath("medicina.jpg"));
+        QCOMPARE(scalar(database.connection(), "select senha from Usuarios where nome = 'admin'"),
+                 QString("Adm#2026"));
     }
 
     void aKeyWrittenByHandMovesTheNumberingPastIt()
@@ -150,7 +178,78 @@ private slots:
         QVERIFY(!QSqlDatabase::contains("program"));
     }
 
+    // A role that owns nothing, given the rights that a clinic's IT person grants, minus one.
+    void theInstallerNamesARightTheRoleLacks_data()
+    {
+        QTest::addColumn<QString>("revoked");
+        QTest::addColumn<QStringList>("expected"); // empty: the folder is made
+        QTest::newRow("every right") << QString() << QStringList();
+        QTest::newRow("no DELETE on patients")
+            << "DELETE ON pacientes"
+            << QStringList{"não tem o direito DELETE na tabela pacientes", "estação de trabalho",
+                           "GRANT DELETE ON TABLE pacientes TO"};
+        QTest::newRow("no SELECT on exam files")
+            << "SELECT ON arquivos_exames"
+            << QStringList{"direito SELECT na tabela arquivos_exames"};
+        QTest::newRow("no USAGE on exam numbers")
+            << "USAGE ON SEQUENCE numeracao_exames"
+            << QStringList{"direito USAGE na sequência numeracao_exames", "estação de trabalho"};
+        QTest::newRow("no UPDATE on a key's numbering")
+            << "UPDATE ON SEQUENCE usuarios_cod_seq"
+            << QStringList{"direito UPDATE na sequência usuarios_cod_seq", "restaura",
+                           "GRANT UPDATE ON SEQUENCE usuarios_cod_seq TO"};
+    }
+    void theInstallerNamesARightTheRoleLacks()
+    {
+        QFETCH(QString, revoked);
+        QFETCH(QStringList, expected);
+        const TestRole role;
+        const TestServerDatabase database;
+        QTemporaryDir first, second;
+        createServerDataFolder(first.path(), database.connection());
+        for (const QString &grant :
+             QStringList{"SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public",
+                         "USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA public"})
+            scalar(database.connection(), QString("GRANT %1 TO %2").arg(grant, role.name()));
+        if (!revoked.isEmpty())
+            scalar(database.connection(), QString("REVOKE %1 FROM %2").arg(revoked, role.name()));
+        const QString error = errorOf([&] {
+            createServerDataFolder(second.path(), database.connection() + " user=" + role.name());
+        });
+        for (const QString &part : expected)
+            QVERIFY2(error.contains(part), qPrintable(error));
+        QCOMPARE(error.isEmpty(), expected.isEmpty());
+        QCOMPARE(QFile::exists(second.filePath("servidor.cfg")), expected.isEmpty());
+    }
+
 private:
+    /// A login role of the cluster, dropped when the object goes (after the databases that
+    /// grant it rights).
+    class TestRole {
+    public:
+        TestRole() : m_name("estacao_" + QUuid::createUuid().toString(QUuid::Id128))
+        {
+            onCluster("CREATE ROLE " + m_name + " LOGIN");
+        }
+        ~TestRole() { onCluster("DROP ROLE " + m_name); }
+        TestRole(const TestRole &) = delete;
+        TestRole &operator=(const TestRole &) = delete;
+        const QString &name() const { return m_name; }
+
+    private:
+        static void onCluster(const QString &statement)
+        {
+            {
+                QSqlQuery query(openServer(testServer(), "cluster"));
+                if (!query.exec(statement))
+                    qWarning("%s", qPrintable(statement));
+            }
+            closeConnection("cluster");
+        }
+
+        QString m_name;
+    };
+
     static void scalarInsert(const QString &server)
     {
         scalar(server, "insert into Pacientes (nome) values ('Conceição')");
