@@ -1,5 +1,6 @@
 #include "data_folder_setup.h"
 
+#include "agenda_schema.h"
 #include "config_file.h"
 #include "connection.h"
 #include "errors.h"
@@ -43,7 +44,8 @@ void createDatabase(const QString &path)
             throw DatabaseError(db.lastError().text());
         QSqlQuery query(db);
         db.transaction();
-        for (const QString &statement : schemaStatements() + nameOrderStatements())
+        for (const QString &statement :
+             schemaStatements() + nameOrderStatements() + agendaRuleStatements())
             execute(query, statement);
         addLockedAdmin(query);
         if (!db.commit())
