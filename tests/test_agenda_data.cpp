@@ -3,10 +3,14 @@
 #include "clock.h"
 #include "connection.h"
 #include "errors.h"
+#include "server_snapshot.h"
+#include "snapshot.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
 
 #include <QProcess>
+#include <QSqlError>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -321,6 +325,46 @@ private slots:
         bookAppointment(connection(), at(m_ana, Monday, QTime(9, 0)), 1);
         QCOMPARE(refusal(connection(), at(m_ana, Monday, QTime(9, 0))), "ocupado");
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Usuarios"), "2");
+    }
+
+    void theBookTravelsWithTheRegister()
+    {
+        const int code = bookAppointment(connection(), at(m_ana, Monday, QTime(9, 0)), 1);
+        changeAppointmentStatus(connection(), code, AppointmentStatus::Scheduled,
+                                AppointmentStatus::Confirmed, 1);
+        const QTemporaryDir copies;
+        const QString copy = copies.filePath("med.mdb");
+        const QString old = copies.filePath("antigo.mdb");
+        if (m_folder->onServer())
+            QVERIFY(copyServerRegister(m_folder->location().server, copy, {}, {}));
+        else
+            copyDatabase(m_folder->file("med.mdb"), copy);
+        checkClinoraDatabaseFile(copy);
+        // An archive made before the book: the register alone still passes the check.
+        copyDatabase(copy, old);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "agenda-old");
+            db.setDatabaseName(old);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const QString &table : agendaTables())
+                QVERIFY2(query.exec("DROP TABLE " + table), qPrintable(query.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase("agenda-old");
+        checkClinoraDatabaseFile(old);
+        if (!m_folder->onServer())
+            return;
+        // Into the server again, from the copy and from the earlier version's archive.
+        QSqlDatabase server = m_folder->database();
+        loadRegisterIntoServer(server, old, {});
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Agendamentos"), "0");
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Usuarios"), "2");
+        loadRegisterIntoServer(server, copy, {});
+        QCOMPARE(m_folder->scalar("SELECT situacao FROM Agendamentos"), "confirmado");
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Agendamentos_historico"), "2");
+        QCOMPARE(refusal(connection(), at(m_ana, Monday, QTime(9, 0))), "ocupado");
+        // The numbering goes on past the rows brought back.
+        QVERIFY(bookAppointment(connection(), at(m_ana, Monday, QTime(10, 0)), 1) > code);
     }
 
     void twoWorkstationsNeverBookOneSlotTwice()
