@@ -1,0 +1,81 @@
+#pragma once
+
+#include "agenda.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QMap>
+
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace clinora {
+
+/// The clinic's appointment book: one day, a column per professional and the time slots down the
+/// side, each appointment coloured by its status. Created once and shown without being modal;
+/// closing hides it, and each showing reads the day again, today first.
+class AgendaWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AgendaWindow(QWidget *parent = nullptr);
+
+    QPushButton *BtnSemanaAnterior;
+    QPushButton *BtnDiaAnterior;
+    QPushButton *BtnHoje;
+    QPushButton *BtnProximoDia;
+    QPushButton *BtnProximaSemana;
+    QDateEdit *Data;
+    QLabel *Dia;
+    QTableWidget *Grade;
+    QLabel *Legenda;
+    QPushButton *BtnMarcar;
+    QPushButton *BtnConfirmar;
+    QPushButton *BtnChegou;
+    QPushButton *BtnFaltou;
+    QPushButton *BtnDesmarcar;
+    QPushButton *BtnAtender;
+    QPushButton *BtnLivre;
+    QPushButton *BtnFechar;
+
+    /// The day shown.
+    QDate day() const { return m_day; }
+    void showDay(const QDate &day);
+    /// Reads the day shown again.
+    void refresh();
+    /// The appointment in the selected cell; none on a free slot.
+    std::optional<Appointment> selectedAppointment() const;
+    /// The colour of a status in the grid and the legend.
+    static QColor statusColour(const QString &status);
+
+    void FormShow();
+    void BtnMarcarClick();
+    void BtnDesmarcarClick();
+    void BtnAtenderClick();
+    void BtnLivreClick();
+    /// Enter on the grid: books a free slot, or opens the consultation of the appointment.
+    void GradeEnter();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void changeStatus(const QString &to);
+    void fillGrid();
+    QTime slotTime(int row) const;
+    bool inBook(int column, int row) const;
+
+    QDate m_day;
+    QList<Professional> m_professionals;
+    QList<QList<WorkingDay>> m_weeks;
+    QList<BlockedPeriod> m_blocked;
+    QMap<int, Appointment> m_appointments;
+    QTime m_first;
+    int m_slotMinutes = 30;
+};
+
+} // namespace clinora
