@@ -224,6 +224,19 @@ bool AgendaWindow::inBook(int column, int row) const
     });
 }
 
+QString AgendaWindow::blockedReason(int column, int row) const
+{
+    const QDateTime from(m_day, slotTime(row));
+    const QDateTime to = from.addSecs(m_slotMinutes * 60);
+    for (const BlockedPeriod &period : m_blocked) {
+        if ((period.professional == 0 ||
+             period.professional == m_professionals.value(column).code) &&
+            period.start < to && from < period.end)
+            return period.reason;
+    }
+    return {};
+}
+
 void AgendaWindow::fillGrid()
 {
     const int keptRow = std::max(Grade->currentRow(), 0);
@@ -263,8 +276,10 @@ void AgendaWindow::fillGrid()
     for (int column = 0; column < Grade->columnCount(); ++column) {
         for (int row = 0; row < rows; ++row) {
             auto *item = new QTableWidgetItem;
-            if (!inBook(column, row))
+            if (!inBook(column, row)) {
                 item->setBackground(QColor(0xd0, 0xd0, 0xd0));
+                item->setText(blockedReason(column, row));
+            }
             Grade->setItem(row, column, item);
         }
     }

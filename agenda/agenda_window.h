@@ -68,6 +68,8 @@ private:
     void fillGrid();
     QTime slotTime(int row) const;
     bool inBook(int column, int row) const;
+    /// Why a slot outside the book is blocked; empty when it is simply out of hours.
+    QString blockedReason(int column, int row) const;
 
     QDate m_day;
     QList<Professional> m_professionals;

@@ -45,18 +45,25 @@ QList<Holiday> brazilianHolidays(int year)
     days.append({easter.addDays(-47), QStringLiteral("Carnaval"), true});
     days.append({easter.addDays(-2), QStringLiteral("Paixão de Cristo")});
     days.append({easter.addDays(60), QStringLiteral("Corpus Christi"), true});
-    std::sort(days.begin(), days.end(),
+    std::stable_sort(days.begin(), days.end(),
               [](const Holiday &a, const Holiday &b) { return a.date < b.date; });
     return days;
 }
 
 Holiday holidayOn(const QDate &day)
 {
+    // Two may fall on one day (Good Friday on Tiradentes in 2000): both are named, and the day
+    // is off if either is.
+    Holiday found{day, {}, true};
     for (const Holiday &holiday : brazilianHolidays(day.year())) {
-        if (holiday.date == day)
-            return holiday;
+        if (holiday.date != day)
+            continue;
+        found.name += (found.name.isEmpty() ? QString() : QStringLiteral(" / ")) + holiday.name;
+        found.optional = found.optional && holiday.optional;
     }
-    return {day, {}, false};
+    if (found.name.isEmpty())
+        found.optional = false;
+    return found;
 }
 
 } // namespace clinora

@@ -18,7 +18,8 @@ struct Holiday {
 QDate easterSunday(int year);
 /// The national holidays and optional days off of a year, in date order.
 QList<Holiday> brazilianHolidays(int year);
-/// The day's holiday or optional day off; an empty name when it is neither.
+/// The day's holidays and optional days off, their names joined; an empty name when it is
+/// neither. Optional only when every one of them is.
 Holiday holidayOn(const QDate &day);
 
 } // namespace clinora

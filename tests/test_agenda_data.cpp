@@ -1,5 +1,6 @@
 #include "agenda.h"
 #include "agenda_schema.h"
+#include "brazilian_holidays.h"
 #include "clock.h"
 #include "connection.h"
 #include "errors.h"
@@ -10,8 +11,8 @@
 
 #include <QProcess>
 #include <QSqlError>
-#include <QTemporaryDir>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -83,6 +84,56 @@ private slots:
         m_connection.reset();
         m_folder.reset();
         m_globals.reset();
+    }
+
+    void easterAndTheHolidaysItMoves_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QDate>("easter");
+        QTest::addColumn<QDate>("goodFriday");
+        QTest::addColumn<QDate>("corpusChristi");
+        QTest::newRow("2000") << 2000 << QDate(2000, 4, 23) << QDate(2000, 4, 21)
+                              << QDate(2000, 6, 22);
+        QTest::newRow("2019") << 2019 << QDate(2019, 4, 21) << QDate(2019, 4, 19)
+                              << QDate(2019, 6, 20);
+        QTest::newRow("2024") << 2024 << QDate(2024, 3, 31) << QDate(2024, 3, 29)
+                              << QDate(2024, 5, 30);
+        QTest::newRow("2027") << 2027 << QDate(2027, 3, 28) << QDate(2027, 3, 26)
+                              << QDate(2027, 5, 27);
+        QTest::newRow("2038") << 2038 << QDate(2038, 4, 25) << QDate(2038, 4, 23)
+                              << QDate(2038, 6, 24);
+    }
+    void easterAndTheHolidaysItMoves()
+    {
+        QFETCH(int, year);
+        QFETCH(QDate, easter);
+        QFETCH(QDate, goodFriday);
+        QFETCH(QDate, corpusChristi);
+        QCOMPARE(easterSunday(year), easter);
+        QVERIFY(holidayOn(goodFriday).name.endsWith("Paixão de Cristo"));
+        QVERIFY(!holidayOn(goodFriday).optional);
+        QCOMPARE(holidayOn(corpusChristi).name, "Corpus Christi");
+        QVERIFY(holidayOn(corpusChristi).optional);
+        QCOMPARE(holidayOn(easter.addDays(-47)).name, "Carnaval");
+        QVERIFY(holidayOn(easter.addDays(-1)).name.isEmpty());
+    }
+
+    void fixedHolidays()
+    {
+        QStringList days;
+        for (const Holiday &holiday : brazilianHolidays(2027)) {
+            if (!holiday.optional)
+                days << holiday.date.toString("dd/MM ") + holiday.name;
+        }
+        QCOMPARE(days, QStringList(
+                           {"01/01 Confraternização Universal", "26/03 Paixão de Cristo",
+                            "21/04 Tiradentes", "01/05 Dia do Trabalho",
+                            "07/09 Independência do Brasil", "12/10 Nossa Senhora Aparecida",
+                            "02/11 Finados", "15/11 Proclamação da República",
+                            "20/11 Dia Nacional de Zumbi e da Consciência Negra", "25/12 Natal"}));
+        QCOMPARE(holidayOn(QDate(2000, 4, 21)).name, "Tiradentes / Paixão de Cristo");
+        // A national holiday only from 2024 on.
+        QVERIFY(holidayOn(QDate(2023, 11, 20)).name.isEmpty());
     }
 
     void professionalsAreTheUsersWithAProfessionalName()
