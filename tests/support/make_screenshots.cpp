@@ -3,12 +3,8 @@
 //   QT_QPA_PLATFORM=offscreen build/tests/make_screenshots docs/screenshots [more patients]
 // A second argument adds that many generated patients, to look at the grids on a large register.
 
-#include "agenda.h"
-#include "agenda_window.h"
-#include "booking_window.h"
 #include "clock.h"
 #include "config_file.h"
-#include "connection.h"
 #include "consultation_report_window.h"
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
@@ -34,7 +30,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -78,68 +73,6 @@ void addGeneratedPatients(TestDataFolder &folder, int count)
     db.commit();
 }
 
-/// The agenda on a Monday morning of the sample register, and the booking window over it.
-void grabAgenda(TDm2 &dm, const QDir &out)
-{
-    const QDate monday(2027, 1, 4);
-    setClock([monday] { return QDateTime(monday, QTime(10, 5)); });
-    Connection &connection = *dm.ADOConnection1;
-    QSqlQuery(connection.database())
-        .exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dra.ana', "
-              "1, 'Dra. Ana Souza')");
-    const QList<Professional> staff = professionals(connection);
-    QSqlQuery patients(connection.database());
-    patients.exec("SELECT inscricao FROM Pacientes ORDER BY inscricao");
-    QList<int> codes;
-    while (patients.next())
-        codes << patients.value(0).toInt();
-    const struct {
-        int professional;
-        QTime start;
-        int slotCount;
-        QString status;
-    } booked[] = {
-        {0, QTime(8, 0), 1, AppointmentStatus::Attended},
-        {0, QTime(8, 30), 2, AppointmentStatus::InService},
-        {0, QTime(9, 30), 1, AppointmentStatus::Arrived},
-        {0, QTime(10, 0), 1, AppointmentStatus::Confirmed},
-        {0, QTime(11, 0), 1, AppointmentStatus::Scheduled},
-        {1, QTime(8, 0), 1, AppointmentStatus::Missed},
-        {1, QTime(9, 0), 1, AppointmentStatus::Arrived},
-        {1, QTime(10, 30), 2, AppointmentStatus::Scheduled},
-        {1, QTime(14, 0), 1, AppointmentStatus::Confirmed},
-    };
-    int next = 0;
-    for (const auto &each : booked) {
-        Appointment appointment;
-        appointment.professional = staff.value(each.professional % staff.size()).code;
-        appointment.patient = codes.value(next++ % codes.size());
-        appointment.date = monday;
-        appointment.start = each.start;
-        appointment.slotCount = each.slotCount;
-        appointment.kind = QStringLiteral("consulta");
-        const int code = bookAppointment(connection, appointment, 1);
-        QString status = AppointmentStatus::Scheduled;
-        for (const QString &step : {AppointmentStatus::Confirmed, AppointmentStatus::Arrived,
-                                    AppointmentStatus::InService, AppointmentStatus::Attended}) {
-            if (status == each.status || each.status == AppointmentStatus::Missed)
-                break;
-            changeAppointmentStatus(connection, code, status, step, 1);
-            status = step;
-        }
-        if (each.status == AppointmentStatus::Missed)
-            changeAppointmentStatus(connection, code, status, each.status, 1);
-    }
-    addBlockedPeriod(connection, {0, 0, QDateTime(monday, QTime(12, 0)),
-                                  QDateTime(monday, QTime(13, 0)), QStringLiteral("Almoço")});
-    AgendaWindow agenda;
-    agenda.resize(1000, 700);
-    grab(agenda, out.filePath("agenda.png"));
-    BookingWindow booking(&agenda, staff.first(), monday, QTime(15, 0), false);
-    booking.Pesquisa->setText(QStringLiteral("ma"));
-    grab(booking, out.filePath("agenda-marcar.png"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -161,8 +94,6 @@ int main(int argc, char *argv[])
     grab(patients, out.filePath("lista-de-pacientes.png"));
     TForm10 picker;
     grab(picker, out.filePath("selecao-de-paciente.png"));
-
-    grabAgenda(dm, out);
 
     QWidget owner;
     page(newPatientListReport(&owner)->QuickRep1, out.filePath("relatorio-pacientes.png"));
