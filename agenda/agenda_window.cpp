@@ -1,5 +1,6 @@
 #include "agenda_window.h"
 
+#include "agenda_printing.h"
 #include "booking_window.h"
 #include "brazilian_holidays.h"
 #include "cancellation_window.h"
@@ -95,6 +96,9 @@ AgendaWindow::AgendaWindow(QWidget *parent) : QDialog(parent)
     connectGuarded(BtnDesmarcar, &QPushButton::clicked, this, [this] { BtnDesmarcarClick(); });
     connectGuarded(BtnAtender, &QPushButton::clicked, this, [this] { BtnAtenderClick(); });
     connectGuarded(BtnLivre, &QPushButton::clicked, this, [this] { BtnLivreClick(); });
+    connectGuarded(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
+    connectGuarded(BtnConfirmacoes, &QPushButton::clicked, this,
+                   [this] { BtnConfirmacoesClick(); });
     connectGuarded(BtnFechar, &QPushButton::clicked, this, [this] { close(); });
     connectGuarded(Grade, &QTableWidget::cellDoubleClicked, this, [this] { GradeEnter(); });
 }
@@ -126,10 +130,13 @@ void AgendaWindow::createControls()
     BtnDesmarcar = new QPushButton(QStringLiteral("&Desmarcar"), this);
     BtnAtender = new QPushButton(QStringLiteral("A&tender"), this);
     BtnLivre = new QPushButton(QStringLiteral("&Próximo horário livre"), this);
+    BtnImprimir = new QPushButton(QStringLiteral("&Imprimir dia"), this);
+    BtnConfirmacoes = new QPushButton(QStringLiteral("A confirmar ama&nhã"), this);
     BtnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     for (QPushButton *button :
          {BtnSemanaAnterior, BtnDiaAnterior, BtnHoje, BtnProximoDia, BtnProximaSemana, BtnMarcar,
-          BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre, BtnFechar})
+          BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre, BtnImprimir,
+          BtnConfirmacoes, BtnFechar})
         button->setAutoDefault(false);
 
     auto *navigation = new QHBoxLayout;
@@ -145,6 +152,8 @@ void AgendaWindow::createControls()
          {BtnMarcar, BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre})
         actions->addWidget(button);
     actions->addStretch();
+    actions->addWidget(BtnImprimir);
+    actions->addWidget(BtnConfirmacoes);
     actions->addWidget(BtnFechar);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(navigation);
@@ -467,6 +476,19 @@ void AgendaWindow::BtnLivreClick()
             Grade->setCurrentCell(int(m_first.secsTo(free->start) / (m_slotMinutes * 60)), i);
     }
     Grade->setFocus();
+}
+
+void AgendaWindow::BtnImprimirClick()
+{
+    const int column = std::max(Grade->currentColumn(), 0);
+    if (column >= m_professionals.size())
+        return;
+    printDayList(this, *Dm2->ADOConnection1, m_professionals[column], m_day);
+}
+
+void AgendaWindow::BtnConfirmacoesClick()
+{
+    printConfirmationList(this, *Dm2->ADOConnection1, currentDateTime().date().addDays(1));
 }
 
 } // namespace clinora

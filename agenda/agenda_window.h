@@ -38,6 +38,8 @@ public:
     QPushButton *BtnDesmarcar;
     QPushButton *BtnAtender;
     QPushButton *BtnLivre;
+    QPushButton *BtnImprimir;
+    QPushButton *BtnConfirmacoes;
     QPushButton *BtnFechar;
 
     /// The day shown.
@@ -55,6 +57,10 @@ public:
     void BtnDesmarcarClick();
     void BtnAtenderClick();
     void BtnLivreClick();
+    /// The day's list of the selected column's professional.
+    void BtnImprimirClick();
+    /// The next day's appointments to confirm by telephone.
+    void BtnConfirmacoesClick();
     /// Enter on the grid: books a free slot, or opens the consultation of the appointment.
     void GradeEnter();
 

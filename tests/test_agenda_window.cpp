@@ -1,4 +1,6 @@
 #include "agenda.h"
+#include "agenda_list_report.h"
+#include "agenda_printing.h"
 #include "agenda_schema.h"
 #include "agenda_window.h"
 #include "booking_window.h"
@@ -12,6 +14,9 @@
 #include "login_window.h"
 #include "main_window.h"
 #include "password.h"
+#include "report_checks.h"
+#include "report_painter.h"
+#include "report_template.h"
 #include "session.h"
 #include "single_windows.h"
 #include "test_data_folder.h"
@@ -24,8 +29,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -372,6 +379,66 @@ private slots:
         // From now (08:10) on: 08:30 and 09:00 are taken.
         QCOMPARE(m_agenda->Grade->currentRow(), rowOf("09:30"));
         QCOMPARE(m_agenda->Grade->currentColumn(), anaColumn());
+    }
+
+    void theTwoPrintedListsInThePdf()
+    {
+        const int cancelled = book("08:00");
+        changeAppointmentStatus(*m_dm->ADOConnection1, cancelled, "agendado", "desmarcado", 1,
+                                "Pelo paciente: viagem");
+        book("09:00");
+        Appointment caller;
+        caller.professional = m_ana;
+        caller.name = "Joana Prado";
+        caller.telephone = "(11) 99999-0000";
+        caller.plan = "Unimed";
+        caller.kind = "retorno";
+        caller.date = Monday.addDays(1);
+        caller.start = QTime(10, 30);
+        bookAppointment(*m_dm->ADOConnection1, caller, 1);
+        caller.name = "Confirmada Já";
+        caller.start = QTime(8, 0);
+        const int confirmed = bookAppointment(*m_dm->ADOConnection1, caller, 1);
+        changeAppointmentStatus(*m_dm->ADOConnection1, confirmed, "agendado", "confirmado", 1);
+        caller.professional = 1;
+        caller.name = "Pedro Alves";
+        caller.telephone = "1111";
+        caller.start = QTime(9, 0);
+        bookAppointment(*m_dm->ADOConnection1, caller, 1);
+
+        const QTemporaryDir dir;
+        const auto lines = [&](AgendaListReport::Kind kind, ReportData &rows,
+                               const QString &title) {
+            AgendaListReport report(kind, rows, title);
+            exportPdf(*report.QuickRep1, dir.filePath("lista.pdf"));
+            QStringList found;
+            static const QRegularExpression spaces(" {2,}");
+            for (const QString &line : pdfText(dir.filePath("lista.pdf")).split('\n')) {
+                if (!line.trimmed().isEmpty())
+                    found << line.trimmed().replace(spaces, " | ");
+            }
+            return found;
+        };
+        const auto day = dayListRows(*m_dm->ADOConnection1, m_ana, Monday);
+        QCOMPARE(lines(AgendaListReport::Kind::DayOfProfessional, *day,
+                       "Agenda de Dra. Ana — segunda-feira, 04/01/2027"),
+                 QStringList({"Agenda de Dra. Ana — segunda-feira, 04/01/2027",
+                              "Hora | Paciente | Telefone | Plano | Tipo | Situação",
+                              "09:00 | Maria da Silva | 2222 | Particular | agendado",
+                              "Total de agendamentos: 1"}));
+        const auto tomorrow = confirmationRows(*m_dm->ADOConnection1, Monday.addDays(1));
+        QCOMPARE(lines(AgendaListReport::Kind::ToConfirm, *tomorrow, "A confirmar"),
+                 QStringList(
+                     {"A confirmar", "Hora | Profissional | Paciente | Telefone | Tipo | Situação",
+                      "09:00 | Administrador | Pedro Alves | 1111 | retorno | agendado",
+                      "10:30 | Dra. Ana | Joana Prado | (11) 99999-0000 | retorno | agendado",
+                      "Total de agendamentos: 2"}));
+        // Both from the window, to the preview.
+        goTo("09:00");
+        m_agenda->BtnImprimir->click();
+        m_agenda->BtnConfirmacoes->click();
+        QCOMPARE(m_dialogs->texts(Kind::Modal),
+                 QStringList({"clinora::ReportPreviewDialog", "clinora::ReportPreviewDialog"}));
     }
 
     void theMainWindowOpensItForAnyUser()
