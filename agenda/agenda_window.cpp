@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "guarded.h"
 #include "session.h"
+#include "working_hours_window.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -97,6 +98,7 @@ AgendaWindow::AgendaWindow(QWidget *parent) : QDialog(parent)
     connectGuarded(BtnAtender, &QPushButton::clicked, this, [this] { BtnAtenderClick(); });
     connectGuarded(BtnLivre, &QPushButton::clicked, this, [this] { BtnLivreClick(); });
     connectGuarded(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
+    connectGuarded(BtnHorarios, &QPushButton::clicked, this, [this] { BtnHorariosClick(); });
     connectGuarded(BtnConfirmacoes, &QPushButton::clicked, this,
                    [this] { BtnConfirmacoesClick(); });
     connectGuarded(BtnFechar, &QPushButton::clicked, this, [this] { close(); });
@@ -131,12 +133,13 @@ void AgendaWindow::createControls()
     BtnAtender = new QPushButton(QStringLiteral("A&tender"), this);
     BtnLivre = new QPushButton(QStringLiteral("&Próximo horário livre"), this);
     BtnImprimir = new QPushButton(QStringLiteral("&Imprimir dia"), this);
+    BtnHorarios = new QPushButton(QStringLiteral("Ho&rários"), this);
     BtnConfirmacoes = new QPushButton(QStringLiteral("A confirmar ama&nhã"), this);
     BtnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     for (QPushButton *button :
          {BtnSemanaAnterior, BtnDiaAnterior, BtnHoje, BtnProximoDia, BtnProximaSemana, BtnMarcar,
           BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre, BtnImprimir,
-          BtnConfirmacoes, BtnFechar})
+          BtnConfirmacoes, BtnHorarios, BtnFechar})
         button->setAutoDefault(false);
 
     auto *navigation = new QHBoxLayout;
@@ -154,6 +157,7 @@ void AgendaWindow::createControls()
     actions->addStretch();
     actions->addWidget(BtnImprimir);
     actions->addWidget(BtnConfirmacoes);
+    actions->addWidget(BtnHorarios);
     actions->addWidget(BtnFechar);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(navigation);
@@ -174,6 +178,7 @@ void AgendaWindow::FormShow()
 {
     // Starting consultations is the administrators' (the professionals') alone.
     BtnAtender->setEnabled(Session().CurrentUserIsAdmin);
+    BtnHorarios->setEnabled(Session().CurrentUserIsAdmin);
     showDay(currentDateTime().date());
     Grade->setFocus();
 }
@@ -489,6 +494,17 @@ void AgendaWindow::BtnImprimirClick()
 void AgendaWindow::BtnConfirmacoesClick()
 {
     printConfirmationList(this, *Dm2->ADOConnection1, currentDateTime().date().addDays(1));
+}
+
+void AgendaWindow::BtnHorariosClick()
+{
+    if (!Session().CurrentUserIsAdmin)
+        return;
+    const int column = Grade->currentColumn();
+    WorkingHoursWindow hours(
+        this, column >= 0 && column < m_professionals.size() ? m_professionals[column].code : 0);
+    dialogs().showModal(&hours);
+    refresh();
 }
 
 } // namespace clinora

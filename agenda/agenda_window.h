@@ -39,6 +39,7 @@ public:
     QPushButton *BtnAtender;
     QPushButton *BtnLivre;
     QPushButton *BtnImprimir;
+    QPushButton *BtnHorarios;
     QPushButton *BtnConfirmacoes;
     QPushButton *BtnFechar;
 
@@ -59,6 +60,8 @@ public:
     void BtnLivreClick();
     /// The day's list of the selected column's professional.
     void BtnImprimirClick();
+    /// The working hours and blocked periods, for administrators.
+    void BtnHorariosClick();
     /// The next day's appointments to confirm by telephone.
     void BtnConfirmacoesClick();
     /// Enter on the grid: books a free slot, or opens the consultation of the appointment.

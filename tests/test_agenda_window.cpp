@@ -21,10 +21,12 @@
 #include "single_windows.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
+#include "working_hours_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,6 +36,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <memory>
 #include <optional>
@@ -439,6 +442,66 @@ private slots:
         m_agenda->BtnConfirmacoes->click();
         QCOMPARE(m_dialogs->texts(Kind::Modal),
                  QStringList({"clinora::ReportPreviewDialog", "clinora::ReportPreviewDialog"}));
+    }
+
+    void anAdministratorSetsTheWeekAndTheBlocks()
+    {
+        goTo("09:00");
+        m_dialogs->answerQuestion(true);
+        bool defaults = false;
+        bool listed = false;
+        m_dialogs->onModal([&](QDialog *window) {
+            auto *hours = qobject_cast<WorkingHoursWindow *>(window);
+            // Monday to Friday, 08:00 to 18:00 in half hours, until changed.
+            defaults = hours->Profissional->currentText() == "Dra. Ana" &&
+                       hours->Atende[1]->isChecked() && !hours->Atende[0]->isChecked() &&
+                       hours->Intervalo[1]->value() == 30;
+            hours->Atende[1]->setChecked(true);
+            hours->Inicio[1]->setTime(QTime(13, 0));
+            hours->Fim[1]->setTime(QTime(17, 0));
+            hours->Intervalo[1]->setValue(20);
+            for (int day : {2, 3, 4, 5})
+                hours->Atende[day]->setChecked(false);
+            hours->Atende[6]->setChecked(true);
+            hours->BtnGravar->click();
+            hours->BloqueioInicio->setDateTime(QDateTime(Monday, QTime(14, 0)));
+            hours->BloqueioFim->setDateTime(QDateTime(Monday, QTime(15, 0)));
+            QTest::keyClicks(hours->BloqueioMotivo, "Reuniao");
+            hours->BtnBloquear->click();
+            listed = hours->Bloqueios->rowCount() == 1 &&
+                     hours->Bloqueios->item(0, 3)->text() == "Reuniao";
+            hours->BloqueioClinica->setChecked(true);
+            hours->BloqueioInicio->setDateTime(QDateTime(Monday.addDays(7), QTime(8, 0)));
+            hours->BloqueioFim->setDateTime(QDateTime(Monday.addDays(8), QTime(0, 0)));
+            QTest::keyClicks(hours->BloqueioMotivo, "Dedetizacao");
+            hours->BtnBloquear->click();
+            hours->Bloqueios->setCurrentCell(1, 0);
+            hours->BtnDesbloquear->click();
+            hours->BtnFechar->click();
+            return hours->result();
+        });
+        m_agenda->BtnHorarios->click();
+        QVERIFY(defaults);
+        QVERIFY(listed);
+        QCOMPARE(m_dialogs->texts(Kind::Information), QStringList{"Horários gravados."});
+        const QList<WorkingDay> week = workingHours(*m_dm->ADOConnection1, m_ana);
+        QCOMPARE(week.size(), 2);
+        QCOMPARE(week[0].weekday, 1);
+        QCOMPARE(week[0].start, QTime(13, 0));
+        QCOMPARE(week[0].slotMinutes, 20);
+        QCOMPARE(week[1].weekday, 6);
+        QCOMPARE(m_folder->scalar("SELECT count(*) || ' ' || min(motivo) FROM Bloqueios_agenda"),
+                 "1 Reuniao");
+        // The grid follows: the morning is out of Dra. Ana's hours, the blocked hour named.
+        QCOMPARE(m_agenda->Grade->item(rowOf("09:00"), anaColumn())->background().color(),
+                 QColor(0xd0, 0xd0, 0xd0));
+        QCOMPARE(cellText("14:00"), "Reuniao");
+        QVERIFY(rowOf("13:20") >= 0);
+        // An ordinary user does not reach them.
+        Session() = {3, "recepcao", false};
+        m_agenda->hide();
+        m_agenda->show();
+        QVERIFY(!m_agenda->BtnHorarios->isEnabled());
     }
 
     void theMainWindowOpensItForAnyUser()

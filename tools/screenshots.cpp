@@ -1,6 +1,7 @@
 // Makes the pictures of the manual and the README from the running program on the made-up
 // register: clinora-screenshots <folder> writes main-window.png, patient-list.png,
-// consultation.png, prescription.png, agenda.png and agenda-booking.png there. Run it again
+// consultation.png, prescription.png, agenda.png, agenda-booking.png and agenda-hours.png
+// there. Run it again
 // whenever a window changes (scripts/screenshots.sh).
 
 #include "agenda.h"
@@ -23,6 +24,7 @@
 #include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "startup.h"
+#include "working_hours_window.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -190,5 +192,9 @@ int main(int argc, char *argv[])
     booking.Pesquisa->setText(QStringLiteral("ma"));
     booking.show();
     saved = save(&booking, output, QStringLiteral("agenda-booking.png")) && saved;
+    booking.hide();
+    WorkingHoursWindow hours(agenda, professionals(*Dm2->ADOConnection1).first().code);
+    hours.show();
+    saved = save(&hours, output, QStringLiteral("agenda-hours.png")) && saved;
     return saved ? 0 : 1;
 }
