@@ -99,6 +99,7 @@ AgendaWindow::AgendaWindow(QWidget *parent) : QDialog(parent)
     connectGuarded(BtnLivre, &QPushButton::clicked, this, [this] { BtnLivreClick(); });
     connectGuarded(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
     connectGuarded(BtnHorarios, &QPushButton::clicked, this, [this] { BtnHorariosClick(); });
+    connectGuarded(BtnSemana, &QPushButton::clicked, this, [this] { BtnSemanaClick(); });
     connectGuarded(BtnConfirmacoes, &QPushButton::clicked, this,
                    [this] { BtnConfirmacoesClick(); });
     connectGuarded(BtnFechar, &QPushButton::clicked, this, [this] { close(); });
@@ -134,12 +135,14 @@ void AgendaWindow::createControls()
     BtnLivre = new QPushButton(QStringLiteral("&Próximo horário livre"), this);
     BtnImprimir = new QPushButton(QStringLiteral("&Imprimir dia"), this);
     BtnHorarios = new QPushButton(QStringLiteral("Ho&rários"), this);
+    BtnSemana = new QPushButton(QStringLiteral("Semana do profissiona&l"), this);
+    BtnSemana->setCheckable(true);
     BtnConfirmacoes = new QPushButton(QStringLiteral("A confirmar ama&nhã"), this);
     BtnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     for (QPushButton *button :
          {BtnSemanaAnterior, BtnDiaAnterior, BtnHoje, BtnProximoDia, BtnProximaSemana, BtnMarcar,
           BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre, BtnImprimir,
-          BtnConfirmacoes, BtnHorarios, BtnFechar})
+          BtnConfirmacoes, BtnHorarios, BtnSemana, BtnFechar})
         button->setAutoDefault(false);
 
     auto *navigation = new QHBoxLayout;
@@ -148,6 +151,7 @@ void AgendaWindow::createControls()
           static_cast<QWidget *>(BtnHoje), static_cast<QWidget *>(BtnProximoDia),
           static_cast<QWidget *>(BtnProximaSemana), static_cast<QWidget *>(Data)})
         navigation->addWidget(widget);
+    navigation->addWidget(BtnSemana);
     navigation->addSpacing(12);
     navigation->addWidget(Dia, 1);
     auto *actions = new QHBoxLayout;
@@ -195,12 +199,31 @@ void AgendaWindow::refresh()
 {
     Connection &connection = *Dm2->ADOConnection1;
     m_professionals = professionals(connection);
-    m_weeks.clear();
-    for (const Professional &professional : m_professionals)
-        m_weeks.append(workingHours(connection, professional.code));
-    m_blocked = blockedPeriods(connection, m_day, m_day);
+    const auto weekOf = [&connection](int professional) {
+        return workingHours(connection, professional);
+    };
+    m_columns.clear();
     m_appointments.clear();
-    for (const Appointment &appointment : appointmentsOfDay(connection, m_day)) {
+    QList<Appointment> shown;
+    const auto chosen =
+        std::find_if(m_professionals.begin(), m_professionals.end(),
+                     [this](const Professional &each) { return each.code == m_weekProfessional; });
+    if (BtnSemana->isChecked() && chosen != m_professionals.end()) {
+        // The week as Brazilian calendars print it, from Sunday.
+        const QDate sunday = m_day.addDays(-(m_day.dayOfWeek() % 7));
+        const QList<WorkingDay> week = weekOf(chosen->code);
+        for (int i = 0; i < 7; ++i)
+            m_columns.append({*chosen, sunday.addDays(i), week});
+        m_blocked = blockedPeriods(connection, sunday, sunday.addDays(6));
+        shown = appointmentsBetween(connection, chosen->code, sunday, sunday.addDays(6));
+    } else {
+        BtnSemana->setChecked(false);
+        for (const Professional &professional : m_professionals)
+            m_columns.append({professional, m_day, weekOf(professional.code)});
+        m_blocked = blockedPeriods(connection, m_day, m_day);
+        shown = appointmentsOfDay(connection, m_day);
+    }
+    for (const Appointment &appointment : shown) {
         if (appointment.status != AppointmentStatus::Cancelled)
             m_appointments.insert(appointment.code, appointment);
     }
@@ -211,6 +234,8 @@ void AgendaWindow::refresh()
         caption += QStringLiteral(" — ") + holiday.name +
                    (holiday.optional ? QStringLiteral(" (ponto facultativo)")
                                      : QStringLiteral(" (feriado)"));
+    if (BtnSemana->isChecked())
+        caption = QStringLiteral("Semana de %1 — %2").arg(chosen->name, caption);
     Dia->setText(caption);
     fillGrid();
 }
@@ -222,31 +247,26 @@ QTime AgendaWindow::slotTime(int row) const
 
 bool AgendaWindow::inBook(int column, int row) const
 {
-    const Holiday holiday = holidayOn(m_day);
+    const GridColumn &at = m_columns[column];
+    const Holiday holiday = holidayOn(at.date);
     if (!holiday.name.isEmpty() && !holiday.optional)
         return false;
-    const std::optional<WorkingDay> working = workingDayOn(m_weeks.value(column), m_day);
+    const std::optional<WorkingDay> working = workingDayOn(at.week, at.date);
     const QTime start = slotTime(row);
     if (!working || start < working->start || start >= working->end)
         return false;
-    const QDateTime from(m_day, start);
-    const QDateTime to = from.addSecs(m_slotMinutes * 60);
-    return std::none_of(m_blocked.begin(), m_blocked.end(), [&](const BlockedPeriod &period) {
-        return (period.professional == 0 ||
-                period.professional == m_professionals.value(column).code) &&
-               period.start < to && from < period.end;
-    });
+    return blockedReason(column, row).isNull();
 }
 
 QString AgendaWindow::blockedReason(int column, int row) const
 {
-    const QDateTime from(m_day, slotTime(row));
+    const GridColumn &at = m_columns[column];
+    const QDateTime from(at.date, slotTime(row));
     const QDateTime to = from.addSecs(m_slotMinutes * 60);
     for (const BlockedPeriod &period : m_blocked) {
-        if ((period.professional == 0 ||
-             period.professional == m_professionals.value(column).code) &&
+        if ((period.professional == 0 || period.professional == at.professional.code) &&
             period.start < to && from < period.end)
-            return period.reason;
+            return period.reason.isNull() ? QStringLiteral("") : period.reason;
     }
     return {};
 }
@@ -255,13 +275,13 @@ void AgendaWindow::fillGrid()
 {
     const int keptRow = std::max(Grade->currentRow(), 0);
     const int keptColumn = std::max(Grade->currentColumn(), 0);
-    // The rows span every professional's hours of the day in the shortest slot among them.
+    // The rows span every column's hours in the shortest slot among them.
     QTime first(8, 0);
     QTime last(18, 0);
     m_slotMinutes = 30;
     bool any = false;
-    for (const QList<WorkingDay> &week : m_weeks) {
-        const std::optional<WorkingDay> working = workingDayOn(week, m_day);
+    for (const GridColumn &column : m_columns) {
+        const std::optional<WorkingDay> working = workingDayOn(column.week, column.date);
         if (!working)
             continue;
         first = any ? std::min(first, working->start) : working->start;
@@ -277,11 +297,14 @@ void AgendaWindow::fillGrid()
     const int rows =
         std::max(1, int((m_first.secsTo(last) + m_slotMinutes * 60 - 1) / (m_slotMinutes * 60)));
     Grade->clear();
-    Grade->setColumnCount(int(m_professionals.size()));
+    Grade->setColumnCount(int(m_columns.size()));
     Grade->setRowCount(rows);
     QStringList names;
-    for (const Professional &professional : m_professionals)
-        names << professional.name;
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    for (const GridColumn &column : m_columns) {
+        names << (BtnSemana->isChecked() ? brazil.toString(column.date, QStringLiteral("ddd dd/MM"))
+                                         : column.professional.name);
+    }
     Grade->setHorizontalHeaderLabels(names);
     QStringList times;
     for (int row = 0; row < rows; ++row)
@@ -298,12 +321,14 @@ void AgendaWindow::fillGrid()
         }
     }
     for (const Appointment &appointment : m_appointments) {
-        const auto found = std::find_if(
-            m_professionals.begin(), m_professionals.end(),
-            [&](const Professional &each) { return each.code == appointment.professional; });
-        if (found == m_professionals.end())
+        const auto found =
+            std::find_if(m_columns.begin(), m_columns.end(), [&](const GridColumn &each) {
+                return each.professional.code == appointment.professional &&
+                       each.date == appointment.date;
+            });
+        if (found == m_columns.end())
             continue;
-        const int column = int(found - m_professionals.begin());
+        const int column = int(found - m_columns.begin());
         const int startRow = int(m_first.secsTo(appointment.start) / (m_slotMinutes * 60));
         const int endRow =
             std::max(startRow + 1, int((m_first.secsTo(appointment.end) + m_slotMinutes * 60 - 1) /
@@ -385,7 +410,7 @@ void AgendaWindow::BtnMarcarClick()
 {
     const int column = Grade->currentColumn();
     const int row = Grade->currentRow();
-    if (column < 0 || row < 0 || column >= m_professionals.size())
+    if (column < 0 || row < 0 || column >= m_columns.size())
         return;
     if (selectedAppointment()) {
         dialogs().message(QStringLiteral("Este horário já está ocupado. Para marcar mais um "
@@ -393,8 +418,8 @@ void AgendaWindow::BtnMarcarClick()
                                          "ou fora da agenda."));
         return;
     }
-    BookingWindow booking(this, m_professionals[column], m_day, slotTime(row),
-                          !inBook(column, row));
+    BookingWindow booking(this, m_columns[column].professional, m_columns[column].date,
+                          slotTime(row), !inBook(column, row));
     dialogs().showModal(&booking);
     refresh();
 }
@@ -467,7 +492,7 @@ void AgendaWindow::BtnLivreClick()
 {
     const int column = Grade->currentColumn();
     const int professional =
-        column >= 0 && column < m_professionals.size() ? m_professionals[column].code : 0;
+        column >= 0 && column < m_columns.size() ? m_columns[column].professional.code : 0;
     const QDateTime now = currentDateTime();
     const QDateTime from = m_day > now.date() ? QDateTime(m_day, QTime(0, 0)) : now;
     const std::optional<FreeSlot> free = nextFreeSlot(*Dm2->ADOConnection1, professional, from);
@@ -476,8 +501,8 @@ void AgendaWindow::BtnLivreClick()
         return;
     }
     showDay(free->date);
-    for (int i = 0; i < m_professionals.size(); ++i) {
-        if (m_professionals[i].code == free->professional)
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].professional.code == free->professional && m_columns[i].date == free->date)
             Grade->setCurrentCell(int(m_first.secsTo(free->start) / (m_slotMinutes * 60)), i);
     }
     Grade->setFocus();
@@ -486,9 +511,10 @@ void AgendaWindow::BtnLivreClick()
 void AgendaWindow::BtnImprimirClick()
 {
     const int column = std::max(Grade->currentColumn(), 0);
-    if (column >= m_professionals.size())
+    if (column >= m_columns.size())
         return;
-    printDayList(this, *Dm2->ADOConnection1, m_professionals[column], m_day);
+    printDayList(this, *Dm2->ADOConnection1, m_columns[column].professional,
+                 m_columns[column].date);
 }
 
 void AgendaWindow::BtnConfirmacoesClick()
@@ -502,9 +528,31 @@ void AgendaWindow::BtnHorariosClick()
         return;
     const int column = Grade->currentColumn();
     WorkingHoursWindow hours(
-        this, column >= 0 && column < m_professionals.size() ? m_professionals[column].code : 0);
+        this, column >= 0 && column < m_columns.size() ? m_columns[column].professional.code : 0);
     dialogs().showModal(&hours);
     refresh();
+}
+
+void AgendaWindow::BtnSemanaClick()
+{
+    const int column = Grade->currentColumn();
+    const int row = Grade->currentRow();
+    if (column >= 0 && column < m_columns.size()) {
+        if (BtnSemana->isChecked()) {
+            m_weekProfessional = m_columns[column].professional.code;
+        } else {
+            m_day = m_columns[column].date;
+            const QSignalBlocker blocker(Data);
+            Data->setDate(m_day);
+        }
+    }
+    refresh();
+    // The same professional and day stay selected in the other view.
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].professional.code == m_weekProfessional && m_columns[i].date == m_day)
+            Grade->setCurrentCell(row, i);
+    }
+    Grade->setFocus();
 }
 
 } // namespace clinora

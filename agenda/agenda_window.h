@@ -14,8 +14,9 @@ class QTableWidget;
 namespace clinora {
 
 /// The clinic's appointment book: one day, a column per professional and the time slots down the
-/// side, each appointment coloured by its status. Created once and shown without being modal;
-/// closing hides it, and each showing reads the day again, today first.
+/// side, or one professional's week from Sunday, each appointment coloured by its status. Created
+/// once and shown without being modal; closing hides it, and each showing reads the day again,
+/// today first.
 class AgendaWindow : public QDialog {
     Q_OBJECT
 
@@ -40,6 +41,8 @@ public:
     QPushButton *BtnLivre;
     QPushButton *BtnImprimir;
     QPushButton *BtnHorarios;
+    /// Switches between the day of every professional and the week of the selected one.
+    QPushButton *BtnSemana;
     QPushButton *BtnConfirmacoes;
     QPushButton *BtnFechar;
 
@@ -62,6 +65,7 @@ public:
     void BtnImprimirClick();
     /// The working hours and blocked periods, for administrators.
     void BtnHorariosClick();
+    void BtnSemanaClick();
     /// The next day's appointments to confirm by telephone.
     void BtnConfirmacoesClick();
     /// Enter on the grid: books a free slot, or opens the consultation of the appointment.
@@ -80,9 +84,17 @@ private:
     /// Why a slot outside the book is blocked; empty when it is simply out of hours.
     QString blockedReason(int column, int row) const;
 
+    /// A column of the grid: a professional on a day, with that professional's week.
+    struct GridColumn {
+        Professional professional;
+        QDate date;
+        QList<WorkingDay> week;
+    };
+
     QDate m_day;
     QList<Professional> m_professionals;
-    QList<QList<WorkingDay>> m_weeks;
+    QList<GridColumn> m_columns;
+    int m_weekProfessional = 0;
     QList<BlockedPeriod> m_blocked;
     QMap<int, Appointment> m_appointments;
     QTime m_first;

@@ -384,6 +384,49 @@ private slots:
         QCOMPARE(m_agenda->Grade->currentColumn(), anaColumn());
     }
 
+    void theWeekOfOneProfessionalFromSunday()
+    {
+        book("09:00");
+        Appointment thursday;
+        thursday.professional = m_ana;
+        thursday.name = "Joana Prado";
+        thursday.date = Monday.addDays(3);
+        thursday.start = QTime(10, 0);
+        bookAppointment(*m_dm->ADOConnection1, thursday, 1);
+        goTo("10:00");
+        m_agenda->BtnSemana->click();
+        QStringList headers;
+        for (int column = 0; column < m_agenda->Grade->columnCount(); ++column)
+            headers << m_agenda->Grade->horizontalHeaderItem(column)->text();
+        QCOMPARE(headers, QStringList({"dom. 03/01", "seg. 04/01", "ter. 05/01", "qua. 06/01",
+                                       "qui. 07/01", "sex. 08/01", "sáb. 09/01"}));
+        QCOMPARE(m_agenda->Dia->text(), "Semana de Dra. Ana — segunda-feira, 04/01/2027");
+        QCOMPARE(m_agenda->Grade->currentColumn(), 1);
+        QCOMPARE(m_agenda->Grade->item(rowOf("09:00"), 1)->text(),
+                 "09:00 Maria da Silva — agendado");
+        QCOMPARE(m_agenda->Grade->item(rowOf("10:00"), 4)->text(), "10:00 Joana Prado — agendado");
+        // Sunday is outside the default week.
+        QCOMPARE(m_agenda->Grade->item(rowOf("10:00"), 0)->background().color(),
+                 QColor(0xd0, 0xd0, 0xd0));
+        // Enter on a day of the week books that day.
+        QTest::keyClick(m_agenda->Grade, Qt::Key_Right);
+        m_dialogs->onModal([](QDialog *window) {
+            auto *booking = qobject_cast<BookingWindow *>(window);
+            QTest::keyClicks(booking->Nome, "Terca");
+            booking->BtnMarcar->click();
+            return booking->result();
+        });
+        QTest::keyClick(m_agenda->Grade, Qt::Key_Return);
+        QCOMPARE(m_folder->scalar("SELECT data || ' ' || hora FROM Agendamentos WHERE nome = "
+                                  "'Terca'"),
+                 "2027-01-05 10:00");
+        // Back to the day of every professional, on the day chosen.
+        m_agenda->BtnSemana->click();
+        QCOMPARE(m_agenda->day(), Monday.addDays(1));
+        QCOMPARE(m_agenda->Grade->columnCount(), 2);
+        QCOMPARE(m_agenda->Grade->currentColumn(), anaColumn());
+    }
+
     void theTwoPrintedListsInThePdf()
     {
         const int cancelled = book("08:00");
