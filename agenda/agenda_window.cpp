@@ -7,9 +7,13 @@
 #include "clock.h"
 #include "consultation_window.h"
 #include "data_module.h"
+#include "dataset.h"
 #include "db_edit.h"
 #include "dialogs.h"
+#include "field.h"
 #include "guarded.h"
+#include "patient_appointments_window.h"
+#include "patient_editor.h"
 #include "session.h"
 #include "working_hours_window.h"
 
@@ -100,6 +104,8 @@ AgendaWindow::AgendaWindow(QWidget *parent) : QDialog(parent)
     connectGuarded(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
     connectGuarded(BtnHorarios, &QPushButton::clicked, this, [this] { BtnHorariosClick(); });
     connectGuarded(BtnSemana, &QPushButton::clicked, this, [this] { BtnSemanaClick(); });
+    connectGuarded(BtnCadastrar, &QPushButton::clicked, this, [this] { BtnCadastrarClick(); });
+    connectGuarded(BtnHistorico, &QPushButton::clicked, this, [this] { BtnHistoricoClick(); });
     connectGuarded(BtnConfirmacoes, &QPushButton::clicked, this,
                    [this] { BtnConfirmacoesClick(); });
     connectGuarded(BtnFechar, &QPushButton::clicked, this, [this] { close(); });
@@ -136,13 +142,15 @@ void AgendaWindow::createControls()
     BtnImprimir = new QPushButton(QStringLiteral("&Imprimir dia"), this);
     BtnHorarios = new QPushButton(QStringLiteral("Ho&rários"), this);
     BtnSemana = new QPushButton(QStringLiteral("Semana do profissiona&l"), this);
+    BtnCadastrar = new QPushButton(QStringLiteral("Cadastrar pa&ciente"), this);
+    BtnHistorico = new QPushButton(QStringLiteral("Agendamentos do pacie&nte"), this);
     BtnSemana->setCheckable(true);
     BtnConfirmacoes = new QPushButton(QStringLiteral("A confirmar ama&nhã"), this);
     BtnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     for (QPushButton *button :
          {BtnSemanaAnterior, BtnDiaAnterior, BtnHoje, BtnProximoDia, BtnProximaSemana, BtnMarcar,
           BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre, BtnImprimir,
-          BtnConfirmacoes, BtnHorarios, BtnSemana, BtnFechar})
+          BtnConfirmacoes, BtnHorarios, BtnSemana, BtnCadastrar, BtnHistorico, BtnFechar})
         button->setAutoDefault(false);
 
     auto *navigation = new QHBoxLayout;
@@ -154,20 +162,23 @@ void AgendaWindow::createControls()
     navigation->addWidget(BtnSemana);
     navigation->addSpacing(12);
     navigation->addWidget(Dia, 1);
+    // The appointment's own commands above, the book's below.
     auto *actions = new QHBoxLayout;
-    for (QPushButton *button :
-         {BtnMarcar, BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar, BtnAtender, BtnLivre})
+    for (QPushButton *button : {BtnMarcar, BtnConfirmar, BtnChegou, BtnFaltou, BtnDesmarcar,
+                                BtnAtender, BtnCadastrar, BtnHistorico})
         actions->addWidget(button);
     actions->addStretch();
-    actions->addWidget(BtnImprimir);
-    actions->addWidget(BtnConfirmacoes);
-    actions->addWidget(BtnHorarios);
-    actions->addWidget(BtnFechar);
+    auto *book = new QHBoxLayout;
+    for (QPushButton *button : {BtnLivre, BtnImprimir, BtnConfirmacoes, BtnHorarios})
+        book->addWidget(button);
+    book->addStretch();
+    book->addWidget(BtnFechar);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(navigation);
     layout->addWidget(Grade, 1);
     layout->addWidget(Legenda);
     layout->addLayout(actions);
+    layout->addLayout(book);
     resize(980, 640);
 }
 
@@ -464,8 +475,9 @@ void AgendaWindow::BtnAtenderClick()
     if (!selected || !Session().CurrentUserIsAdmin)
         return;
     if (selected->patient == 0) {
-        dialogs().message(QStringLiteral("Cadastre o paciente antes de atendê-lo: este "
-                                         "agendamento tem apenas o nome digitado."));
+        dialogs().message(QStringLiteral("Cadastre o paciente antes de atendê-lo (Cadastrar "
+                                         "paciente): este agendamento tem apenas o nome "
+                                         "digitado."));
         return;
     }
     if (!holdsTime(selected->status) || selected->status == AppointmentStatus::Attended) {
@@ -553,6 +565,42 @@ void AgendaWindow::BtnSemanaClick()
             Grade->setCurrentCell(row, i);
     }
     Grade->setFocus();
+}
+
+void AgendaWindow::BtnCadastrarClick()
+{
+    const std::optional<Appointment> selected = selectedAppointment();
+    if (!selected)
+        return;
+    if (selected->patient != 0) {
+        dialogs().message(QStringLiteral("O paciente deste agendamento já está cadastrado."));
+        return;
+    }
+    // The editor starts the new patient with what was typed at the booking.
+    TForm9 editor(this, 0);
+    Dataset *patient = Dm2->ADOEditPacientes;
+    patient->fieldByName(QStringLiteral("nome")).setAsString(selected->name);
+    patient->fieldByName(QStringLiteral("tel")).setAsString(selected->telephone);
+    patient->fieldByName(QStringLiteral("plano")).setAsString(selected->plan);
+    dialogs().showModal(&editor);
+    if (editor.PatientCode != 0)
+        assignPatient(*Dm2->ADOConnection1, selected->code, editor.PatientCode,
+                      Session().CurrentUserCode);
+    refresh();
+}
+
+void AgendaWindow::BtnHistoricoClick()
+{
+    const std::optional<Appointment> selected = selectedAppointment();
+    if (!selected)
+        return;
+    if (selected->patient == 0) {
+        dialogs().message(QStringLiteral("O paciente deste agendamento ainda não está "
+                                         "cadastrado."));
+        return;
+    }
+    PatientAppointmentsWindow history(this, selected->patient, selected->name);
+    dialogs().showModal(&history);
 }
 
 } // namespace clinora

@@ -41,6 +41,8 @@ public:
     QPushButton *BtnLivre;
     QPushButton *BtnImprimir;
     QPushButton *BtnHorarios;
+    QPushButton *BtnCadastrar;
+    QPushButton *BtnHistorico;
     /// Switches between the day of every professional and the week of the selected one.
     QPushButton *BtnSemana;
     QPushButton *BtnConfirmacoes;
@@ -66,6 +68,11 @@ public:
     /// The working hours and blocked periods, for administrators.
     void BtnHorariosClick();
     void BtnSemanaClick();
+    /// Registers the patient of an appointment booked by name and telephone, and points the
+    /// appointment at the new patient.
+    void BtnCadastrarClick();
+    /// The appointments, past and future, of the selected appointment's patient.
+    void BtnHistoricoClick();
     /// The next day's appointments to confirm by telephone.
     void BtnConfirmacoesClick();
     /// Enter on the grid: books a free slot, or opens the consultation of the appointment.

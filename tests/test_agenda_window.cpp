@@ -14,6 +14,8 @@
 #include "login_window.h"
 #include "main_window.h"
 #include "password.h"
+#include "patient_appointments_window.h"
+#include "patient_editor.h"
 #include "report_checks.h"
 #include "report_painter.h"
 #include "report_template.h"
@@ -210,8 +212,57 @@ private slots:
         goTo("10:00");
         QTest::keyClick(m_agenda->Grade, Qt::Key_Return);
         QCOMPARE(m_dialogs->texts(Kind::Message),
-                 QStringList{"Cadastre o paciente antes de atendê-lo: este agendamento tem "
-                             "apenas o nome digitado."});
+                 QStringList{"Cadastre o paciente antes de atendê-lo (Cadastrar paciente): este "
+                             "agendamento tem apenas o nome digitado."});
+    }
+
+    void aFirstTimeCallerIsRegisteredOnArrival()
+    {
+        Appointment caller;
+        caller.professional = m_ana;
+        caller.name = "Joana Prado";
+        caller.telephone = "(11) 99999-0000";
+        caller.plan = "Unimed";
+        caller.date = Monday;
+        caller.start = QTime(10, 0);
+        const int code = bookAppointment(*m_dm->ADOConnection1, caller, 1);
+        m_agenda->refresh();
+        goTo("10:00");
+        QStringList prefilled;
+        m_dialogs->onModal([&](QDialog *window) {
+            auto *editor = qobject_cast<TForm9 *>(window);
+            prefilled << editor->DBEdit3->text() << editor->DBEdit8->text()
+                      << editor->DBEdit2->text();
+            QTest::keyClicks(editor->DBEdit6, "Sao Paulo");
+            editor->BitBtn1->click();
+            editor->done(QDialog::Accepted);
+            return 1;
+        });
+        m_agenda->BtnCadastrar->click();
+        QCOMPARE(prefilled, QStringList({"Joana Prado", "(11) 99999-0000", "Unimed"}));
+        const int patient = m_folder
+                                ->scalar("SELECT inscricao FROM Pacientes WHERE nome = "
+                                         "'Joana Prado' AND cidade = 'Sao Paulo'")
+                                .toInt();
+        QVERIFY(patient != 0);
+        QCOMPARE(appointment(*m_dm->ADOConnection1, code)->patient, patient);
+        QCOMPARE(statusHistory(*m_dm->ADOConnection1, code).last().reason,
+                 QString("Paciente cadastrado: código %1").arg(patient));
+        // Now the patient's appointments are the register's.
+        goTo("10:00");
+        int rows = 0;
+        QString shownStatus;
+        m_dialogs->onModal([&](QDialog *window) {
+            auto *history = qobject_cast<PatientAppointmentsWindow *>(window);
+            rows = history->Lista->rowCount();
+            shownStatus = history->Lista->item(0, 0)->text() + " " +
+                          history->Lista->item(0, 2)->text() + " " +
+                          history->Lista->item(0, 5)->text();
+            return 0;
+        });
+        m_agenda->BtnHistorico->click();
+        QCOMPARE(rows, 1);
+        QCOMPARE(shownStatus, "04/01/2027 Dra. Ana agendado");
     }
 
     void theLoserOfARaceIsToldAndKeepsWhatWasTyped()
