@@ -273,7 +273,7 @@ QString AgendaWindow::blockedReason(int column, int row) const
 {
     const GridColumn &at = m_columns[column];
     const QDateTime from(at.date, slotTime(row));
-    const QDateTime to = from.addSecs(m_slotMinutes * 60);
+    const QDateTime to = from.addSecs(qint64(m_slotMinutes) * 60);
     for (const BlockedPeriod &period : m_blocked) {
         if ((period.professional == 0 || period.professional == at.professional.code) &&
             period.start < to && from < period.end)
