@@ -3,11 +3,14 @@
 #include "brazilian_holidays.h"
 #include "clock.h"
 #include "connection.h"
+#include "data_folder_setup.h"
 #include "errors.h"
+#include "server_setup.h"
 #include "server_snapshot.h"
 #include "snapshot.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
+#include "test_server.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -416,6 +419,45 @@ private slots:
         QCOMPARE(refusal(connection(), at(m_ana, Monday, QTime(9, 0))), "ocupado");
         // The numbering goes on past the rows brought back.
         QVERIFY(bookAppointment(connection(), at(m_ana, Monday, QTime(10, 0)), 1) > code);
+    }
+
+    void aFoldersRegisterImportedIntoAServer_data()
+    {
+        QTest::addColumn<bool>("earlierVersion");
+        QTest::newRow("with the book") << false;
+        QTest::newRow("of an earlier version") << true;
+    }
+    void aFoldersRegisterImportedIntoAServer()
+    {
+        QFETCH(bool, earlierVersion);
+        if (testServer().isEmpty())
+            QSKIP("a server's import");
+        const QTemporaryDir source;
+        createDataFolder(source.path());
+        {
+            Connection file(QStringLiteral("agenda-import-source"));
+            file.setLocation({databasePath(source.path()), {}});
+            file.connect();
+            Appointment booked = at(1, Monday, QTime(9, 0));
+            bookAppointment(file, booked, 1);
+            if (earlierVersion) {
+                QSqlQuery query(file.database());
+                for (const QString &table : agendaTables())
+                    QVERIFY(query.exec("DROP TABLE " + table));
+            }
+        }
+        const TestServerDatabase server;
+        const QTemporaryDir target;
+        importDataFolder(source.path(), target.path(), server.connection());
+        Connection imported(QStringLiteral("agenda-import-target"));
+        imported.setLocation({{}, server.connection()});
+        imported.connect();
+        QCOMPARE(appointmentsOfDay(imported, Monday).size(), earlierVersion ? 0 : 1);
+        // The rule and the numbering hold on the server as on the file.
+        QCOMPARE(refusal(imported, at(1, Monday, QTime(9, 0))), earlierVersion ? "" : "ocupado");
+        QCOMPARE(refusal(imported, at(1, Monday, QTime(9, 0))), "ocupado");
+        // Numbered past the rows brought over (a refused insert spends a number on a server).
+        QVERIFY(bookAppointment(imported, at(1, Monday, QTime(10, 0)), 1) > 1);
     }
 
     void twoWorkstationsNeverBookOneSlotTwice()
