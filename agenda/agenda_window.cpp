@@ -1,6 +1,7 @@
 #include "agenda_window.h"
 
 #include "agenda_printing.h"
+#include "appointment_status_colour.h"
 #include "booking_window.h"
 #include "brazilian_holidays.h"
 #include "cancellation_window.h"
@@ -57,20 +58,7 @@ QString legendText()
 
 QColor AgendaWindow::statusColour(const QString &status)
 {
-    using namespace AppointmentStatus;
-    if (status == Confirmed)
-        return {0xb6, 0xe3, 0xb6};
-    if (status == Arrived)
-        return {0xff, 0xe0, 0x8a};
-    if (status == InService)
-        return {0xff, 0xb8, 0x70};
-    if (status == Attended)
-        return {0xc0, 0xc8, 0xd8};
-    if (status == Missed)
-        return {0xf4, 0xa6, 0xa6};
-    if (status == Cancelled)
-        return {0xf0, 0xf0, 0xf0};
-    return {0xcf, 0xe2, 0xff};
+    return appointmentStatusColour(status);
 }
 
 AgendaWindow::AgendaWindow(QWidget *parent) : QDialog(parent)

@@ -265,6 +265,31 @@ private slots:
         QCOMPARE(shownStatus, "04/01/2027 Dra. Ana agendado");
     }
 
+    void thePatientEditorListsThePatientsAppointments()
+    {
+        book("09:00");
+        const int missed = book("11:00");
+        changeAppointmentStatus(*m_dm->ADOConnection1, missed, "agendado", "faltou", 1);
+        QStringList rows;
+        m_dialogs->onModal([&](QDialog *window) {
+            auto *history = qobject_cast<PatientAppointmentsWindow *>(window);
+            for (int row = 0; row < history->Lista->rowCount(); ++row)
+                rows << history->Lista->item(row, 1)->text() + " " +
+                            history->Lista->item(row, 5)->text();
+            rows << history->Paciente->text();
+            return 0;
+        });
+        TForm9 editor(m_agenda.get(), m_maria);
+        editor.BtnAgendamentos->click();
+        QCOMPARE(rows, QStringList({"11:00 faltou", "09:00 agendado", "Maria da Silva"}));
+        // A patient not saved yet has none.
+        TForm9 adding(m_agenda.get(), 0);
+        adding.BtnAgendamentos->click();
+        QCOMPARE(m_dialogs->texts(Kind::Message),
+                 QStringList{"Salve o paciente para ver os seus agendamentos."});
+        adding.done(QDialog::Rejected);
+    }
+
     void theLoserOfARaceIsToldAndKeepsWhatWasTyped()
     {
         goTo("11:00");

@@ -1,7 +1,7 @@
 #include "patient_appointments_window.h"
 
 #include "agenda.h"
-#include "agenda_window.h"
+#include "appointment_status_colour.h"
 #include "data_module.h"
 #include "guarded.h"
 
@@ -61,7 +61,7 @@ PatientAppointmentsWindow::PatientAppointmentsWindow(QWidget *owner, int patient
                                 appointment.note};
         for (int column = 0; column < texts.size(); ++column) {
             auto *item = new QTableWidgetItem(texts[column]);
-            item->setBackground(AgendaWindow::statusColour(appointment.status));
+            item->setBackground(appointmentStatusColour(appointment.status));
             Lista->setItem(row, column, item);
         }
     }
