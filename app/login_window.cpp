@@ -69,10 +69,10 @@ void TForm3::FormCreate()
 {
     for (QAction *command :
          {m_mainWindow->Pacientes1, m_mainWindow->Consultas1, m_mainWindow->usuarios1,
-          m_mainWindow->Estabelecimento1, m_mainWindow->Usurios1})
+          m_mainWindow->Estabelecimento1, m_mainWindow->Usurios1, m_mainWindow->Agenda1})
         command->setEnabled(false);
-    for (QToolButton *button :
-         {m_mainWindow->ToolButton3, m_mainWindow->ToolButton5, m_mainWindow->ToolButton1})
+    for (QToolButton *button : {m_mainWindow->ToolButton3, m_mainWindow->ToolButton5,
+                                m_mainWindow->ToolButton1, m_mainWindow->ToolButton9})
         button->setEnabled(false);
     m_mainWindow->setStatusText(QStringLiteral("FAVOR EFETUAR O LOGIN PARA UTILIZAR O APLICATIVO"));
     BlockAltF4::install();
@@ -125,6 +125,8 @@ void TForm3::enableCommands(bool administrator)
     }
     m_mainWindow->Pacientes1->setEnabled(true);
     m_mainWindow->ToolButton3->setEnabled(true);
+    m_mainWindow->Agenda1->setEnabled(true);
+    m_mainWindow->ToolButton9->setEnabled(true);
     m_mainWindow->ToolButton7->setEnabled(true);
     m_mainWindow->Trocar1->setEnabled(true);
 }

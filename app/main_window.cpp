@@ -90,6 +90,7 @@ void TForm1::createMenu()
     Pacientes1 = addCommand(Locais1, QStringLiteral("&Pacientes"), false, Qt::Key_F7);
     Locais1->addSeparator();
     Consultas1 = addCommand(Locais1, QStringLiteral("&Consultas"), false, Qt::Key_F8);
+    Agenda1 = addCommand(Locais1, QStringLiteral("&Agenda"), false, Qt::Key_F4);
 
     Relatrios1 = menuBar()->addMenu(QStringLiteral("&Relatórios"));
     Clientes1 = addCommand(Relatrios1, QStringLiteral("&Pacientes"), true);
@@ -110,6 +111,7 @@ void TForm1::createMenu()
     connectGuarded(usuarios1, &QAction::triggered, this, [this] { usuarios1Click(); });
     connectGuarded(Pacientes1, &QAction::triggered, this, [this] { Pacientes1Click(); });
     connectGuarded(Consultas1, &QAction::triggered, this, [this] { Consultas1Click(); });
+    connectGuarded(Agenda1, &QAction::triggered, this, [this] { Agenda1Click(); });
     connectGuarded(Clientes1, &QAction::triggered, this, [this] { Clientes1Click(); });
     connectGuarded(Usurios1, &QAction::triggered, this, [this] { Usurios1Click(); });
     connectGuarded(Consultas2, &QAction::triggered, this, [this] { Consultas2Click(); });
@@ -144,6 +146,8 @@ void TForm1::createToolBar()
     ToolBar1->addSeparator();
     ToolButton5 = addToolButton(QStringLiteral("Consultas (F8)"),
                                 QStringLiteral(":/icons/consultas.png"), false);
+    ToolButton9 = addToolButton(QStringLiteral("Agenda (F4)"),
+                                QStringLiteral(":/icons/consultas.png"), false);
     ToolBar1->addSeparator();
     ToolButton7 = addToolButton(QStringLiteral("Login/Logoff (F3)"),
                                 QStringLiteral(":/icons/login.png"), true);
@@ -152,6 +156,7 @@ void TForm1::createToolBar()
     connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
     connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
     connectGuarded(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    connectGuarded(ToolButton9, &QToolButton::clicked, this, [this] { Agenda1Click(); });
 }
 
 QString TForm1::statusText() const
@@ -269,6 +274,11 @@ void TForm1::Consultas1Click()
 void TForm1::ToolButton5Click()
 {
     Consultas1Click();
+}
+
+void TForm1::Agenda1Click()
+{
+    showSingleWindow(SingleWindow::Agenda);
 }
 
 namespace {

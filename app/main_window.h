@@ -30,6 +30,7 @@ public:
     QAction *usuarios1;
     QAction *Pacientes1;
     QAction *Consultas1;
+    QAction *Agenda1;
     QMenu *Relatrios1;
     QAction *Clientes1;
     QAction *Usurios1;
@@ -43,6 +44,7 @@ public:
     QToolButton *ToolButton1;
     QToolButton *ToolButton3;
     QToolButton *ToolButton5;
+    QToolButton *ToolButton9;
     QToolButton *ToolButton7;
 
     /// The text of the status bar's only panel.
@@ -63,6 +65,7 @@ public:
     void ToolButton3Click();
     void Consultas1Click();
     void ToolButton5Click();
+    void Agenda1Click();
     void Clientes1Click();
     void Usurios1Click();
     void Consultas2Click();

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "about_box.h"
+#include "agenda_window.h"
 #include "application_setup.h"
 #include "backup_window.h"
 #include "clinic_window.h"
@@ -82,6 +83,7 @@ const StartupWindow StartupWindows[] = {
     {SingleWindow::About, create<TForm24>},
     {SingleWindow::Backup, create<TForm25>},
     {SingleWindow::FirstRun, create<TForm26>},
+    {SingleWindow::Agenda, create<AgendaWindow>},
 };
 } // namespace
 

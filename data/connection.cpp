@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "agenda_schema.h"
 #include "errors.h"
 #include "file_problem.h"
 #include "folders.h"
@@ -187,6 +188,7 @@ QSqlDatabase openConnection(const QString &path, const QString &connectionName)
     try {
         checkIsClinoraDatabase(db, path);
         upgradeSchema(db);
+        upgradeAgendaSchema(db);
     } catch (...) {
         db.close();
         db = QSqlDatabase();

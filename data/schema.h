@@ -5,8 +5,12 @@
 
 namespace clinora {
 
-/// The statements that create the five tables of med.mdb.
+/// The statements that create the tables of med.mdb: the register's five and the appointment
+/// book's (agenda_schema.h).
 QStringList schemaStatements();
+
+/// A table's CREATE statement of schemaStatements() as a PostgreSQL server takes it.
+QString serverTableStatement(QString table);
 
 /// The statements that create the same tables in an empty PostgreSQL database: its text columns
 /// compare without regard to case as the file's do, through an ICU collation; nome_ordem is kept
@@ -26,8 +30,12 @@ QString declaredType(const QString &table, const QString &column);
 /// The tables a database of this system must hold; the connection checks for them.
 QStringList schemaTables();
 
+/// Whether opening a database of an earlier version adds this whole table (the appointment
+/// book's): a database or an archive without it is still one of this system's.
+bool tableAddedByUpgrade(const QString &table);
+
 /// The first of schemaTables() that a database holding these tables lacks, names compared
-/// without regard to case; empty when it lacks none.
+/// without regard to case, tables added by the upgrade aside; empty when it lacks none.
 QString missingSchemaTable(const QStringList &present);
 
 /// Patients are listed in Portuguese alphabetical order through Pacientes.nome_ordem: the name in

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include "agenda_schema.h"
 #include "errors.h"
 #include "schema.h"
 #include "server_catalog.h"
@@ -119,6 +120,7 @@ QVariant checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server,
                                            "(falta a tabela %2). Crie-o com \"clinora-install "
                                            "--servidor\".")
                                 .arg(serverAt(server).shown(), missing));
+    upgradeAgendaSchema(db);
     // Reading them waits for another workstation's lock on them, as opening the file does, so
     // that a database held by someone else is told of once, when connecting.
     QSqlQuery query(db);

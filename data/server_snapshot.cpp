@@ -1,5 +1,6 @@
 #include "server_snapshot.h"
 
+#include "agenda_schema.h"
 #include "connection.h"
 #include "errors.h"
 #include "folders.h"
@@ -259,8 +260,8 @@ bool copyServerRegister(const QString &server, const QString &databaseFile,
     execute(fromQuery, QStringLiteral("COMMIT"));
     // The name order is filled in once, and its triggers keep it from then on; the indexes are
     // built once over the rows copied.
-    for (const QString &statement :
-         nameOrderUpdates(QString()) + nameOrderStatements() + lookupIndexStatements())
+    for (const QString &statement : nameOrderUpdates(QString()) + nameOrderStatements() +
+                                        lookupIndexStatements() + agendaRuleStatements())
         execute(toQuery, statement);
     makeLoginsUnique(to);
     execute(toQuery, QStringLiteral("COMMIT"));
@@ -286,8 +287,12 @@ void loadRegisterIntoServer(QSqlDatabase &server, const QString &databaseFile,
     QSqlQuery fromQuery(from);
     // One state of the file, should another program write to it meanwhile.
     execute(fromQuery, QStringLiteral("BEGIN"));
-    for (const QString &table : schemaTables())
-        copyRows(from, server, table, {});
+    const QStringList present = from.tables();
+    for (const QString &table : schemaTables()) {
+        // An archive made before the appointment book has none to bring.
+        if (present.contains(table, Qt::CaseInsensitive) || !tableAddedByUpgrade(table))
+            copyRows(from, server, table, {});
+    }
     execute(fromQuery, QStringLiteral("COMMIT"));
     storeExamFiles(server, examFiles);
     moveNumberingPastRestored(server);

@@ -113,11 +113,15 @@ void checkSchema(const Connection &db, const QString &path)
     const QStringList tables = schemaTables();
     const QList<QStringList> required = schemaColumns();
     for (int i = 0; i < tables.size(); ++i) {
-        if (!present.contains(tables[i].toLower()))
+        if (!present.contains(tables[i].toLower())) {
+            // Opening a database of an earlier version adds it.
+            if (tableAddedByUpgrade(tables[i]))
+                continue;
             throw DatabaseError(
                 QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "
                                "tabela %2).")
                     .arg(path, tables[i]));
+        }
         const QStringList columns = firstColumn(db, columnsQuery(tables[i]), path);
         for (const QString &column : required[i]) {
             if (!columns.contains(column))

@@ -1,5 +1,6 @@
 #include "data_folder_setup.h"
 
+#include "agenda_schema.h"
 #include "config_file.h"
 #include "connection.h"
 #include "errors.h"

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "guarded.h"
+#include "patient_appointments_window.h"
 #include "record_removal.h"
 #include "single_windows.h"
 
@@ -40,6 +41,8 @@ TForm9::TForm9(QWidget *owner) : QDialog(owner)
     connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(BtnAgendamentos, &QPushButton::clicked, this,
+                   [this] { BtnAgendamentosClick(); });
 }
 
 TForm9::TForm9(QWidget *owner, int patientCode) : TForm9(owner)
@@ -94,13 +97,14 @@ void TForm9::createControls()
     BitBtn2 = new QPushButton(
         QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)),
         QStringLiteral("Remover"), this);
+    BtnAgendamentos = new QPushButton(QStringLiteral("A&gendamentos"), this);
     Button1 = new QPushButton(QStringLiteral("Fechar"), this);
     const int large = 2 * fontMetrics().height() + 16;
     for (QPushButton *button : {BitBtn1, BitBtn3}) {
         button->setMinimumHeight(large);
         button->setIconSize(QSize(24, 24));
     }
-    for (QPushButton *button : {BitBtn1, BitBtn3, BitBtn2, Button1})
+    for (QPushButton *button : {BitBtn1, BitBtn3, BitBtn2, BtnAgendamentos, Button1})
         button->setAutoDefault(false);
     DBNavigator1 = new DBNavigator(Dm2->DataSource7,
                                    {NavigateButton::Insert, NavigateButton::Delete,
@@ -111,6 +115,7 @@ void TForm9::createControls()
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn3);
     buttons->addWidget(BitBtn2);
+    buttons->addWidget(BtnAgendamentos);
     buttons->addStretch();
     buttons->addWidget(Button1);
 }
@@ -200,6 +205,16 @@ void TForm9::BitBtn3Click()
 void TForm9::Button1Click()
 {
     reject();
+}
+
+void TForm9::BtnAgendamentosClick()
+{
+    if (PatientCode == 0) {
+        dialogs().message(QStringLiteral("Salve o paciente para ver os seus agendamentos."));
+        return;
+    }
+    PatientAppointmentsWindow appointments(this, PatientCode, DBEdit3->text());
+    dialogs().showModal(&appointments);
 }
 
 void TForm9::reject()

@@ -55,6 +55,8 @@ public:
     QPushButton *BitBtn1;
     QPushButton *BitBtn3;
     QPushButton *BitBtn2;
+    /// The patient's appointments in the agenda, past and future.
+    QPushButton *BtnAgendamentos;
     QPushButton *Button1;
     DBNavigator *DBNavigator1;
 
@@ -66,6 +68,7 @@ public:
     void BitBtn2Click();
     void BitBtn3Click();
     void Button1Click();
+    void BtnAgendamentosClick();
 
 public slots:
     /// However the editor closes, a record left half-typed is cancelled, so that no later use of

@@ -147,6 +147,17 @@ void seed(TestDataFolder &folder)
     folder.exec("INSERT INTO Exames (nome, descricao, arquivo, cod_pront, cod_paciente) VALUES "
                 "('Raio X', 'Tórax', '12.pdf', 1, 7), ('Sangue', NULL, '30.jpg', 1, 12)");
     folder.exec("INSERT INTO clinica (nome, cidade) VALUES ('Clínica Boa Saúde', 'Niterói')");
+    folder.exec("INSERT INTO Agendamentos (cod_med, cod_pac, nome, telefone, data, hora, hora_fim, "
+                "situacao, encaixe, observacao) VALUES (2, 7, NULL, NULL, '2024-03-01', '08:00', "
+                "'08:30', 'chegou', 0, 'Jejum'), (2, NULL, 'Zé D''Ávila', '(21) 9999-0000', "
+                "'2024-03-01', '08:00', '08:30', 'agendado', 1, NULL)");
+    folder.exec("INSERT INTO Agendamentos_historico (cod_agendamento, cod_usuario, momento, "
+                "situacao_anterior, situacao_nova, motivo) VALUES (1, 2, '2024-03-01T07:55:00', "
+                "'agendado', 'chegou', NULL)");
+    folder.exec("INSERT INTO Horarios_atendimento (cod_med, dia_semana, inicio, fim, intervalo) "
+                "VALUES (2, 5, '08:00', '12:00', 20)");
+    folder.exec("INSERT INTO Bloqueios_agenda (cod_med, inicio, fim, motivo) VALUES (NULL, "
+                "'2024-03-01 12:00', '2024-03-01 13:00', 'Almoço')");
     folder.exec("INSERT INTO arquivos_exames VALUES ('12.pdf', decode(repeat('00ff7f800a0d', "
                 "50000), 'hex')), ('30.jpg', ''::bytea), ('sem_linha.txt', 'solto'::bytea)");
 }
@@ -248,7 +259,9 @@ private slots:
         QCOMPARE(sqliteScalar(database, "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
                                         "sqlite_master WHERE type = 'index' AND name NOT LIKE "
                                         "'Pacientes%' AND name NOT LIKE 'sqlite%' ORDER BY name)"),
-                 QString("Consultas_paciente Exames_consulta Exames_paciente Usuarios_login"));
+                 QString("Agendamentos_dia Agendamentos_historico_agendamento "
+                         "Agendamentos_paciente Consultas_paciente Exames_consulta "
+                         "Exames_paciente Usuarios_login"));
         QCOMPARE(readZipEntry(archive, "ex/12.pdf"), originalFiles.value("12.pdf"));
 
         // Into another server, replacing what it held.

@@ -1,13 +1,19 @@
 // Makes the pictures of the manual and the README from the running program on the made-up
 // register: clinora-screenshots <folder> writes main-window.png, patient-list.png,
-// consultation.png and prescription.png there. Run it again whenever a window changes
-// (scripts/screenshots.sh).
+// consultation.png, prescription.png, agenda.png, agenda-booking.png and agenda-hours.png
+// there. Run it again
+// whenever a window changes (scripts/screenshots.sh).
 
+#include "agenda.h"
+#include "agenda_window.h"
 #include "application_setup.h"
+#include "booking_window.h"
+#include "clock.h"
 #include "config_file.h"
 #include "connection.h"
 #include "consultation_window.h"
 #include "data_folder_setup.h"
+#include "data_module.h"
 #include "db_memo.h"
 #include "folders.h"
 #include "login_window.h"
@@ -18,6 +24,7 @@
 #include "scripted_dialogs.h"
 #include "single_windows.h"
 #include "startup.h"
+#include "working_hours_window.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -67,6 +74,55 @@ void prepareDataFolder(const QString &folder, const QString &programFolder)
         query.exec();
     }
     closeConnection(connection);
+}
+/// A Monday morning in the book of the made-up register: a second professional, appointments in
+/// each status, and the lunch hour blocked.
+void fillAgenda(const QDate &monday)
+{
+    Connection &connection = *Dm2->ADOConnection1;
+    QSqlQuery(connection.database())
+        .exec(QStringLiteral("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dra.ana', 1, "
+                             "'Dra. Ana Souza')"));
+    const QList<Professional> staff = professionals(connection);
+    const QStringList route{AppointmentStatus::Scheduled, AppointmentStatus::Confirmed,
+                            AppointmentStatus::Arrived, AppointmentStatus::InService,
+                            AppointmentStatus::Attended};
+    // Column, start, slots, status (as far along the route, or "faltou"), patient.
+    const struct {
+        int column;
+        QTime start;
+        int slotCount;
+        QString status;
+        int patient;
+    } booked[] = {
+        {0, QTime(8, 0), 1, AppointmentStatus::Attended, 1},
+        {0, QTime(8, 30), 2, AppointmentStatus::InService, 2},
+        {0, QTime(9, 30), 1, AppointmentStatus::Arrived, 3},
+        {0, QTime(10, 0), 1, AppointmentStatus::Confirmed, 4},
+        {0, QTime(11, 0), 1, AppointmentStatus::Scheduled, 5},
+        {1, QTime(8, 0), 1, AppointmentStatus::Missed, 6},
+        {1, QTime(9, 0), 1, AppointmentStatus::Arrived, 7},
+        {1, QTime(10, 30), 2, AppointmentStatus::Scheduled, 8},
+        {1, QTime(14, 0), 1, AppointmentStatus::Confirmed, 9},
+    };
+    for (const auto &each : booked) {
+        Appointment appointment;
+        appointment.professional = staff.value(each.column % staff.size()).code;
+        appointment.patient = each.patient;
+        appointment.date = monday;
+        appointment.start = each.start;
+        appointment.slotCount = each.slotCount;
+        appointment.kind = QStringLiteral("consulta");
+        const int code = bookAppointment(connection, appointment, 1);
+        const qsizetype last =
+            each.status == AppointmentStatus::Missed ? 0 : route.indexOf(each.status);
+        for (qsizetype i = 1; i <= last; ++i)
+            changeAppointmentStatus(connection, code, route[i - 1], route[i], 1);
+        if (each.status == AppointmentStatus::Missed)
+            changeAppointmentStatus(connection, code, route[0], each.status, 1);
+    }
+    addBlockedPeriod(connection, {0, 0, QDateTime(monday, QTime(12, 0)),
+                                  QDateTime(monday, QTime(13, 0)), QStringLiteral("Almoço")});
 }
 } // namespace
 
@@ -123,5 +179,22 @@ int main(int argc, char *argv[])
         return 0;
     });
     printPrescription(main, 1);
+
+    const QDate monday(2027, 1, 4);
+    setClock([monday] { return QDateTime(monday, QTime(10, 5)); });
+    fillAgenda(monday);
+    main->Agenda1->trigger();
+    auto *agenda = static_cast<AgendaWindow *>(singleWindow(SingleWindow::Agenda));
+    agenda->resize(1000, 700);
+    saved = save(agenda, output, QStringLiteral("agenda.png")) && saved;
+    BookingWindow booking(agenda, professionals(*Dm2->ADOConnection1).first(), monday, QTime(15, 0),
+                          false);
+    booking.Pesquisa->setText(QStringLiteral("ma"));
+    booking.show();
+    saved = save(&booking, output, QStringLiteral("agenda-booking.png")) && saved;
+    booking.hide();
+    WorkingHoursWindow hours(agenda, professionals(*Dm2->ADOConnection1).first().code);
+    hours.show();
+    saved = save(&hours, output, QStringLiteral("agenda-hours.png")) && saved;
     return saved ? 0 : 1;
 }

@@ -18,6 +18,7 @@ enum class SingleWindow {
     About,
     Backup,
     FirstRun,
+    Agenda,
     /// Not a window: how many names there are.
     Count,
 };
