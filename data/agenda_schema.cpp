@@ -1,5 +1,6 @@
 #include "agenda_schema.h"
 
+#include "connection.h"
 #include "errors.h"
 #include "schema.h"
 
@@ -21,7 +22,7 @@ void run(QSqlQuery &query, const QString &statement)
 {
     if (!query.exec(statement))
         throw DatabaseError(QStringLiteral("Não foi possível criar a agenda no banco de dados: %1")
-                                .arg(query.lastError().text()));
+                                .arg(databaseErrorText(query)));
 }
 
 QStringList presentTables(QSqlDatabase &db)

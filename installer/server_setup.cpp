@@ -1,5 +1,6 @@
 #include "server_setup.h"
 
+#include "agenda_schema.h"
 #include "config_file.h"
 #include "connection.h"
 #include "data_folder_setup.h"
@@ -41,11 +42,8 @@ ServerContents contentsOf(QSqlDatabase &db)
         tables.append(query.value(0).toString());
     if (tables.isEmpty())
         return ServerContents::Empty;
-    for (const QString &table : schemaTables()) {
-        if (!tables.contains(table.toLower()))
-            return ServerContents::Other;
-    }
-    return ServerContents::Clinora;
+    // An earlier version's register lacks the tables added since, which opening it adds.
+    return missingSchemaTable(tables).isEmpty() ? ServerContents::Clinora : ServerContents::Other;
 }
 
 /// Runs work in one transaction on the server: all of it is written, or none.
@@ -126,6 +124,11 @@ void createServerDataFolder(const QString &folder, const QString &server)
             createSchema(db);
             break;
         case ServerContents::Clinora:
+            // Run with the owner's rights, the installer brings an earlier version's register up
+            // to date for the workstations, whose roles may not create tables or indexes.
+            upgradeAgendaSchema(db);
+            upgradeServerSchema(db);
+            makeLoginsUnique(db);
             setUp = someUserHasPassword(db);
             break;
         case ServerContents::Other:

@@ -222,7 +222,69 @@ private slots:
         QCOMPARE(QFile::exists(second.filePath("servidor.cfg")), expected.isEmpty());
     }
 
+    // An earlier version's register on a server whose workstations log in with data rights only.
+    void aWorkstationRoleNeedsTheOwnerOnlyForNewTables()
+    {
+        const TestRole role;
+        const TestServerDatabase database;
+        QTemporaryDir first, second, third;
+        createServerDataFolder(first.path(), database.connection());
+        const auto grantRights = [&] {
+            for (const QString &grant :
+                 QStringList{"SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public",
+                             "USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA public"})
+                unchecked(database.connection(), QString("GRANT %1 TO %2").arg(grant, role.name()));
+        };
+        grantRights();
+        const QString asRole = database.connection() + " user=" + role.name();
+        const QString indexes = "SELECT count(*) FROM pg_indexes WHERE indexname IN "
+                                "('consultas_paciente', 'exames_consulta', 'exames_paciente', "
+                                "'usuarios_login')";
+        const QString agenda = "SELECT count(*) FROM pg_tables WHERE tablename IN "
+                               "('agendamentos', 'agendamentos_historico', "
+                               "'horarios_atendimento', 'bloqueios_agenda')";
+
+        // Missing indexes are the owner's to add: the role works without them.
+        unchecked(database.connection(), "DROP INDEX consultas_paciente, exames_consulta, "
+                                         "exames_paciente, usuarios_login");
+        QCOMPARE(errorOf([&] { createServerDataFolder(second.path(), asRole); }), QString());
+        QCOMPARE(errorOf([&] {
+                     Connection workstation(QStringLiteral("workstation"));
+                     workstation.setLocation({{}, asRole});
+                     workstation.connect();
+                 }),
+                 QString());
+        QCOMPARE(unchecked(database.connection(), indexes), QString("0"));
+
+        // A missing table stops the role with the cause, until the owner has added it.
+        unchecked(database.connection(), "DROP TABLE agendamentos_historico, agendamentos, "
+                                         "horarios_atendimento, bloqueios_agenda CASCADE");
+        const QString refused = errorOf([&] { createServerDataFolder(third.path(), asRole); });
+        QVERIFY2(refused.contains("permissão"), qPrintable(refused));
+        QVERIFY(!QFile::exists(third.filePath("servidor.cfg")));
+        createServerDataFolder(third.path(), database.connection());
+        QCOMPARE(unchecked(database.connection(), indexes), QString("4"));
+        QCOMPARE(unchecked(database.connection(), agenda), QString("4"));
+        grantRights();
+        QCOMPARE(errorOf([&] { createServerDataFolder(third.path(), asRole); }), QString());
+    }
+
 private:
+    /// The first value of a statement run on a bare connection, which brings nothing up to date.
+    static QString unchecked(const QString &server, const QString &sql)
+    {
+        QString value;
+        {
+            QSqlQuery query(openServer(server, "unchecked"));
+            if (!query.exec(sql))
+                qWarning("%s", qPrintable(sql));
+            else if (query.next())
+                value = query.value(0).toString();
+        }
+        closeConnection("unchecked");
+        return value;
+    }
+
     /// A login role of the cluster, dropped when the object goes (after the databases that
     /// grant it rights).
     class TestRole {
