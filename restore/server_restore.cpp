@@ -5,7 +5,9 @@
 #include "errors.h"
 #include "server_snapshot.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QUuid>
@@ -59,10 +61,17 @@ void ServerRestore::load(const QString &databaseFile, const QStringList &examFil
     // A wrong archive must not cost the register it replaced. No workstation writes while the
     // lock is held, so the copy is the register the load replaces.
     const QString copy = oldDatabase + QStringLiteral(".novo");
+    const QDir folder = QFileInfo(oldDatabase).dir();
+    const QString oldExams = folder.filePath(QStringLiteral("ex.old"));
+    const QString examsCopy = oldExams + QStringLiteral(".novo");
     QFile::remove(copy);
-    const auto removeCopy = qScopeGuard([&copy] { QFile::remove(copy); });
+    QDir(examsCopy).removeRecursively();
+    auto removeCopy = qScopeGuard([&copy, &examsCopy] {
+        QFile::remove(copy);
+        QDir(examsCopy).removeRecursively();
+    });
     try {
-        copyServerRegister(m_server, copy, QString());
+        copyServerRegister(m_server, copy, examsCopy);
     } catch (const Error &error) {
         throw Error(QStringLiteral("Não foi possível guardar o banco de dados atual antes da "
                                    "restauração: %1\nNada foi alterado.")
@@ -73,6 +82,13 @@ void ServerRestore::load(const QString &databaseFile, const QStringList &examFil
         throw Error(QStringLiteral("O backup foi restaurado, mas o banco de dados substituído não "
                                    "pôde ser guardado como \"%1\".")
                         .arg(oldDatabase));
+    // The earlier ex.old went with the earlier med.old.
+    if (!QDir(oldExams).removeRecursively() || !QDir().rename(examsCopy, oldExams)) {
+        removeCopy.dismiss();
+        throw Error(QStringLiteral("O backup foi restaurado, mas os arquivos de exame substituídos "
+                                   "não puderam ser guardados em \"%1\"; eles estão em \"%2\".")
+                        .arg(oldExams, examsCopy));
+    }
 }
 
 void ServerRestore::replaceRegister(const QString &databaseFile, const QStringList &examFiles)

@@ -18,9 +18,9 @@ public:
     ServerRestore &operator=(const ServerRestore &) = delete;
 
     /// Replaces the register with that of a database file of this system and its exam files, in
-    /// one transaction, and keeps the replaced register as a database file at oldDatabase, as a
-    /// data folder keeps its replaced med.mdb; the replaced exam files stay on the server. Raises
-    /// Error, leaving the server and oldDatabase as they were.
+    /// one transaction, and keeps the replaced register as a database file at oldDatabase and its
+    /// exam files in the folder "ex.old" beside it, as a data folder keeps its replaced med.mdb
+    /// and ex. Raises Error, leaving the server, oldDatabase and "ex.old" as they were.
     void load(const QString &databaseFile, const QStringList &examFiles,
               const QString &oldDatabase);
 

@@ -276,6 +276,10 @@ private slots:
         QCOMPARE(sqliteScalar(target.file("med.old"), "SELECT group_concat(nome) FROM Pacientes"),
                  QString("antigo"));
         QCOMPARE(serverExamFiles(server), originalFiles);
+        // ... and its exam files beside it, as a folder's replaced "ex" is.
+        QCOMPARE(target.readFile("ex.old/1.pdf"), QByteArray("antigo"));
+        QCOMPARE(QDir(target.file("ex.old")).entryList(QDir::Files), QStringList{"1.pdf"});
+        QVERIFY(!QFile::exists(target.file("ex.old.novo")));
         // The numbering goes on past the largest key and exam number restored.
         target.exec("INSERT INTO Pacientes (nome) VALUES ('novo')");
         QCOMPARE(target.scalar("SELECT inscricao FROM Pacientes WHERE nome = 'novo'"),
