@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "schema.h"
+#include "server_catalog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,6 +28,9 @@ void run(QSqlQuery &query, const QString &statement)
 
 QStringList presentTables(QSqlDatabase &db)
 {
+    // A server session's catalog knows them without another round trip.
+    if (db.driverName() == u"QPSQL")
+        return ServerCatalog::of(db).tables();
     QSqlQuery query(db);
     const QString sql =
         db.driverName() == u"QPSQL"
@@ -180,14 +184,19 @@ void upgradeAgendaSchema(QSqlDatabase &db)
     // the database at this moment waits and then finds the book made.
     run(query, server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        if (server)
+        if (server) {
             run(query, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(AgendaLockKey));
+            // Another workstation may have made the book while this one waited for the lock.
+            ServerCatalog::forget(db);
+        }
         if (!hasAgenda(db)) {
             for (const QString &statement :
                  server ? serverStatements() : agendaTableStatements() + agendaRuleStatements())
                 run(query, statement);
         }
         run(query, QStringLiteral("COMMIT"));
+        if (server)
+            ServerCatalog::forget(db);
     } catch (...) {
         query.exec(QStringLiteral("ROLLBACK"));
         throw;

@@ -3,6 +3,7 @@
 #include "agenda_schema.h"
 #include "connection.h"
 #include "errors.h"
+#include "server_catalog.h"
 #include "user_logins.h"
 
 #include <QHash>
@@ -139,16 +140,6 @@ void addLookupIndexes(QSqlDatabase &db)
     });
 }
 
-QStringList serverIndexNames(QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    execute(query, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
-                                  "current_schema()"));
-    QStringList names;
-    while (query.next())
-        names.append(query.value(0).toString());
-    return names;
-}
 } // namespace
 
 QStringList nameOrderUpdates(const QString &where)
@@ -219,7 +210,7 @@ void upgradeSchema(QSqlDatabase &db)
 
 void upgradeServerSchema(QSqlDatabase &db)
 {
-    if (hasLookupIndexes(serverIndexNames(db)))
+    if (hasLookupIndexes(ServerCatalog::of(db).indexes()))
         return;
     if (!db.transaction())
         throw DatabaseError(connectionErrorText(db.lastError(), db));
@@ -240,6 +231,7 @@ void upgradeServerSchema(QSqlDatabase &db)
         }
         if (!db.commit())
             throw DatabaseError(connectionErrorText(db.lastError(), db));
+        ServerCatalog::forget(db);
     } catch (...) {
         db.rollback();
         throw;

@@ -84,12 +84,17 @@ ServerCatalog &ServerCatalog::reread(const QSqlDatabase &db)
 
 void ServerCatalog::read(const QSqlDatabase &db)
 {
-    // Every table of the schema with its columns, in one round trip.
+    // Every table of the schema with its columns, and with its first column the names of its
+    // indexes, in one round trip.
     QSqlQuery query(db);
     execute(query, QStringLiteral(
                        "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, "
                        "a.atttypmod), EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid "
-                       "AND i.indisprimary AND a.attnum = ANY (i.indkey)) FROM pg_class c JOIN "
+                       "AND i.indisprimary AND a.attnum = ANY (i.indkey)), CASE WHEN a.attnum = "
+                       "(SELECT min(f.attnum) FROM pg_attribute f WHERE f.attrelid = c.oid AND "
+                       "f.attnum > 0 AND NOT f.attisdropped) THEN (SELECT string_agg(lower("
+                       "x.relname), ' ') FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid "
+                       "WHERE i.indrelid = c.oid) END FROM pg_class c JOIN "
                        "pg_attribute a ON a.attrelid = c.oid WHERE c.relnamespace = "
                        "current_schema()::regnamespace AND c.relkind IN ('r', 'v', 'p') AND "
                        "a.attnum > 0 AND NOT a.attisdropped ORDER BY c.oid, a.attnum"));
@@ -107,6 +112,9 @@ void ServerCatalog::read(const QSqlDatabase &db)
         if (type == u"VARCHAR" && declared.startsWith(u"VARCHAR"))
             type = declared;
         m_columns[table.toLower()].append({name, type, query.value(5).toBool()});
+        const QString indexes = query.value(6).toString();
+        if (!indexes.isEmpty())
+            m_indexNames += indexes.split(u' ');
         m_origins.insert({oid, query.value(2).toInt()}, {table, name});
     }
 }

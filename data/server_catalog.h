@@ -28,6 +28,8 @@ public:
 
     /// The names of the tables of the current schema, as the server spells them.
     const QStringList &tables() const { return m_tableNames; }
+    /// The names of the indexes on those tables, in small letters.
+    const QStringList &indexes() const { return m_indexNames; }
     /// A table's columns in their order, or nothing when the schema had no such table.
     std::optional<QList<TableColumn>> columns(const QString &table) const;
     /// The table column at a place of a result (table oid, column number), when it is a column of
@@ -38,6 +40,7 @@ private:
     void read(const QSqlDatabase &db);
 
     QStringList m_tableNames;
+    QStringList m_indexNames;
     QHash<QString, QList<TableColumn>> m_columns;
     QHash<QPair<unsigned, int>, ColumnOrigin> m_origins;
 };

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "errors.h"
+#include "server_catalog.h"
 
 #include <QSqlQuery>
 
@@ -25,18 +26,13 @@ QString comparedLogin(const QSqlDatabase &db, const QString &expression)
 
 bool hasLoginIndex(QSqlDatabase &db)
 {
+    // A server session's catalog knows it without another round trip.
+    if (onServer(db))
+        return ServerCatalog::of(db).indexes().contains(LoginIndex.toLower());
     QSqlQuery query(db);
-    if (onServer(db)) {
-        execute(query,
-                QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = "
-                               "current_schema() AND indexname = ?"),
-                {LoginIndex.toLower()});
-    } else {
-        execute(query,
-                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                               "name = ?"),
-                {LoginIndex});
-    }
+    execute(query,
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+            {LoginIndex});
     return query.next() && query.value(0).toInt() > 0;
 }
 
@@ -75,8 +71,11 @@ QStringList makeLoginsUnique(QSqlDatabase &db)
     if (!shared.isEmpty())
         return shared;
     QSqlQuery query(db);
-    if (query.exec(loginIndexStatement(db)))
+    if (query.exec(loginIndexStatement(db))) {
+        if (onServer(db))
+            ServerCatalog::forget(db);
         return {};
+    }
     // A workstation's role on a server may not create indexes: the editor's own check still
     // refuses a login taken, and the owner's next connection adds the index.
     if (onServer(db) && query.lastError().nativeErrorCode() == u"42501")
