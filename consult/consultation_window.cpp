@@ -11,6 +11,7 @@
 #include "db_memo.h"
 #include "db_navigator.h"
 #include "dialogs.h"
+#include "document_signer.h"
 #include "errors.h"
 #include "exam_window.h"
 #include "field.h"
@@ -386,7 +387,8 @@ void TForm11::ToolButton4Click()
     // and a save that fails has said why and prints nothing.
     if (Dm2->DataSource8->hasUnsavedChanges())
         ToolButton1Click();
-    printPrescription(this, savedNumber());
+    if (professionalMaySign(savedNumber()))
+        printPrescription(this, savedNumber());
 }
 
 void TForm11::ToolButton5Click()

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "document_schema.h"
 #include "errors.h"
 
 #include <QHash>
@@ -25,6 +26,8 @@ constexpr const char16_t *FoldedLetters[][2] = {
     {u"ù", u"u"}, {u"ú", u"u"}, {u"û", u"u"}, {u"ü", u"u"}, {u"Ù", u"u"}, {u"Ú", u"u"},
     {u"Û", u"u"}, {u"Ü", u"u"}, {u"ý", u"y"}, {u"ÿ", u"y"}, {u"Ý", u"y"},
 };
+
+void upgradeNameOrder(QSqlDatabase &db);
 
 const QString NameOrderOnInsert = QStringLiteral("Pacientes_nome_ordem_insert");
 const QString NameOrderOnUpdate = QStringLiteral("Pacientes_nome_ordem_update");
@@ -116,6 +119,13 @@ bool addedByUpgrade(const QString &table, const QString &column)
 
 void upgradeSchema(QSqlDatabase &db)
 {
+    upgradeNameOrder(db);
+    upgradeDocumentSchema(db);
+}
+
+namespace {
+void upgradeNameOrder(QSqlDatabase &db)
+{
     if (nameOrderComplete(db))
         return;
     QSqlQuery query(db);
@@ -136,6 +146,7 @@ void upgradeSchema(QSqlDatabase &db)
         throw;
     }
 }
+} // namespace
 
 QStringList schemaStatements()
 {
@@ -156,7 +167,9 @@ QStringList schemaStatements()
                        "telefone VARCHAR(30) COLLATE NOCASE,"
                        "email VARCHAR(100) COLLATE NOCASE,"
                        "cpf VARCHAR(20) COLLATE NOCASE,"
-                       "rg VARCHAR(20) COLLATE NOCASE)"),
+                       "rg VARCHAR(20) COLLATE NOCASE,"
+                       "conselho VARCHAR(10) COLLATE NOCASE,"
+                       "uf VARCHAR(2) COLLATE NOCASE)"),
         QStringLiteral("CREATE TABLE Pacientes ("
                        "inscricao INTEGER PRIMARY KEY AUTOINCREMENT,"
                        "nome VARCHAR(100) COLLATE NOCASE,"
@@ -199,6 +212,7 @@ QStringList schemaStatements()
                        "telefone VARCHAR(30) COLLATE NOCASE,"
                        "documento VARCHAR(30) COLLATE NOCASE,"
                        "complemento VARCHAR(100) COLLATE NOCASE)"),
+        documentsTableStatement(),
     };
 }
 
@@ -247,7 +261,8 @@ QStringList serverSchemaStatements()
                                      {u"Pacientes", u"inscricao"},
                                      {u"Consultas", u"numero"},
                                      {u"Exames", u"cod"},
-                                     {u"clinica", u"id"}}) {
+                                     {u"clinica", u"id"},
+                                     {u"Documentos", u"cod"}}) {
         statements << QStringLiteral("CREATE TRIGGER %1_chave BEFORE INSERT ON %1 FOR EACH ROW "
                                      "EXECUTE FUNCTION clinora_chave('%2')")
                           .arg(QString::fromUtf16(table), QString::fromUtf16(key));
@@ -286,13 +301,13 @@ QString declaredType(const QString &table, const QString &column)
 QStringList schemaTables()
 {
     return {QStringLiteral("Usuarios"), QStringLiteral("Pacientes"), QStringLiteral("Consultas"),
-            QStringLiteral("Exames"), QStringLiteral("clinica")};
+            QStringLiteral("Exames"),   QStringLiteral("clinica"),   QString(DocumentsTable)};
 }
 
 QString missingSchemaTable(const QStringList &present)
 {
     for (const QString &table : schemaTables()) {
-        if (!present.contains(table, Qt::CaseInsensitive))
+        if (!present.contains(table, Qt::CaseInsensitive) && !addedWithDocuments(table))
             return table;
     }
     return {};

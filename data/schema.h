@@ -23,7 +23,8 @@ inline constexpr QLatin1StringView ServerExamNumbers("numeracao_exames");
 /// not one of this system's.
 QString declaredType(const QString &table, const QString &column);
 
-/// The tables a database of this system must hold; the connection checks for them.
+/// The tables of this system, in the order they are copied; the connection checks for them,
+/// except those that opening an earlier version's database adds (addedWithDocuments()).
 QStringList schemaTables();
 
 /// The first of schemaTables() that a database holding these tables lacks, names compared
@@ -51,7 +52,8 @@ QStringList nameOrderStatements();
 bool addedByUpgrade(const QString &table, const QString &column);
 
 /// Brings a database written by an earlier version up to date (the name order column, its
-/// triggers and its index); does nothing on a current one. Raises DatabaseError.
+/// triggers and its index; the documents' columns and table), each step in a transaction of its
+/// own; does nothing on a current one. Raises DatabaseError.
 void upgradeSchema(QSqlDatabase &db);
 
 } // namespace clinora

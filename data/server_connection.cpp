@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include "document_schema.h"
 #include "errors.h"
 #include "schema.h"
 
@@ -114,6 +115,7 @@ void checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server)
                                            "(falta a tabela %2). Crie-o com \"clinora-install "
                                            "--servidor\".")
                                 .arg(serverAt(server).shown(), missing));
+    upgradeServerDocumentSchema(db);
     // Reading them waits for another workstation's lock on them, as opening the file does, so
     // that a database held by someone else is told of once, when connecting.
     if (!query.exec(QStringLiteral("SELECT NULL FROM %1 LIMIT 0").arg(schemaTables().join(u", "))))

@@ -2,6 +2,7 @@
 
 #include "data_folder_lock.h"
 #include "database_location.h"
+#include "document_schema.h"
 #include "errors.h"
 #include "folders.h"
 #include "schema.h"
@@ -97,7 +98,9 @@ QList<QStringList> schemaColumns()
     QList<QStringList> columns;
     for (const QString &table : schemaTables()) {
         QStringList required = firstColumn(schema, columnsQuery(table), QString());
-        required.removeIf([&](const QString &column) { return addedByUpgrade(table, column); });
+        required.removeIf([&](const QString &column) {
+            return addedByUpgrade(table, column) || addedWithDocuments(table, column);
+        });
         columns.append(required);
     }
     return columns;
@@ -111,6 +114,8 @@ void checkSchema(const Connection &db, const QString &path)
     const QStringList tables = schemaTables();
     const QList<QStringList> required = schemaColumns();
     for (int i = 0; i < tables.size(); ++i) {
+        if (!present.contains(tables[i].toLower()) && addedWithDocuments(tables[i]))
+            continue;
         if (!present.contains(tables[i].toLower()))
             throw DatabaseError(
                 QStringLiteral("O arquivo \"%1\" não é um banco de dados do Clinora (falta a "

@@ -36,11 +36,7 @@ ServerContents contentsOf(QSqlDatabase &db)
         tables.append(query.value(0).toString());
     if (tables.isEmpty())
         return ServerContents::Empty;
-    for (const QString &table : schemaTables()) {
-        if (!tables.contains(table.toLower()))
-            return ServerContents::Other;
-    }
-    return ServerContents::Clinora;
+    return missingSchemaTable(tables).isEmpty() ? ServerContents::Clinora : ServerContents::Other;
 }
 
 /// Runs work in one transaction on the server: all of it is written, or none.

@@ -1,0 +1,289 @@
+// The documents a consultation prints for its patient: the prescription's date, place and
+// signature, the professional's council, and what is kept of every document printed.
+
+#include "clock.h"
+#include "consultation_window.h"
+#include "data_module.h"
+#include "dataset.h"
+#include "db_combo_box.h"
+#include "db_memo.h"
+#include "prescription_print.h"
+#include "prescription_report.h"
+#include "report_checks.h"
+#include "report_layout.h"
+#include "report_painter.h"
+#include "report_template.h"
+#include "session.h"
+#include "single_windows.h"
+#include "sqlite_fixtures.h"
+#include "test_data_folder.h"
+#include "test_globals.h"
+#include "user_editor.h"
+#include "written_date.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+
+using namespace clinora;
+
+namespace {
+const QString NoCouncil = "Não é possível imprimir: Bruno Lima não tem número de conselho "
+                          "cadastrado. Preencha o campo \"N. Conselho (CRM):\", com o conselho e "
+                          "a UF, no cadastro de usuários.";
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_globals.emplace();
+        setClock([] { return QDateTime(QDate(2027, 1, 4), QTime(9, 30)); });
+        m_folder = std::make_unique<TestDataFolder>();
+        m_folder->exec("INSERT INTO clinica (nome, endereco, cidade, telefone, complemento) "
+                       "VALUES ('Clínica Bem Estar', 'Rua das Flores, 10', 'São Paulo', "
+                       "'(11) 3232-1010', 'Sala 5')");
+        m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico, crm, conselho, uf) VALUES "
+                       "('dr.bruno', 1, 'Bruno Lima', '123456', 'CRM', 'SP')");
+        m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (7, 'Maria da Silva')");
+        Session() = {2, "dr.bruno", true};
+        QImage logo(40, 30, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QVERIFY(logo.save(m_folder->file("logo.png")));
+        m_folder->writeFile("logo.cfg", m_folder->file("logo.png").toUtf8() + "\r\n");
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_folder.reset();
+        m_globals.reset();
+    }
+
+    void datesAreWrittenOut_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("january") << QDate(2027, 1, 4) << "4 de janeiro de 2027";
+        QTest::newRow("first of march") << QDate(2027, 3, 1) << "1º de março de 2027";
+        QTest::newRow("december") << QDate(2026, 12, 31) << "31 de dezembro de 2026";
+        QTest::newRow("tenth") << QDate(2027, 6, 10) << "10 de junho de 2027";
+        QTest::newRow("none") << QDate() << "";
+    }
+    void datesAreWrittenOut()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, written);
+        QCOMPARE(writtenDate(date), written);
+    }
+
+    void placesAndCouncilsAreNamed_data()
+    {
+        QTest::addColumn<QStringList>("council"); // kind, state, number
+        QTest::addColumn<QString>("named");
+        QTest::newRow("with state") << QStringList{"CRM", "SP", "123456"} << "CRM-SP 123456";
+        QTest::newRow("dentist") << QStringList{"CRO", "RJ", " 9876 "} << "CRO-RJ 9876";
+        QTest::newRow("no state") << QStringList{"CRP", "", "06/1234"} << "CRP 06/1234";
+        QTest::newRow("registered before the council was kept")
+            << QStringList{"", "SP", "123456"} << "123456";
+        QTest::newRow("no number") << QStringList{"CRM", "SP", ""} << "";
+    }
+    void placesAndCouncilsAreNamed()
+    {
+        QFETCH(QStringList, council);
+        QFETCH(QString, named);
+        QCOMPARE(councilRegistration(council[0], council[1], council[2]), named);
+        QCOMPARE(placeAndDate(" Campinas ", QDate(2027, 3, 1)),
+                 QString("Campinas, 1º de março de 2027"));
+        QCOMPARE(placeAndDate("", QDate(2027, 3, 1)), QString("1º de março de 2027"));
+    }
+
+    void prescriptionIsDatedAndSigned()
+    {
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Dipirona 500 mg");
+        window.ToolButton1->click();
+
+        window.ToolButton4->click();
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::ReportPreviewDialog"});
+        TForm18 *report = window.findChild<TForm18 *>();
+        QVERIFY(report);
+        const ReportDocument document = layoutReport(*report->QuickRep1);
+        QCOMPARE(document.pages.size(), 1);
+        const ReportPage &page = document.pages.first();
+        const PlacedBand block = bandOf(page, "SummaryBand1");
+        const PlacedBand footer = bandOf(page, "PageFooterBand1");
+        // Under the text and above the footer, which stays at the foot of the page.
+        QVERIFY(block.rect.top() >= bandOf(page, "QRSubDetail1").rect.bottom() - MmTolerance);
+        QVERIFY(block.rect.bottom() <= footer.rect.top() + MmTolerance);
+        QVERIFY(nearMm(footer.rect.top(), 287.0 - 18.3));
+
+        const ReportItem place = itemOf(page, "QRDBTextLocalData");
+        QCOMPARE(place.text(), QString("São Paulo, 4 de janeiro de 2027"));
+        QVERIFY(nearMm(place.rect.right(), 200.0));
+        const ReportItem line = itemOf(page, "QRLabelAssinatura");
+        const ReportItem name = itemOf(page, "QRDBTextMedico");
+        const ReportItem council = itemOf(page, "QRDBTextConselho");
+        QCOMPARE(line.text(), QString(45, '_'));
+        QCOMPARE(name.text(), QString("Bruno Lima"));
+        QCOMPARE(council.text(), QString("CRM-SP 123456"));
+        // The line to sign on, the name under it and the council under the name, all centred.
+        QVERIFY(place.rect.bottom() < line.rect.top());
+        QVERIFY(line.rect.bottom() <= name.rect.top() + MmTolerance);
+        QVERIFY(name.rect.bottom() <= council.rect.top() + MmTolerance);
+        for (const ReportItem &item : {line, name, council})
+            QVERIFY(nearMm(item.rect.center().x(), 105.0, 0.05));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("receita.pdf");
+        QVERIFY(exportPdf(*report->QuickRep1, pdf));
+        const QString text = pdfText(pdf);
+        for (const QString &value :
+             {QString("São Paulo, 4 de janeiro de 2027"), QString("Bruno Lima"),
+              QString("CRM-SP 123456"), QString(45, '_'), QString("Dipirona 500 mg")})
+            QVERIFY2(text.contains(value), qPrintable(value));
+        // Read in the order of the page: text, place and date, line, name, council, footer.
+        QVERIFY(text.indexOf("Dipirona") < text.indexOf("São Paulo, 4"));
+        QVERIFY(text.indexOf("São Paulo, 4") < text.indexOf(QString(45, '_')));
+        QVERIFY(text.indexOf(QString(45, '_')) < text.indexOf("Bruno Lima"));
+        QVERIFY(text.indexOf("Bruno Lima") < text.indexOf("CRM-SP 123456"));
+        QVERIFY(text.indexOf("CRM-SP 123456") < text.indexOf("Rua das Flores"));
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, "receita-assinada",
+                      {"São Paulo, 4 de janeiro de 2027", "Bruno Lima", "CRM-SP 123456"});
+    }
+
+    void theConsultationsDateAndProfessionalSign()
+    {
+        // Printed again later, by another user: the consultation's own date and professional.
+        m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico, crm, conselho, uf) VALUES "
+                       "('dra.ana', 1, 'Ana Souza', '4321', 'CRO', 'MG')");
+        m_folder->exec("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) VALUES "
+                       "('2026-03-01', '08:00:00', 3, 7, 'Flúor')");
+        TForm18 *report = printed(1);
+        QVERIFY(report);
+        const ReportPage page = layoutReport(*report->QuickRep1).pages.first();
+        QCOMPARE(itemOf(page, "QRDBTextLocalData").text(),
+                 QString("São Paulo, 1º de março de 2026"));
+        QCOMPARE(itemOf(page, "QRDBTextMedico").text(), QString("Ana Souza"));
+        QCOMPARE(itemOf(page, "QRDBTextConselho").text(), QString("CRO-MG 4321"));
+    }
+
+    void aProfessionalWhoCannotSignIsTold_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no council number") << "crm = NULL" << NoCouncil;
+        QTest::newRow("a blank council number") << "crm = '  '" << NoCouncil;
+        QTest::newRow("no name")
+            << "medico = ''"
+            << "Não é possível imprimir: o profissional desta consulta não tem o nome completo "
+               "cadastrado. Preencha o campo \"NOME:\" no cadastro de usuários.";
+    }
+    void aProfessionalWhoCannotSignIsTold()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        m_folder->exec("UPDATE Usuarios SET " + change + " WHERE nome = 'dr.bruno'");
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Dipirona 500 mg");
+        window.ToolButton1->click();
+
+        window.ToolButton4->click();
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning), QStringList{message});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal), QStringList());
+        QVERIFY(!window.findChild<TForm18 *>());
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("0"));
+    }
+
+    void theUserEditorKeepsTheCouncilAndItsState()
+    {
+        {
+            TForm5 editor(nullptr, 2);
+            QCOMPARE(editor.DBComboConselho->currentText(), QString("CRM"));
+            QCOMPARE(editor.DBComboUF->currentText(), QString("SP"));
+            QCOMPARE(editor.DBComboConselho->count(), 8); // an empty one and the seven councils
+            QCOMPARE(editor.DBComboUF->count(), 28);      // an empty one and the 27 states
+            QTest::keyClicks(editor.DBComboConselho, "CRO");
+            QTest::keyClicks(editor.DBComboUF, "RJ");
+            QCOMPARE(Dm2->ADOEditUsuarios->state(), DatasetState::Edit);
+            editor.BitBtn1->click();
+        }
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error), QStringList());
+        QCOMPARE(m_folder->scalar("SELECT conselho || '-' || uf FROM Usuarios WHERE cod = 2"),
+                 QString("CRO-RJ"));
+        // A text the list does not hold, written elsewhere, is shown and kept as it is.
+        m_folder->exec("UPDATE Usuarios SET conselho = 'CRBM' WHERE cod = 2");
+        TForm5 editor(nullptr, 2);
+        QCOMPARE(editor.DBComboConselho->currentText(), QString("CRBM"));
+        QTest::keyClicks(editor.DBComboUF, "MG");
+        editor.BitBtn1->click();
+        QCOMPARE(m_folder->scalar("SELECT conselho || '-' || uf FROM Usuarios WHERE cod = 2"),
+                 QString("CRBM-MG"));
+    }
+
+    void aDatabaseOfTheEarlierVersionGainsTheDocuments()
+    {
+        m_dm.reset();
+        // As the earlier version left it: no council kind or state, no documents' table.
+        if (m_folder->onServer()) {
+            m_folder->exec("DROP TABLE Documentos");
+            m_folder->exec("ALTER TABLE Usuarios DROP COLUMN conselho");
+            m_folder->exec("ALTER TABLE Usuarios DROP COLUMN uf");
+        } else {
+            sqliteExec(m_folder->file("med.mdb"), "DROP TABLE Documentos;"
+                                                  "ALTER TABLE Usuarios DROP COLUMN conselho;"
+                                                  "ALTER TABLE Usuarios DROP COLUMN uf;");
+        }
+        m_folder->exec("UPDATE Usuarios SET crm = '123456' WHERE nome = 'dr.bruno'");
+
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error), QStringList());
+        QCOMPARE(m_folder->scalar("SELECT crm || '/' || coalesce(conselho, '-') FROM Usuarios "
+                                  "WHERE nome = 'dr.bruno'"),
+                 QString("123456/-"));
+        // The council registered before it was kept prints as its number alone.
+        m_folder->exec("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) VALUES "
+                       "('2027-01-04', '09:00:00', 2, 7, 'Dipirona')");
+        TForm18 *report = printed(1);
+        QVERIFY(report);
+        const ReportPage page = layoutReport(*report->QuickRep1).pages.first();
+        QCOMPARE(itemOf(page, "QRDBTextConselho").text(), QString("123456"));
+        QCOMPARE(m_folder->scalar("SELECT tipo FROM Documentos"), QString("Receituário"));
+        // A second opening finds it current and changes nothing.
+        m_dm.reset();
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("1"));
+    }
+
+private:
+    /// Prints a saved consultation's prescription through the consultation window's command.
+    TForm18 *printed(int consultation)
+    {
+        m_owner = std::make_unique<QWidget>();
+        printPrescription(m_owner.get(), consultation);
+        return m_owner->findChild<TForm18 *>();
+    }
+
+    std::optional<TestGlobals> m_globals;
+    std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<TDm2> m_dm;
+    std::unique_ptr<QWidget> m_owner;
+};
+
+QTEST_MAIN(TestDocuments)
+#include "test_documents.moc"
