@@ -1,18 +1,23 @@
 // The documents a consultation prints for its patient: the prescription's date, place and
 // signature, the professional's council, and what is kept of every document printed.
 
+#include "backup_job.h"
 #include "clock.h"
 #include "consultation_window.h"
+#include "current_patient.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "db_combo_box.h"
 #include "db_memo.h"
+#include "kept_documents_panel.h"
 #include "prescription_print.h"
 #include "prescription_report.h"
+#include "records_viewer.h"
 #include "report_checks.h"
 #include "report_layout.h"
 #include "report_painter.h"
 #include "report_template.h"
+#include "restore_window.h"
 #include "session.h"
 #include "single_windows.h"
 #include "sqlite_fixtures.h"
@@ -23,6 +28,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +213,89 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("0"));
     }
 
+    void aKeptDocumentPrintsAgainAsItWas()
+    {
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Dipirona 500 mg");
+        window.ToolButton1->click();
+        window.ToolButton4->click();
+        const QStringList printed = pageOf(window.findChild<TForm18 *>());
+        // Printing it again unchanged keeps nothing more.
+        window.ToolButton4->click();
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("1"));
+        QCOMPARE(m_folder->scalar("SELECT tipo || '|' || data || '|' || cod_med || '|' || medico "
+                                  "|| '|' || cod_consulta FROM Documentos"),
+                 QString("Receituário|2027-01-04|2|Bruno Lima|1"));
+
+        // Later the clinic, the professional and the logo change.
+        m_folder->exec("UPDATE clinica SET nome = 'Clínica Nova', cidade = 'Campinas'");
+        m_folder->exec("UPDATE Usuarios SET medico = 'Bruno L. Lima', crm = '999' WHERE cod = 2");
+        QImage logo(50, 20, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QVERIFY(logo.save(m_folder->file("logo.png")));
+        Dm2->ADOClinica->close();
+        Dm2->ADOClinica->open();
+
+        TForm13 viewer;
+        CurrentPatient() = {7, "Maria da Silva"};
+        viewer.FormShow();
+        QCOMPARE(viewer.DocumentosImpressos->ListaDocumentos->count(), 1);
+        QCOMPARE(viewer.DocumentosImpressos->ListaDocumentos->item(0)->text(),
+                 QString("04/01/2027 — Receituário — Bruno Lima"));
+        QVERIFY(!viewer.DocumentosImpressos->BtnReimprimir->isEnabled());
+        viewer.DocumentosImpressos->ListaDocumentos->setCurrentRow(0);
+        viewer.DocumentosImpressos->BtnReimprimir->click();
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal).size(), 3);
+        QCOMPARE(pageOf(viewer.findChild<TForm18 *>()), printed);
+        // Printed anew from the consultation, it shows what holds now, and is kept beside.
+        window.ToolButton4->click();
+        const QStringList anew = pageOf(window.findChildren<TForm18 *>().last());
+        QVERIFY(anew.join('\n').contains("Clínica Nova"));
+        QVERIFY(anew.join('\n').contains("CRM-SP 999"));
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("2"));
+    }
+
+    void keptDocumentsGoThroughBackupAndRestore()
+    {
+        m_folder->exec("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) VALUES "
+                       "('2027-01-04', '09:00:00', 2, 7, 'Dipirona')");
+        const QStringList page = pageOf(printed(1));
+        const QString kept = m_folder->scalar("SELECT conteudo FROM Documentos");
+        m_owner.reset();
+        m_dm.reset();
+        QTemporaryDir archives;
+        const QString archive = archives.filePath("copia.zip");
+        BackupJob job(m_folder->path(), archive);
+        QVERIFY2(job.run(), qPrintable(job.errorText()));
+        m_folder->exec("DELETE FROM Documentos");
+
+        {
+            restore::TForm1 form(m_folder->path());
+            form.show();
+            m_globals->dialogs().answerFile(archive);
+            form.Button1Click();
+            form.Button2->click();
+        }
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Error), QStringList());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Information),
+                 QStringList{"Backup restaurado com sucesso!"});
+        // Read anew: the folder's own connection may still hold the database replaced.
+        const QString restored =
+            m_folder->onServer()
+                ? m_folder->scalar("SELECT conteudo FROM Documentos")
+                : sqliteScalar(m_folder->file("med.mdb"), "SELECT conteudo FROM Documentos");
+        QCOMPARE(restored, kept);
+        m_dm = std::make_unique<TDm2>();
+        Dm2 = m_dm.get();
+        TForm13 viewer;
+        CurrentPatient() = {7, "Maria da Silva"};
+        viewer.FormShow();
+        viewer.DocumentosImpressos->ListaDocumentos->setCurrentRow(0);
+        viewer.DocumentosImpressos->printChosen();
+        QCOMPARE(pageOf(viewer.findChild<TForm18 *>()), page);
+    }
+
     void theUserEditorKeepsTheCouncilAndItsState()
     {
         {
@@ -271,6 +360,31 @@ private slots:
     }
 
 private:
+    /// Everything a report's pages print: each element's text and box, and each picture.
+    static QStringList pageOf(TForm18 *report)
+    {
+        if (!report)
+            return {"no report"};
+        QStringList items;
+        for (const ReportPage &page : layoutReport(*report->QuickRep1).pages) {
+            for (const ReportItem &item : page.items) {
+                const QRectF box = item.rect;
+                items.append(QString("%1 %2 %3 %4,%5 %6x%7 %8")
+                                 .arg(page.number)
+                                 .arg(item.element, item.text())
+                                 .arg(box.left(), 0, 'f', 2)
+                                 .arg(box.top(), 0, 'f', 2)
+                                 .arg(box.width(), 0, 'f', 2)
+                                 .arg(box.height(), 0, 'f', 2)
+                                 .arg(item.kind == ReportItem::Image
+                                          ? QString::number(qHashBits(item.image.constBits(),
+                                                                      item.image.sizeInBytes()))
+                                          : QString()));
+            }
+        }
+        return items;
+    }
+
     /// Prints a saved consultation's prescription through the consultation window's command.
     TForm18 *printed(int consultation)
     {
