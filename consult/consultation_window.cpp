@@ -1,6 +1,7 @@
 #include "consultation_window.h"
 
 #include "application_setup.h"
+#include "clinic_documents.h"
 #include "clock.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -11,6 +12,7 @@
 #include "db_memo.h"
 #include "db_navigator.h"
 #include "dialogs.h"
+#include "document_content.h"
 #include "document_signer.h"
 #include "errors.h"
 #include "exam_window.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -126,6 +129,16 @@ void TForm11::createToolBar()
     ToolButton4 =
         toolButton(icon(QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView),
                    QStringLiteral("Imprime o receituário para o paciente"));
+    // The prescription at a click; the clinic's other documents from the button's menu.
+    DocumentMenu = new QMenu(ToolButton4);
+    connectGuarded(DocumentMenu->addAction(PrescriptionKind.toString()), &QAction::triggered, this,
+                   [this] { ToolButton4Click(); });
+    for (const QStringView kind : {CertificateKind, AttendanceKind, ExamRequestKind}) {
+        connectGuarded(DocumentMenu->addAction(kind.toString()), &QAction::triggered, this,
+                       [this, kind] { printDocument(kind.toString()); });
+    }
+    ToolButton4->setMenu(DocumentMenu);
+    ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
     ToolButton5 = toolButton(icon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton),
                              QStringLiteral("Encerra a consulta atual"));
 }
@@ -378,17 +391,28 @@ void TForm11::insertHeading(const QString &heading)
 
 void TForm11::ToolButton4Click()
 {
+    if (readyToPrint())
+        printPrescription(this, savedNumber());
+}
+
+void TForm11::printDocument(const QString &kind)
+{
+    if (readyToPrint())
+        printClinicDocument(this, kind, savedNumber());
+}
+
+bool TForm11::readyToPrint()
+{
     if (savedNumber() == 0) {
         dialogs().warning(QStringLiteral(
             "Por favor salve primeiro a consulta para que a impressão possa ser realizada."));
-        return;
+        return false;
     }
     // What prints is what the screen shows: texts changed since the last save are saved first,
     // and a save that fails has said why and prints nothing.
     if (Dm2->DataSource8->hasUnsavedChanges())
         ToolButton1Click();
-    if (professionalMaySign(savedNumber()))
-        printPrescription(this, savedNumber());
+    return professionalMaySign(savedNumber());
 }
 
 void TForm11::ToolButton5Click()

@@ -2,6 +2,7 @@
 // signature, the professional's council, and what is kept of every document printed.
 
 #include "backup_job.h"
+#include "clinic_document_report.h"
 #include "clock.h"
 #include "consultation_window.h"
 #include "current_patient.h"
@@ -9,6 +10,8 @@
 #include "dataset.h"
 #include "db_combo_box.h"
 #include "db_memo.h"
+#include "document_texts.h"
+#include "document_window.h"
 #include "kept_documents_panel.h"
 #include "prescription_print.h"
 #include "prescription_report.h"
@@ -26,12 +29,19 @@
 #include "user_editor.h"
 #include "written_date.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <memory>
 #include <optional>
@@ -210,6 +220,177 @@ private slots:
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Warning), QStringList{message});
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal), QStringList());
         QVERIFY(!window.findChild<TForm18 *>());
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("0"));
+    }
+
+    void documentTextsFollowTheStandardForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QDate day(2027, 1, 4);
+        QTest::newRow("days off")
+            << certificateText("Maria da Silva", {3, 0, day}, "", false)
+            << "Atesto, para os devidos fins, que Maria da Silva esteve sob meus cuidados "
+               "profissionais e necessita de 3 dias de afastamento de suas atividades a partir "
+               "de 04/01/2027.";
+        QTest::newRow("one day")
+            << certificateText("Maria da Silva", {1, 0, day}, "", false)
+            << "Atesto, para os devidos fins, que Maria da Silva esteve sob meus cuidados "
+               "profissionais e necessita de 1 dia de afastamento de suas atividades a partir "
+               "de 04/01/2027.";
+        QTest::newRow("hours of the same day")
+            << certificateText("Maria da Silva", {0, 4, day}, "", false)
+            << "Atesto, para os devidos fins, que Maria da Silva esteve sob meus cuidados "
+               "profissionais e necessita de 4 horas de afastamento de suas atividades no dia "
+               "04/01/2027.";
+        QTest::newRow("CID-10 authorized")
+            << certificateText("Maria da Silva", {2, 0, day}, " j06.9 ", true)
+            << "Atesto, para os devidos fins, que Maria da Silva esteve sob meus cuidados "
+               "profissionais e necessita de 2 dias de afastamento de suas atividades a partir "
+               "de 04/01/2027.\r\n\r\nCID-10: J06.9 (informado a pedido e com autorização do "
+               "paciente).";
+        QTest::newRow("CID-10 not authorized")
+            << certificateText("Maria da Silva", {2, 0, day}, "J06.9", false)
+            << "Atesto, para os devidos fins, que Maria da Silva esteve sob meus cuidados "
+               "profissionais e necessita de 2 dias de afastamento de suas atividades a partir "
+               "de 04/01/2027.";
+        QTest::newRow("attendance")
+            << attendanceText("Maria da Silva", day, QTime(9, 30), QTime(10, 15))
+            << "Declaro, para os devidos fins, que Maria da Silva esteve nesta clínica, em "
+               "consulta, no dia 04/01/2027, das 09:30 às 10:15.";
+        QTest::newRow("exam request")
+            << examRequestText({" Hemograma completo ", "", "Glicemia de jejum"}, " Febre ")
+            << "Solicito os seguintes exames:\r\n\r\n- Hemograma completo\r\n- Glicemia de "
+               "jejum\r\n\r\nIndicação clínica: Febre";
+        QTest::newRow("exam request, no indication")
+            << examRequestText({"TSH"}, "") << "Solicito os seguintes exames:\r\n\r\n- TSH";
+    }
+    void documentTextsFollowTheStandardForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
+    void otherDocumentsPrintFromTheConsultationWindow_data()
+    {
+        QTest::addColumn<int>("action"); // in the print button's menu
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("certificate")
+            << 1 << "Atestado médico"
+            << "atestado"
+            << QStringList{"necessita de 2 dias de afastamento", "a partir de 05/01/2027",
+                           "CID-10: J06.9 (informado a pedido e com autorização do paciente)."};
+        QTest::newRow("attendance")
+            << 2 << "Declaração de comparecimento"
+            << "declaracao-comparecimento"
+            << QStringList{"esteve nesta clínica, em consulta, no dia 04/01/2027, das 09:30 às "
+                           "10:10."};
+        QTest::newRow("exam request") << 3 << "Solicitação de exames"
+                                      << "solicitacao-exames"
+                                      << QStringList{"- Hemograma completo", "- Glicemia de jejum",
+                                                     "Indicação clínica: Febre há três dias"};
+    }
+    void otherDocumentsPrintFromTheConsultationWindow()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        QFETCH(QStringList, printed);
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Dipirona 500 mg");
+        window.ToolButton1->click();
+        setClock([] { return QDateTime(QDate(2027, 1, 4), QTime(10, 10)); });
+        QString windowTitle;
+        QList<QTime> times; // the attendance's, as the window proposes them
+        m_globals->dialogs().onModal([&](QDialog *shown) {
+            auto *document = qobject_cast<TDocumentWindow *>(shown);
+            if (!document)
+                return 0; // the preview
+            windowTitle = document->windowTitle();
+            if (document->SpinDias) {
+                document->SpinDias->setValue(2);
+                document->DataInicio->setDate(QDate(2027, 1, 5));
+                QTest::keyClicks(document->EditCID, "J06.9");
+                document->CheckAutoriza->setChecked(true);
+            } else if (document->ListaExames) {
+                QTest::keyClicks(document->ListaExames, "Hemograma completo");
+                QTest::keyClick(document->ListaExames, Qt::Key_Return);
+                QTest::keyClicks(document->ListaExames, "Glicemia de jejum");
+                document->EditIndicacao->setText("Febre há três dias");
+            } else {
+                times = {document->HoraInicio->time(), document->HoraFim->time()};
+            }
+            document->BtnImprimir->click();
+            return document->result();
+        });
+
+        const QList<QAction *> actions = window.DocumentMenu->actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions[action]->text(), kind);
+        actions[action]->trigger();
+
+        QCOMPARE(windowTitle, kind);
+        if (kind == "Declaração de comparecimento") // from the consultation's time to now
+            QCOMPARE(times, (QList<QTime>{QTime(9, 30), QTime(10, 10)}));
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message), QStringList());
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 (QStringList{"clinora::TDocumentWindow", "clinora::ReportPreviewDialog"}));
+        auto *report = window.findChild<TDocumentReport *>();
+        QVERIFY(report);
+        const ReportDocument document = layoutReport(*report->QuickRep1);
+        QCOMPARE(document.pages.size(), 1);
+        const ReportPage &page = document.pages.first();
+        const ReportItem title = itemOf(page, "QRLabel3");
+        QCOMPARE(title.text(), kind);
+        QVERIFY(nearMm(title.rect.center().x(), 105.0, 0.05));
+        QCOMPARE(itemOf(page, "QRDBText1").text(), QString("Maria da Silva"));
+        QCOMPARE(itemOf(page, "QRDBTextMedico").text(), QString("Bruno Lima"));
+        QCOMPARE(itemOf(page, "QRDBTextConselho").text(), QString("CRM-SP 123456"));
+        QVERIFY(bandOf(page, "SummaryBand1").rect.bottom() <=
+                bandOf(page, "PageFooterBand1").rect.top() + MmTolerance);
+        const QString text = itemOf(page, "QRDBText2").lines.join(' ');
+        for (const QString &value : printed)
+            QVERIFY2(text.contains(value), qPrintable(text));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(file + ".pdf");
+        QVERIFY(exportPdf(*report->QuickRep1, pdf));
+        const QString pdfWords = pdfText(pdf).simplified();
+        for (const QString &value :
+             printed + QStringList{kind, "São Paulo, 4 de janeiro de 2027", "CRM-SP 123456"})
+            QVERIFY2(pdfWords.contains(value), qPrintable(value));
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, file, QStringList{kind, "CRM-SP 123456"} + printed);
+        QCOMPARE(m_folder->scalar("SELECT tipo FROM Documentos"), kind);
+    }
+
+    void aDocumentFilledInWronglyIsToldAndCanBeCancelled()
+    {
+        TForm11 window(nullptr, 7);
+        window.ToolButton1->click();
+        m_globals->dialogs().onModal([&](QDialog *shown) {
+            auto *document = qobject_cast<TDocumentWindow *>(shown);
+            document->SpinDias->setValue(0); // neither days nor hours
+            document->BtnImprimir->click();
+            document->SpinDias->setValue(1);
+            document->CheckAutoriza->setChecked(true); // authorized, with no code
+            document->BtnImprimir->click();
+            document->BtnCancelar->click();
+            return document->result();
+        });
+
+        window.DocumentMenu->actions()[1]->trigger();
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
+                 (QStringList{"Informe os dias de afastamento ou as horas, no mesmo dia (um dos "
+                              "dois).",
+                              "Informe o CID-10 que o paciente autorizou, ou desmarque a "
+                              "autorização."}));
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::TDocumentWindow"});
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("0"));
     }
 
