@@ -1,5 +1,5 @@
-// Writes the screenshots of docs/screenshots: the patient list and the picker on the sample
-// register, and the first page of each report as printed. Run by hand:
+// Writes the screenshots of docs/screenshots: the patient list, the picker and the user editor
+// on the sample register, and the first page of each report as printed. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/make_screenshots docs/screenshots [more patients]
 // A second argument adds that many generated patients, to look at the grids on a large register.
 
@@ -24,6 +24,7 @@
 #include "sample_records.h"
 #include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "user_editor.h"
 #include "user_list_report.h"
 
 #include <QAbstractButton>
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     if (argc > 2)
         addGeneratedPatients(folder, QString::fromLocal8Bit(argv[2]).toInt());
     writeConfigLine(folder.file("logo.cfg"), QStringLiteral(CLINORA_LOGO));
+    // The professional who signs the prescription.
+    folder.exec("UPDATE Usuarios SET crm = '123456', conselho = 'CRM', uf = 'SP' WHERE cod = 1");
     TDm2 dm;
     Dm2 = &dm;
 
@@ -94,6 +97,9 @@ int main(int argc, char *argv[])
     grab(patients, out.filePath("lista-de-pacientes.png"));
     TForm10 picker;
     grab(picker, out.filePath("selecao-de-paciente.png"));
+
+    TForm5 user(nullptr, 1);
+    grab(user, out.filePath("edicao-de-usuario.png"));
 
     QWidget owner;
     page(newPatientListReport(&owner)->QuickRep1, out.filePath("relatorio-pacientes.png"));
