@@ -133,7 +133,8 @@ void TForm11::createToolBar()
     DocumentMenu = new QMenu(ToolButton4);
     connectGuarded(DocumentMenu->addAction(PrescriptionKind.toString()), &QAction::triggered, this,
                    [this] { ToolButton4Click(); });
-    for (const QStringView kind : {CertificateKind, AttendanceKind, ExamRequestKind}) {
+    for (const QStringView kind :
+         {SpecialControlKind, CertificateKind, AttendanceKind, ExamRequestKind}) {
         connectGuarded(DocumentMenu->addAction(kind.toString()), &QAction::triggered, this,
                        [this, kind] { printDocument(kind.toString()); });
     }

@@ -40,8 +40,8 @@ public:
     QToolButton *ToolButton3;
     QToolButton *ToolButton4;
     QToolButton *ToolButton5;
-    /// The documents ToolButton4 prints: the prescription, a certificate, an attendance
-    /// statement, an exam request.
+    /// The documents ToolButton4 prints: the prescription, the special-control prescription, a
+    /// certificate, an attendance statement, an exam request.
     QMenu *DocumentMenu;
     QGroupBox *GroupBox1;
     QLabel *Label1;
@@ -75,7 +75,7 @@ public:
     void ToolButton3Click();
     void ToolButton4Click();
     void ToolButton5Click();
-    /// Prints a certificate, an attendance statement or an exam request, as the prescription's
+    /// Prints one of the clinic's documents other than the prescription, as the prescription's
     /// print button does.
     void printDocument(const QString &kind);
     void Button1Click();

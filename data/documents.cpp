@@ -5,6 +5,7 @@
 #include "sql_dialect.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace clinora {
 
@@ -12,16 +13,23 @@ DocumentConsultation documentConsultation(Connection *connection, int consultati
 {
     QSqlQuery query(connection->database());
     execute(query,
-            QStringLiteral("SELECT c.Data, c.Hora, u.cod, u.medico, u.crm, u.conselho, u.uf FROM "
-                           "Consultas c LEFT JOIN Usuarios u ON u.cod = c.Cod_med WHERE c.Numero "
-                           "= ?"),
+            QStringLiteral("SELECT c.Data, c.Hora, u.cod, u.medico, u.crm, u.conselho, u.uf, "
+                           "p.rua, p.bairro, p.cidade FROM Consultas c LEFT JOIN Usuarios u ON "
+                           "u.cod = c.Cod_med LEFT JOIN Pacientes p ON p.inscricao = c.Cod_pac "
+                           "WHERE c.Numero = ?"),
             {consultation});
     if (!query.next())
         return {};
     const auto text = [&query](int column) { return query.value(column).toString().trimmed(); };
+    QStringList address;
+    for (int column : {7, 8, 9}) {
+        if (!text(column).isEmpty())
+            address.append(text(column));
+    }
     return {QDate::fromString(datasetValue(query.value(0)).toString().left(10), Qt::ISODate),
             QTime::fromString(datasetValue(query.value(1)).toString().right(8), Qt::ISODate),
-            {query.value(2).toInt(), text(3), text(4), text(5), text(6)}};
+            {query.value(2).toInt(), text(3), text(4), text(5), text(6)},
+            address.join(QStringLiteral(", "))};
 }
 
 int keepDocument(Connection *connection, const KeptDocument &document)

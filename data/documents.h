@@ -24,6 +24,7 @@ struct DocumentConsultation {
     QDate date;
     QTime time;
     Professional professional; ///< the user of its Cod_med; empty when there is none
+    QString patientAddress;    ///< the patient's street, district and city, as filled in
 };
 
 /// The consultation of that number; all empty when there is none. Raises DatabaseError.

@@ -12,6 +12,11 @@ namespace clinora {
 void printClinicDocument(QWidget *owner, const QString &kind, int consultationNumber)
 {
     DocumentContent content = composeDocument(kind, consultationNumber);
+    // The special-control form prints the consultation's prescription as it stands.
+    if (kind == SpecialControlKind) {
+        keepAndPrintDocument(owner, consultationNumber, content);
+        return;
+    }
     const DocumentConsultation held = documentConsultation(Dm2->ADOConnection1, consultationNumber);
     TDocumentWindow window(owner, kind,
                            content.text(QStringLiteral("consulta"), QStringLiteral("nome")),

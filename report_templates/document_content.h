@@ -15,11 +15,13 @@ inline constexpr QStringView PrescriptionKind = u"Receituário";
 inline constexpr QStringView CertificateKind = u"Atestado médico";
 inline constexpr QStringView AttendanceKind = u"Declaração de comparecimento";
 inline constexpr QStringView ExamRequestKind = u"Solicitação de exames";
+inline constexpr QStringView SpecialControlKind = u"Receituário de Controle Especial";
 
 /// What a document printed, element by element, so that it prints again as it was: its kind,
 /// the texts its elements read, by the rows they were read from ("consulta": the patient's
 /// nome, the prontuario; "clinica": nome, endereco, complemento, telefone, cidade;
-/// "assinatura": local_data, medico, conselho; "documento": texto), and the logo's picture file.
+/// "assinatura": local_data, medico, conselho; "documento": texto; the special-control form's
+/// "emitente": numero, uf, endereco_paciente), and the logo's picture file.
 struct DocumentContent {
     QString kind;
     QMap<QString, QVariantMap> rows;

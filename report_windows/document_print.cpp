@@ -13,6 +13,7 @@
 #include "prescription_report.h"
 #include "report_output.h"
 #include "report_template.h"
+#include "special_control_report.h"
 #include "written_date.h"
 
 #include <QBuffer>
@@ -29,6 +30,8 @@ const QStringList ClinicFields{QStringLiteral("nome"), QStringLiteral("endereco"
                                QStringLiteral("complemento"), QStringLiteral("telefone"),
                                QStringLiteral("cidade")};
 const QStringList DocumentFields{QStringLiteral("texto")};
+const QStringList IssuerFields{QStringLiteral("numero"), QStringLiteral("uf"),
+                               QStringLiteral("endereco_paciente")};
 
 QStringList signatureFields()
 {
@@ -110,6 +113,13 @@ DocumentContent composeDocument(const QString &kind, int consultationNumber, con
     content.setText(
         QStringLiteral("assinatura"), QStringLiteral("conselho"),
         councilRegistration(professional.council, professional.state, professional.number));
+    if (kind == SpecialControlKind) {
+        content.setText(QStringLiteral("emitente"), QStringLiteral("numero"),
+                        councilRegistration(professional.council, {}, professional.number));
+        content.setText(QStringLiteral("emitente"), QStringLiteral("uf"), professional.state);
+        content.setText(QStringLiteral("emitente"), QStringLiteral("endereco_paciente"),
+                        held.patientAddress);
+    }
     content.logo = logoFile();
     return content;
 }
@@ -121,9 +131,16 @@ TQuickRep *newDocumentReport(const DocumentContent &content, QObject *owner)
     rows.push_back(rowsOf(content, QStringLiteral("clinica"), ClinicFields));
     rows.push_back(rowsOf(content, QStringLiteral("assinatura"), signatureFields()));
     rows.push_back(rowsOf(content, QStringLiteral("documento"), DocumentFields));
+    rows.push_back(rowsOf(content, QStringLiteral("emitente"), IssuerFields));
     QObject *form = nullptr;
     TQuickRep *report = nullptr;
     TQRImage *logo = nullptr;
+    if (content.kind == SpecialControlKind) {
+        // A form of its own, without the clinic's logo.
+        auto *special = new TSpecialControlReport(*rows[0], *rows[1], *rows[2], *rows[4], owner);
+        (new KeptRows(std::move(rows)))->setParent(special);
+        return special->QuickRep1;
+    }
     if (content.kind == PrescriptionKind) {
         auto *prescription = new TForm18(*rows[0], *rows[1], *rows[2], owner);
         form = prescription;

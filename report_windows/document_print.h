@@ -20,8 +20,8 @@ class TQuickRep;
 DocumentContent composeDocument(const QString &kind, int consultationNumber,
                                 const QString &text = {});
 
-/// The report that prints content: the prescription for its kind, the clinic's document report
-/// for the others. A child of owner, with the rows it reads.
+/// The report that prints content: the prescription, the special-control form, or the clinic's
+/// document report for the others. A child of owner, with the rows it reads.
 TQuickRep *newDocumentReport(const DocumentContent &content, QObject *owner);
 
 /// Keeps content with the consultation (unless the last document of its kind kept for it holds

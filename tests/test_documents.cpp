@@ -23,6 +23,7 @@
 #include "restore_window.h"
 #include "session.h"
 #include "single_windows.h"
+#include "special_control_report.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
@@ -279,16 +280,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("printed");
         QTest::newRow("certificate")
-            << 1 << "Atestado médico"
+            << 2 << "Atestado médico"
             << "atestado"
             << QStringList{"necessita de 2 dias de afastamento", "a partir de 05/01/2027",
                            "CID-10: J06.9 (informado a pedido e com autorização do paciente)."};
         QTest::newRow("attendance")
-            << 2 << "Declaração de comparecimento"
+            << 3 << "Declaração de comparecimento"
             << "declaracao-comparecimento"
             << QStringList{"esteve nesta clínica, em consulta, no dia 04/01/2027, das 09:30 às "
                            "10:10."};
-        QTest::newRow("exam request") << 3 << "Solicitação de exames"
+        QTest::newRow("exam request") << 4 << "Solicitação de exames"
                                       << "solicitacao-exames"
                                       << QStringList{"- Hemograma completo", "- Glicemia de jejum",
                                                      "Indicação clínica: Febre há três dias"};
@@ -328,7 +329,7 @@ private slots:
         });
 
         const QList<QAction *> actions = window.DocumentMenu->actions();
-        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions.size(), 5);
         QCOMPARE(actions[action]->text(), kind);
         actions[action]->trigger();
 
@@ -367,6 +368,65 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT tipo FROM Documentos"), kind);
     }
 
+    void theSpecialControlPrescriptionHasTwoCopies()
+    {
+        m_folder->exec("UPDATE Pacientes SET rua = 'Rua A, 5', bairro = 'Centro', cidade = "
+                       "'Santos' WHERE inscricao = 7");
+        TForm11 window(nullptr, 7);
+        QTest::keyClicks(window.DBMemo1, "Clonazepam 2 mg");
+        window.ToolButton1->click();
+        QAction *action = window.DocumentMenu->actions()[1];
+        QCOMPARE(action->text(), QString("Receituário de Controle Especial"));
+
+        action->trigger();
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal),
+                 QStringList{"clinora::ReportPreviewDialog"});
+        auto *report = window.findChild<TSpecialControlReport *>();
+        QVERIFY(report);
+        const ReportDocument document = layoutReport(*report->QuickRep1);
+        // Both copies on one A4 sheet, one above the other, each the whole form.
+        QCOMPARE(document.pages.size(), 1);
+        const ReportPage &page = document.pages.first();
+        QCOMPARE(textsOf(document, "QRDBTextVia"),
+                 (QStringList{"1ª via – Farmácia", "2ª via – Paciente"}));
+        const QList<ReportItem> copies = itemsOf(page, "QRDBTextVia");
+        QVERIFY(nearMm(copies[1].rect.top() - copies[0].rect.top(), 138.0));
+        for (const QString &element :
+             {"QRLabelTitulo", "QRDBTextMedicoEmitente", "QRDBTextConselhoEmitente", "QRDBTextUF",
+              "QRDBTextEndereco", "QRDBTextCidade", "QRDBTextTelefone", "QRDBTextPaciente",
+              "QRDBTextEnderecoPaciente", "QRDBText2", "QRDBTextLocalData", "QRLabelAssinatura",
+              "QRDBTextConselho", "QRLabelComprador", "QRLabelFornecedor"}) {
+            const QList<ReportItem> items = itemsOf(page, element);
+            QCOMPARE(items.size(), 2);
+            QVERIFY2(nearMm(items[1].rect.top() - items[0].rect.top(), 138.0), qPrintable(element));
+            QVERIFY(items[1].rect.bottom() <= 287.0 + MmTolerance);
+        }
+        QCOMPARE(itemOf(page, "QRDBTextConselhoEmitente").text(), QString("CRM 123456"));
+        QCOMPARE(itemOf(page, "QRDBTextUF").text(), QString("SP"));
+        QCOMPARE(itemOf(page, "QRDBTextEnderecoPaciente").text(),
+                 QString("Rua A, 5, Centro, Santos"));
+        QCOMPARE(itemOf(page, "QRDBText2").text(), QString("Clonazepam 2 mg"));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("controle-especial.pdf");
+        QVERIFY(exportPdf(*report->QuickRep1, pdf));
+        const QString text = pdfText(pdf).simplified();
+        for (const QString &value :
+             {QString("RECEITUÁRIO DE CONTROLE ESPECIAL"), QString("1ª via – Farmácia"),
+              QString("2ª via – Paciente"), QString("IDENTIFICAÇÃO DO EMITENTE"),
+              QString("IDENTIFICAÇÃO DO COMPRADOR"), QString("IDENTIFICAÇÃO DO FORNECEDOR"),
+              QString("CRM-SP 123456"), QString("Clonazepam 2 mg")})
+            QVERIFY2(text.contains(value), qPrintable(value));
+        QCOMPARE(text.count("Clonazepam 2 mg"), 2);
+        QCOMPARE(pdfComplaints(pdf), QString());
+        keepForChecks(pdf, "controle-especial",
+                      {"RECEITUÁRIO DE CONTROLE ESPECIAL", "1ª via – Farmácia", "2ª via – Paciente",
+                       "CRM-SP 123456", "Clonazepam 2 mg"});
+        QCOMPARE(m_folder->scalar("SELECT tipo FROM Documentos"),
+                 QString("Receituário de Controle Especial"));
+    }
+
     void aDocumentFilledInWronglyIsToldAndCanBeCancelled()
     {
         TForm11 window(nullptr, 7);
@@ -382,7 +442,7 @@ private slots:
             return document->result();
         });
 
-        window.DocumentMenu->actions()[1]->trigger();
+        window.DocumentMenu->actions()[2]->trigger();
 
         QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
                  (QStringList{"Informe os dias de afastamento ou as horas, no mesmo dia (um dos "

@@ -1,8 +1,8 @@
 // Makes the pictures of the manual and the README from the running program on the made-up
 // register: clinora-screenshots <folder> writes main-window.png, patient-list.png,
-// consultation.png, prescription.png, certificate-window.png, certificate.png, attendance.png
-// and exam-request.png there. Run it again whenever a window changes
-// (scripts/screenshots.sh).
+// consultation.png, prescription.png, special-control.png, certificate-window.png,
+// certificate.png, attendance.png and exam-request.png there. Run it again whenever a window
+// changes (scripts/screenshots.sh).
 
 #include "application_setup.h"
 #include "clinic_documents.h"
@@ -139,7 +139,8 @@ int main(int argc, char *argv[])
     const struct {
         QStringView kind;
         QString file;
-    } documents[] = {{CertificateKind, QStringLiteral("certificate.png")},
+    } documents[] = {{SpecialControlKind, QStringLiteral("special-control.png")},
+                     {CertificateKind, QStringLiteral("certificate.png")},
                      {AttendanceKind, QStringLiteral("attendance.png")},
                      {ExamRequestKind, QStringLiteral("exam-request.png")}};
     for (const auto &document : documents) {
