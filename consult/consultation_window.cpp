@@ -21,7 +21,9 @@
 #include "prescription_print.h"
 #include "session.h"
 #include "single_windows.h"
+#include "text_models_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -101,6 +103,12 @@ void TForm11::createControls()
     connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
     connectGuarded(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    // Ctrl+M: the professional's models, inserted into the box being typed in.
+    auto *models = new QAction(this);
+    models->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    models->setShortcutContext(Qt::WindowShortcut);
+    addAction(models);
+    connectGuarded(models, &QAction::triggered, this, [this] { ModelosClick(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -414,6 +422,18 @@ bool TForm11::readyToPrint()
     if (Dm2->DataSource8->hasUnsavedChanges())
         ToolButton1Click();
     return professionalMaySign(savedNumber());
+}
+
+void TForm11::ModelosClick()
+{
+    DBMemo *box = DBMemo2->hasFocus() ? DBMemo2 : DBMemo1;
+    TTextModelsWindow window(this, Session().CurrentUserCode, box->text());
+    if (dialogs().showModal(&window) != QDialog::Accepted)
+        return;
+    // Typed into the box at its caret, as if by hand: the record goes into editing.
+    box->textCursor().insertText(
+        QString(window.chosenText()).replace(LineBreak, QStringLiteral("\n")));
+    box->setFocus();
 }
 
 void TForm11::ToolButton5Click()

@@ -75,6 +75,9 @@ public:
     void ToolButton3Click();
     void ToolButton4Click();
     void ToolButton5Click();
+    /// Ctrl+M: inserts one of the professional's models into the box being typed in (the
+    /// prescription's when neither has the focus).
+    void ModelosClick();
     /// Prints one of the clinic's documents other than the prescription, as the prescription's
     /// print button does.
     void printDocument(const QString &kind);

@@ -46,7 +46,7 @@ bool fileIsCurrent(QSqlDatabase &db)
         if (!fileHasColumn(db, QStringLiteral("Usuarios"), QString::fromUtf16(column[0])))
             return false;
     }
-    return fileHasTable(db, DocumentsTable);
+    return fileHasTable(db, DocumentsTable) && fileHasTable(db, TextModelsTable);
 }
 
 bool serverHas(QSqlDatabase &db, const QString &table, const QString &column)
@@ -73,9 +73,22 @@ QString documentsTableStatement()
         .arg(DocumentsTable);
 }
 
+QStringList textModelsStatements()
+{
+    return {
+        QStringLiteral("CREATE TABLE %1 ("
+                       "cod INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       "cod_med INTEGER,"
+                       "nome VARCHAR(50) COLLATE NOCASE,"
+                       "texto TEXT)")
+            .arg(TextModelsTable),
+        QStringLiteral("CREATE UNIQUE INDEX %1_nome ON %1 (cod_med, nome)").arg(TextModelsTable)};
+}
+
 bool addedWithDocuments(const QString &table)
 {
-    return table.compare(DocumentsTable, Qt::CaseInsensitive) == 0;
+    return table.compare(DocumentsTable, Qt::CaseInsensitive) == 0 ||
+           table.compare(TextModelsTable, Qt::CaseInsensitive) == 0;
 }
 
 bool addedWithDocuments(const QString &table, const QString &column)
@@ -107,6 +120,10 @@ void upgradeDocumentSchema(QSqlDatabase &db)
         }
         if (!fileHasTable(db, DocumentsTable))
             execute(query, documentsTableStatement());
+        if (!fileHasTable(db, TextModelsTable)) {
+            for (const QString &statement : textModelsStatements())
+                execute(query, statement);
+        }
         execute(query, QStringLiteral("COMMIT"));
     } catch (...) {
         query.exec(QStringLiteral("ROLLBACK"));
@@ -121,7 +138,8 @@ void upgradeServerDocumentSchema(QSqlDatabase &db)
             if (!serverHas(db, QStringLiteral("Usuarios"), QString::fromUtf16(column[0])))
                 return false;
         }
-        return serverHas(db, DocumentsTable, QStringLiteral("cod"));
+        return serverHas(db, DocumentsTable, QStringLiteral("cod")) &&
+               serverHas(db, TextModelsTable, QStringLiteral("cod"));
     };
     if (current())
         return;
@@ -136,9 +154,11 @@ void upgradeServerDocumentSchema(QSqlDatabase &db)
                                           "VARCHAR COLLATE clinora_texto")
                                .arg(name));
         }
-        if (!serverHas(db, DocumentsTable, QStringLiteral("cod"))) {
-            // The table and its key trigger as a new server database has them.
-            const QString mark = u' ' + DocumentsTable + u' ';
+        for (const QLatin1StringView table : {DocumentsTable, TextModelsTable}) {
+            if (serverHas(db, table, QStringLiteral("cod")))
+                continue;
+            // The table, its key trigger and index as a new server database has them.
+            const QString mark = u' ' + table + u' ';
             for (const QString &statement : serverSchemaStatements()) {
                 if (statement.contains(mark))
                     execute(query, statement);

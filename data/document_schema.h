@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace clinora {
 
@@ -15,15 +16,23 @@ inline constexpr QLatin1StringView DocumentsTable("Documentos");
 /// The statement that creates it, in the file's dialect.
 QString documentsTableStatement();
 
-/// Whether a database written before the documents lacks this table (the restore and connection
+/// The texts each professional keeps to insert into a consultation ("Modelos"): "cod_med" the
+/// user's code, "nome" the name it is chosen by (one of each name per professional), "texto".
+inline constexpr QLatin1StringView TextModelsTable("Modelos");
+
+/// The statements that create it and the index that keeps its names one per professional.
+QStringList textModelsStatements();
+
+/// Whether a database written before the documents lacks this table (the documents' or the
+/// models') (the restore and connection
 /// checks accept it without; opening the database adds it).
 bool addedWithDocuments(const QString &table);
 /// The same for a column: the professional's council ("CRM", "CRO", ...) and its state, kept
 /// beside the council number of Usuarios.
 bool addedWithDocuments(const QString &table, const QString &column);
 
-/// Adds the council columns and the documents table to a file written before them, in one
-/// immediate transaction; does nothing on a current one. Raises DatabaseError.
+/// Adds the council columns and the documents' and models' tables to a file written before them, in
+/// one immediate transaction; does nothing on a current one. Raises DatabaseError.
 void upgradeDocumentSchema(QSqlDatabase &db);
 
 /// The same for a server database, in a transaction of its own under the lock that a second

@@ -213,6 +213,8 @@ QStringList schemaStatements()
                        "documento VARCHAR(30) COLLATE NOCASE,"
                        "complemento VARCHAR(100) COLLATE NOCASE)"),
         documentsTableStatement(),
+        textModelsStatements().at(0),
+        textModelsStatements().at(1),
     };
 }
 
@@ -262,7 +264,8 @@ QStringList serverSchemaStatements()
                                      {u"Consultas", u"numero"},
                                      {u"Exames", u"cod"},
                                      {u"clinica", u"id"},
-                                     {u"Documentos", u"cod"}}) {
+                                     {u"Documentos", u"cod"},
+                                     {u"Modelos", u"cod"}}) {
         statements << QStringLiteral("CREATE TRIGGER %1_chave BEFORE INSERT ON %1 FOR EACH ROW "
                                      "EXECUTE FUNCTION clinora_chave('%2')")
                           .arg(QString::fromUtf16(table), QString::fromUtf16(key));
@@ -301,7 +304,8 @@ QString declaredType(const QString &table, const QString &column)
 QStringList schemaTables()
 {
     return {QStringLiteral("Usuarios"), QStringLiteral("Pacientes"), QStringLiteral("Consultas"),
-            QStringLiteral("Exames"),   QStringLiteral("clinica"),   QString(DocumentsTable)};
+            QStringLiteral("Exames"),   QStringLiteral("clinica"),   QString(DocumentsTable),
+            QString(TextModelsTable)};
 }
 
 QString missingSchemaTable(const QStringList &present)

@@ -27,6 +27,8 @@
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
+#include "text_models.h"
+#include "text_models_window.h"
 #include "user_editor.h"
 #include "written_date.h"
 
@@ -454,6 +456,68 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("0"));
     }
 
+    void aProfessionalsModelsAreInsertedWithCtrlM()
+    {
+        TForm11 window(nullptr, 7);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.DBMemo1->setFocus();
+        QTest::keyClicks(window.DBMemo1, "Dipirona 500 mg 6/6h");
+        QStringList listed;
+        m_globals->dialogs().onModal([&](QDialog *shown) {
+            auto *models = qobject_cast<TTextModelsWindow *>(shown);
+            if (!models)
+                return 0;
+            models->BtnSalvarClick(); // no name yet
+            models->EditNome->setText("Analgésico");
+            models->BtnSalvar->click();
+            for (int i = 0; i < models->ListaModelos->count(); ++i)
+                listed.append(models->ListaModelos->item(i)->text());
+            models->BtnFechar->click();
+            return models->result();
+        });
+
+        QTest::keyClick(window.DBMemo1, Qt::Key_M, Qt::ControlModifier);
+
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
+                 QStringList{"Informe o nome do modelo."});
+        QCOMPARE(listed, QStringList{"Analgésico"});
+        QCOMPARE(m_folder->scalar("SELECT cod_med || '|' || nome || '|' || texto FROM Modelos"),
+                 QString("2|Analgésico|Dipirona 500 mg 6/6h"));
+        QCOMPARE(window.DBMemo1->text(), QString("Dipirona 500 mg 6/6h"));
+
+        // Into the anamnesis, at its caret, as if typed.
+        window.DBMemo2->setFocus();
+        QTest::keyClicks(window.DBMemo2, "Dor. ");
+        m_globals->dialogs().onModal([&](QDialog *shown) {
+            auto *models = qobject_cast<TTextModelsWindow *>(shown);
+            models->BtnInserir->click();
+            return models->result();
+        });
+        QTest::keyClick(window.DBMemo2, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(window.DBMemo2->text(), QString("Dor. Dipirona 500 mg 6/6h"));
+        window.ToolButton1->click();
+        QCOMPARE(m_folder->scalar("SELECT Anamnese FROM Consultas"),
+                 QString("Dor. Dipirona 500 mg 6/6h"));
+
+        // Another professional keeps models of his own.
+        QCOMPARE(textModels(Dm2->ADOConnection1, 3).size(), 0);
+        // The same name, whatever its case, replaces the text; a model can be removed.
+        saveTextModel(Dm2->ADOConnection1, 2, "analgésico", "Paracetamol 750 mg");
+        QCOMPARE(m_folder->scalar("SELECT count(*) || '|' || min(texto) FROM Modelos"),
+                 QString("1|Paracetamol 750 mg"));
+        m_globals->dialogs().answerConfirmDelete(true);
+        m_globals->dialogs().onModal([&](QDialog *shown) {
+            auto *models = qobject_cast<TTextModelsWindow *>(shown);
+            models->BtnRemover->click();
+            models->BtnFechar->click();
+            return models->result();
+        });
+        QTest::keyClick(window.DBMemo2, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(m_folder->scalar("SELECT count(*) FROM Modelos"), QString("0"));
+        QCOMPARE(window.DBMemo2->text(), QString("Dor. Dipirona 500 mg 6/6h"));
+    }
+
     void aKeptDocumentPrintsAgainAsItWas()
     {
         TForm11 window(nullptr, 7);
@@ -566,13 +630,16 @@ private slots:
     void aDatabaseOfTheEarlierVersionGainsTheDocuments()
     {
         m_dm.reset();
-        // As the earlier version left it: no council kind or state, no documents' table.
+        // As the earlier version left it: no council kind or state, no documents' or models'
+        // table.
         if (m_folder->onServer()) {
             m_folder->exec("DROP TABLE Documentos");
+            m_folder->exec("DROP TABLE Modelos");
             m_folder->exec("ALTER TABLE Usuarios DROP COLUMN conselho");
             m_folder->exec("ALTER TABLE Usuarios DROP COLUMN uf");
         } else {
             sqliteExec(m_folder->file("med.mdb"), "DROP TABLE Documentos;"
+                                                  "DROP TABLE Modelos;"
                                                   "ALTER TABLE Usuarios DROP COLUMN conselho;"
                                                   "ALTER TABLE Usuarios DROP COLUMN uf;");
         }
@@ -598,6 +665,11 @@ private slots:
         m_dm = std::make_unique<TDm2>();
         Dm2 = m_dm.get();
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("1"));
+        // The models too, one name per professional.
+        saveTextModel(Dm2->ADOConnection1, 2, "Receita", "Dipirona");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 m_folder->exec("INSERT INTO Modelos (cod_med, nome) VALUES (2, "
+                                                "'Receita')"));
     }
 
 private:

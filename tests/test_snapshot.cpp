@@ -139,6 +139,7 @@ private slots:
             sqliteExec(path, "ALTER TABLE Pacientes DROP COLUMN nome_ordem");
         } else if (kind == "no documents") {
             sqliteExec(path, "DROP TABLE Documentos");
+            sqliteExec(path, "DROP TABLE Modelos");
             sqliteExec(path, "ALTER TABLE Usuarios DROP COLUMN conselho");
             sqliteExec(path, "ALTER TABLE Usuarios DROP COLUMN uf");
         } else if (kind == "damaged")
