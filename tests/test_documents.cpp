@@ -4,8 +4,10 @@
 #include "backup_job.h"
 #include "clinic_document_report.h"
 #include "clock.h"
+#include "connection.h"
 #include "consultation_window.h"
 #include "current_patient.h"
+#include "data_folder_setup.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "db_combo_box.h"
@@ -21,12 +23,14 @@
 #include "report_painter.h"
 #include "report_template.h"
 #include "restore_window.h"
+#include "server_setup.h"
 #include "session.h"
 #include "single_windows.h"
 #include "special_control_report.h"
 #include "sqlite_fixtures.h"
 #include "test_data_folder.h"
 #include "test_globals.h"
+#include "test_server.h"
 #include "text_models.h"
 #include "text_models_window.h"
 #include "user_editor.h"
@@ -42,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -670,6 +675,36 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  m_folder->exec("INSERT INTO Modelos (cod_med, nome) VALUES (2, "
                                                 "'Receita')"));
+    }
+
+    void aFolderOfTheEarlierVersionImportsIntoAServer()
+    {
+        if (testServer().isEmpty())
+            QSKIP("an import into a server");
+        QTemporaryDir source;
+        createDataFolder(source.path());
+        const QString database = databasePath(source.path());
+        sqliteExec(database, "DROP TABLE Documentos; DROP TABLE Modelos;"
+                             "ALTER TABLE Usuarios DROP COLUMN conselho;"
+                             "ALTER TABLE Usuarios DROP COLUMN uf;"
+                             "UPDATE Usuarios SET medico = 'Ana Souza', crm = '4321';"
+                             "INSERT INTO Pacientes (nome) VALUES ('Ângela')");
+        const TestServerDatabase server;
+        QTemporaryDir workstation;
+
+        importDataFolder(source.path(), workstation.path(), server.connection());
+
+        const QString name = "documentos-importados";
+        {
+            QSqlQuery query(openServerConnection(server.connection(), name));
+            QVERIFY(query.exec("SELECT medico || '|' || crm || '|' || coalesce(conselho, '-') || "
+                               "'|' || (SELECT count(*) FROM documentos) || '|' || (SELECT "
+                               "count(*) FROM modelos) || '|' || (SELECT nome FROM pacientes) "
+                               "FROM usuarios"));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QString("Ana Souza|4321|-|0|0|Ângela"));
+        }
+        closeConnection(name);
     }
 
 private:
