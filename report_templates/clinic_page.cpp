@@ -28,6 +28,11 @@ constexpr double LogoGap = 2.0;
 constexpr int SignatureLineLength = 45;
 } // namespace
 
+QStringList signatureFields()
+{
+    return {QStringLiteral("local_data"), QStringLiteral("medico"), QStringLiteral("conselho")};
+}
+
 TQRImage *addClinicHeader(TQuickRep &report, ReportData &clinic)
 {
     auto *header = report.addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 38.9);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace clinora {
 
 class ReportData;
@@ -18,7 +20,7 @@ TQRImage *addClinicHeader(TQuickRep &report, ReportData &clinic);
 void addClinicFooter(TQuickRep &report, ReportData &clinic);
 
 /// The fields of the signature's rows.
-inline constexpr const char16_t *SignatureFields[] = {u"local_data", u"medico", u"conselho"};
+QStringList signatureFields();
 
 /// Once, after the document's text and above the footer: the place and date (field local_data),
 /// a line to sign on, and under it the professional's name (medico) and council registration

@@ -42,12 +42,7 @@ private:
 /// Empty rows of a signature, kept by the report that reads them.
 class SignatureRows : public QObject {
 public:
-    MemoryReportData rows{[] {
-        QStringList fields;
-        for (const char16_t *field : SignatureFields)
-            fields.append(QString::fromUtf16(field));
-        return fields;
-    }()};
+    MemoryReportData rows{signatureFields()};
 };
 
 /// Hands the rows to the report that reads them, so that they go when it goes.

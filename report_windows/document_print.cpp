@@ -6,6 +6,7 @@
 #include "config_file.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "dialogs.h"
 #include "documents.h"
 #include "folders.h"
 #include "memory_report_data.h"
@@ -32,14 +33,6 @@ const QStringList ClinicFields{QStringLiteral("nome"), QStringLiteral("endereco"
 const QStringList DocumentFields{QStringLiteral("texto")};
 const QStringList IssuerFields{QStringLiteral("numero"), QStringLiteral("uf"),
                                QStringLiteral("endereco_paciente")};
-
-QStringList signatureFields()
-{
-    QStringList fields;
-    for (const char16_t *field : SignatureFields)
-        fields.append(QString::fromUtf16(field));
-    return fields;
-}
 
 /// The shared prescription query on one consultation and its patient.
 Dataset *consultationRows(int consultationNumber)
@@ -74,13 +67,6 @@ QByteArray logoFile()
     buffer.open(QIODevice::WriteOnly);
     logo.save(&buffer, "PNG");
     return bytes;
-}
-
-/// The rows of one of the content's rows that a report reads; the report takes them over.
-std::unique_ptr<MemoryReportData> rowsOf(const DocumentContent &content, const QString &row,
-                                         const QStringList &fields)
-{
-    return content.reportRows(row, fields);
 }
 
 /// Owns rows for the report it is a child of, so that they go when it goes.
@@ -127,11 +113,11 @@ DocumentContent composeDocument(const QString &kind, int consultationNumber, con
 TQuickRep *newDocumentReport(const DocumentContent &content, QObject *owner)
 {
     std::vector<std::unique_ptr<MemoryReportData>> rows;
-    rows.push_back(rowsOf(content, QStringLiteral("consulta"), ConsultationFields));
-    rows.push_back(rowsOf(content, QStringLiteral("clinica"), ClinicFields));
-    rows.push_back(rowsOf(content, QStringLiteral("assinatura"), signatureFields()));
-    rows.push_back(rowsOf(content, QStringLiteral("documento"), DocumentFields));
-    rows.push_back(rowsOf(content, QStringLiteral("emitente"), IssuerFields));
+    rows.push_back(content.reportRows(QStringLiteral("consulta"), ConsultationFields));
+    rows.push_back(content.reportRows(QStringLiteral("clinica"), ClinicFields));
+    rows.push_back(content.reportRows(QStringLiteral("assinatura"), signatureFields()));
+    rows.push_back(content.reportRows(QStringLiteral("documento"), DocumentFields));
+    rows.push_back(content.reportRows(QStringLiteral("emitente"), IssuerFields));
     QObject *form = nullptr;
     TQuickRep *report = nullptr;
     TQRImage *logo = nullptr;
@@ -177,7 +163,13 @@ void keepAndPrintDocument(QWidget *owner, int consultationNumber, const Document
 
 void printKeptDocument(QWidget *owner, const QString &storedContent)
 {
-    previewReport(*newDocumentReport(DocumentContent::fromText(storedContent), owner), owner);
+    const DocumentContent content = DocumentContent::fromText(storedContent);
+    if (content.kind.isEmpty()) {
+        dialogs().message(QStringLiteral("O documento guardado está danificado e não pode ser "
+                                         "impresso novamente."));
+        return;
+    }
+    previewReport(*newDocumentReport(content, owner), owner);
 }
 
 } // namespace clinora

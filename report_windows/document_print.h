@@ -28,7 +28,8 @@ TQuickRep *newDocumentReport(const DocumentContent &content, QObject *owner);
 /// the same) and opens its preview; returns when the preview is closed.
 void keepAndPrintDocument(QWidget *owner, int consultationNumber, const DocumentContent &content);
 
-/// Opens the preview of a kept document, as it was printed.
+/// Opens the preview of a kept document, as it was printed; says so when what was kept is not a
+/// document.
 void printKeptDocument(QWidget *owner, const QString &storedContent);
 
 } // namespace clinora

@@ -566,6 +566,24 @@ private slots:
         QCOMPARE(m_folder->scalar("SELECT count(*) FROM Documentos"), QString("2"));
     }
 
+    void aKeptDocumentDamagedByHandIsTold()
+    {
+        m_folder->exec("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) VALUES "
+                       "('2027-01-04', '09:00:00', 2, 7, 'Dipirona')");
+        m_folder->exec("INSERT INTO Documentos (cod_consulta, tipo, data, cod_med, medico, "
+                       "conteudo) VALUES (1, 'Receituário', '2027-01-04', 2, 'Bruno Lima', "
+                       "'{não é um documento')");
+        TForm13 viewer;
+        CurrentPatient() = {7, "Maria da Silva"};
+        viewer.FormShow();
+        viewer.DocumentosImpressos->ListaDocumentos->setCurrentRow(0);
+        viewer.DocumentosImpressos->BtnReimprimir->click();
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Message),
+                 QStringList{"O documento guardado está danificado e não pode ser impresso "
+                             "novamente."});
+        QCOMPARE(m_globals->dialogs().texts(ScriptedDialogs::Kind::Modal), QStringList());
+    }
+
     void keptDocumentsGoThroughBackupAndRestore()
     {
         m_folder->exec("INSERT INTO Consultas (Data, Hora, Cod_med, Cod_pac, Prontuario) VALUES "
