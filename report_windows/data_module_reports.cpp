@@ -86,11 +86,11 @@ TForm18 *newPrescriptionReport(QObject *owner)
     auto consultation = std::make_unique<ReportRows>(Dm2->ADORelatConsulta);
     auto clinic = std::make_unique<ReportRows>(Dm2->ADOClinica);
     // No consultation chosen yet: no one signs.
-    auto *signature = new SignatureRows;
+    auto signature = std::make_unique<SignatureRows>();
     auto *report = new TForm18(consultation->rows(), clinic->rows(), signature->rows, owner);
     keptBy(report, std::move(consultation));
     keptBy(report, std::move(clinic));
-    signature->setParent(report);
+    signature.release()->setParent(report);
     return report;
 }
 
