@@ -5,7 +5,7 @@
 
 namespace clinora {
 
-/// The statements that create the five tables of med.mdb.
+/// The statements that create the tables of med.mdb (and the index of the models' names).
 QStringList schemaStatements();
 
 /// The statements that create the same tables in an empty PostgreSQL database: its text columns
