@@ -1,6 +1,7 @@
 #include "consultation_window.h"
 
 #include "application_setup.h"
+#include "clinic_documents.h"
 #include "clock.h"
 #include "current_patient.h"
 #include "data_module.h"
@@ -11,6 +12,8 @@
 #include "db_memo.h"
 #include "db_navigator.h"
 #include "dialogs.h"
+#include "document_content.h"
+#include "document_signer.h"
 #include "errors.h"
 #include "exam_window.h"
 #include "field.h"
@@ -19,7 +22,9 @@
 #include "prescription_print.h"
 #include "session.h"
 #include "single_windows.h"
+#include "text_models_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -27,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -98,6 +104,12 @@ void TForm11::createControls()
     connectGuarded(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
     connectGuarded(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connectGuarded(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
+    // Ctrl+M: the professional's models, inserted into the box being typed in.
+    auto *models = new QAction(this);
+    models->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    models->setShortcutContext(Qt::WindowShortcut);
+    addAction(models);
+    connectGuarded(models, &QAction::triggered, this, [this] { ModelosClick(); });
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -131,6 +143,17 @@ void TForm11::createToolBar()
                    QStringLiteral("Imprimir receituário"),
                    QStringLiteral("Imprime o receituário para o paciente"));
     ToolButton4->setShortcut(QKeySequence::Print);
+    // The prescription at a click; the clinic's other documents from the button's menu.
+    DocumentMenu = new QMenu(ToolButton4);
+    connectGuarded(DocumentMenu->addAction(PrescriptionKind.toString()), &QAction::triggered, this,
+                   [this] { ToolButton4Click(); });
+    for (const QStringView kind :
+         {SpecialControlKind, CertificateKind, AttendanceKind, ExamRequestKind}) {
+        connectGuarded(DocumentMenu->addAction(kind.toString()), &QAction::triggered, this,
+                       [this, kind] { printDocument(kind.toString()); });
+    }
+    ToolButton4->setMenu(DocumentMenu);
+    ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
     ToolButton5 =
         toolButton(icon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton),
                    QStringLiteral("Encerrar consulta"), QStringLiteral("Encerra a consulta atual"));
@@ -387,16 +410,40 @@ void TForm11::insertHeading(const QString &heading)
 
 void TForm11::ToolButton4Click()
 {
+    if (readyToPrint())
+        printPrescription(this, savedNumber());
+}
+
+void TForm11::printDocument(const QString &kind)
+{
+    if (readyToPrint())
+        printClinicDocument(this, kind, savedNumber());
+}
+
+bool TForm11::readyToPrint()
+{
     if (savedNumber() == 0) {
         dialogs().warning(QStringLiteral(
             "Por favor salve primeiro a consulta para que a impressão possa ser realizada."));
-        return;
+        return false;
     }
     // What prints is what the screen shows: texts changed since the last save are saved first,
     // and a save that fails has said why and prints nothing.
     if (Dm2->DataSource8->hasUnsavedChanges())
         ToolButton1Click();
-    printPrescription(this, savedNumber());
+    return professionalMaySign(savedNumber());
+}
+
+void TForm11::ModelosClick()
+{
+    DBMemo *box = DBMemo2->hasFocus() ? DBMemo2 : DBMemo1;
+    TTextModelsWindow window(this, Session().CurrentUserCode, box->text());
+    if (dialogs().showModal(&window) != QDialog::Accepted)
+        return;
+    // Typed into the box at its caret, as if by hand: the record goes into editing.
+    box->textCursor().insertText(
+        QString(window.chosenText()).replace(LineBreak, QStringLiteral("\n")));
+    box->setFocus();
 }
 
 void TForm11::ToolButton5Click()

@@ -8,6 +8,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
@@ -39,6 +40,9 @@ public:
     QToolButton *ToolButton3;
     QToolButton *ToolButton4;
     QToolButton *ToolButton5;
+    /// The documents ToolButton4 prints: the prescription, the special-control prescription, a
+    /// certificate, an attendance statement, an exam request.
+    QMenu *DocumentMenu;
     QGroupBox *GroupBox1;
     QLabel *Label1;
     DBEdit *DBEdit1;
@@ -71,6 +75,12 @@ public:
     void ToolButton3Click();
     void ToolButton4Click();
     void ToolButton5Click();
+    /// Ctrl+M: inserts one of the professional's models into the box being typed in (the
+    /// prescription's when neither has the focus).
+    void ModelosClick();
+    /// Prints one of the clinic's documents other than the prescription, as the prescription's
+    /// print button does.
+    void printDocument(const QString &kind);
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -113,6 +123,9 @@ private:
     void openExamWindow(int consultationNumber, int examCode);
     /// The consultation's number once it is saved; 0 before its first save.
     int savedNumber() const;
+    /// Whether the consultation may print: saved (texts changed since are saved first), and
+    /// its professional able to sign; otherwise the user has been told why not.
+    bool readyToPrint();
     void discardConsultation();
     /// Whether the window may end: a consultation never saved asks whether to leave (always from
     /// the end button, from the close box when something was typed); one saved and typed into

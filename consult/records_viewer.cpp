@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "exam_window.h"
 #include "guarded.h"
+#include "kept_documents_panel.h"
 #include "single_windows.h"
 
 #include <QLabel>
@@ -53,7 +54,7 @@ TForm13::TForm13(QWidget *parent) : QDialog(parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setFont(tahoma(8));
-    setFixedSize(757, 518);
+    setFixedSize(757, 618);
     createControls();
     createMemos();
     centreOnScreen(this);
@@ -117,6 +118,9 @@ void TForm13::createMemos()
     DBGridAbrePronts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGridAbrePronts->setReadOnly(true);
     DBGridAbrePronts->setOnDblClick([this] { DBGridAbreProntsDblClick(); });
+
+    DocumentosImpressos = new KeptDocumentsPanel(this);
+    DocumentosImpressos->setGeometry(12, 516, 733, 94);
 }
 
 void TForm13::setVisible(bool visible)
@@ -151,6 +155,7 @@ void TForm13::FormShow()
     Edit1->setText(CurrentPatient().CurrentPatientName);
     loadProfessional();
     loadExams();
+    loadDocuments();
 }
 
 void TForm13::DBNavigator1Click()
@@ -158,6 +163,14 @@ void TForm13::DBNavigator1Click()
     NomeMedico->clear();
     loadProfessional();
     loadExams();
+    loadDocuments();
+}
+
+void TForm13::loadDocuments()
+{
+    Dataset *consultations = Dm2->DataSource4->dataset();
+    DocumentosImpressos->load(
+        consultations->isEmpty() ? 0 : consultationField(QStringLiteral("Numero")).asInteger());
 }
 
 void TForm13::loadProfessional()

@@ -15,6 +15,7 @@ class DBMemo;
 class DBNavigator;
 class Dataset;
 class Field;
+class KeptDocumentsPanel;
 
 /// The records viewer: the current patient's saved consultations, read-only, one at a time and
 /// oldest first, with the professional who attended and the exams attached. Created once and
@@ -46,6 +47,8 @@ public:
     DBMemo *DBMemo2;
     QLabel *Label9;
     DBGrid *DBGridAbrePronts;
+    /// The documents printed for the consultation shown, to print again as they were.
+    KeptDocumentsPanel *DocumentosImpressos;
 
     void FormShow();
     void DBNavigator1Click();
@@ -70,6 +73,7 @@ private:
     void createMemos();
     void loadProfessional();
     void loadExams();
+    void loadDocuments();
     Field &consultationField(const QString &name) const;
     void openExamWindow(int consultationNumber, int examCode);
 

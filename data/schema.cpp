@@ -2,6 +2,7 @@
 
 #include "agenda_schema.h"
 #include "connection.h"
+#include "document_schema.h"
 #include "errors.h"
 #include "server_catalog.h"
 #include "user_logins.h"
@@ -206,6 +207,7 @@ void upgradeSchema(QSqlDatabase &db)
 {
     upgradeNameOrder(db);
     addLookupIndexes(db);
+    upgradeDocumentSchema(db);
 }
 
 void upgradeServerSchema(QSqlDatabase &db)
@@ -258,7 +260,9 @@ QStringList registerTableStatements()
                        "telefone VARCHAR(30) COLLATE NOCASE,"
                        "email VARCHAR(100) COLLATE NOCASE,"
                        "cpf VARCHAR(20) COLLATE NOCASE,"
-                       "rg VARCHAR(20) COLLATE NOCASE)"),
+                       "rg VARCHAR(20) COLLATE NOCASE,"
+                       "conselho VARCHAR(10) COLLATE NOCASE,"
+                       "uf VARCHAR(2) COLLATE NOCASE)"),
         QStringLiteral("CREATE TABLE Pacientes ("
                        "inscricao INTEGER PRIMARY KEY AUTOINCREMENT,"
                        "nome VARCHAR(100) COLLATE NOCASE,"
@@ -301,6 +305,9 @@ QStringList registerTableStatements()
                        "telefone VARCHAR(30) COLLATE NOCASE,"
                        "documento VARCHAR(30) COLLATE NOCASE,"
                        "complemento VARCHAR(100) COLLATE NOCASE)"),
+        documentsTableStatement(),
+        textModelsStatements().at(0),
+        textModelsStatements().at(1),
     };
 }
 } // namespace
@@ -358,7 +365,9 @@ QStringList serverSchemaStatements()
                                      {u"Pacientes", u"inscricao"},
                                      {u"Consultas", u"numero"},
                                      {u"Exames", u"cod"},
-                                     {u"clinica", u"id"}}) {
+                                     {u"clinica", u"id"},
+                                     {u"Documentos", u"cod"},
+                                     {u"Modelos", u"cod"}}) {
         statements << QStringLiteral("CREATE TRIGGER %1_chave BEFORE INSERT ON %1 FOR EACH ROW "
                                      "EXECUTE FUNCTION clinora_chave('%2')")
                           .arg(QString::fromUtf16(table), QString::fromUtf16(key));
@@ -397,15 +406,16 @@ QString declaredType(const QString &table, const QString &column)
 
 QStringList schemaTables()
 {
-    return QStringList{QStringLiteral("Usuarios"), QStringLiteral("Pacientes"),
+    return QStringList{QStringLiteral("Usuarios"),  QStringLiteral("Pacientes"),
                        QStringLiteral("Consultas"), QStringLiteral("Exames"),
-                       QStringLiteral("clinica")} +
+                       QStringLiteral("clinica"),   QString(DocumentsTable),
+                       QString(TextModelsTable)} +
            agendaTables();
 }
 
 bool tableAddedByUpgrade(const QString &table)
 {
-    return agendaTables().contains(table, Qt::CaseInsensitive);
+    return agendaTables().contains(table, Qt::CaseInsensitive) || addedWithDocuments(table);
 }
 
 QString missingSchemaTable(const QStringList &present)

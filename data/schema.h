@@ -5,8 +5,8 @@
 
 namespace clinora {
 
-/// The statements that create the tables of med.mdb: the register's five and the appointment
-/// book's (agenda_schema.h).
+/// The statements that create the tables of med.mdb: the register's, the appointment book's
+/// (agenda_schema.h) and the documents' (and the index of the models' names).
 QStringList schemaStatements();
 
 /// A table's CREATE statement of schemaStatements() as a PostgreSQL server takes it.
@@ -27,7 +27,8 @@ inline constexpr QLatin1StringView ServerExamNumbers("numeracao_exames");
 /// not one of this system's.
 QString declaredType(const QString &table, const QString &column);
 
-/// The tables a database of this system must hold; the connection checks for them.
+/// The tables of this system, in the order they are copied; the connection checks for them,
+/// except those that opening an earlier version's database adds (addedWithDocuments()).
 QStringList schemaTables();
 
 /// Whether opening a database of an earlier version adds this whole table (the appointment
@@ -70,8 +71,8 @@ QStringList fileSchemaStatements();
 bool addedByUpgrade(const QString &table, const QString &column);
 
 /// Brings a database written by an earlier version up to date (the name order column, its
-/// triggers and its index; the lookup indexes), each step in a transaction of its own; does
-/// nothing on a current one. Raises DatabaseError.
+/// triggers and its index; the lookup indexes; the documents' columns and table), each step in
+/// a transaction of its own; does nothing on a current one. Raises DatabaseError.
 void upgradeSchema(QSqlDatabase &db);
 
 /// The same for a server database: adds the lookup indexes that an earlier version's server

@@ -3,6 +3,7 @@
 #include "connection.h"
 
 #include "agenda_schema.h"
+#include "document_schema.h"
 #include "errors.h"
 #include "schema.h"
 #include "server_catalog.h"
@@ -121,6 +122,7 @@ QVariant checkIsClinoraServerDatabase(QSqlDatabase &db, const QString &server,
                                            "--servidor\".")
                                 .arg(serverAt(server).shown(), missing));
     upgradeAgendaSchema(db);
+    upgradeServerDocumentSchema(db);
     // Reading them waits for another workstation's lock on them, as opening the file does, so
     // that a database held by someone else is told of once, when connecting.
     QSqlQuery query(db);

@@ -124,6 +124,8 @@ bool copyRows(const QSqlDatabase &from, const QSqlDatabase &to, const QString &t
               const std::function<bool()> &keepGoing)
 {
     const QStringList columns = copiedColumns(from, table);
+    if (columns.isEmpty())
+        return true; // a table that a database of an earlier version does not have yet
     QSqlQuery rows(from);
     // Forward only: the server hands the rows over one at a time instead of all at once.
     rows.setForwardOnly(true);

@@ -2,6 +2,7 @@
 
 #include "data_folder_lock.h"
 #include "database_location.h"
+#include "document_schema.h"
 #include "errors.h"
 #include "folders.h"
 #include "schema.h"
@@ -99,7 +100,9 @@ QList<QStringList> schemaColumns()
     QList<QStringList> columns;
     for (const QString &table : schemaTables()) {
         QStringList required = firstColumn(schema, columnsQuery(table), QString());
-        required.removeIf([&](const QString &column) { return addedByUpgrade(table, column); });
+        required.removeIf([&](const QString &column) {
+            return addedByUpgrade(table, column) || addedWithDocuments(table, column);
+        });
         columns.append(required);
     }
     return columns;

@@ -3,6 +3,7 @@
 #include "application_setup.h"
 #include "data_module.h"
 #include "dataset.h"
+#include "db_combo_box.h"
 #include "db_edit.h"
 #include "db_navigator.h"
 #include "db_radio_group.h"
@@ -11,6 +12,7 @@
 #include "guarded.h"
 #include "login_check.h"
 #include "password.h"
+#include "professional_councils.h"
 #include "record_removal.h"
 
 #include <QCloseEvent>
@@ -83,6 +85,21 @@ void TForm5::createControls()
     makeBold(DBEdit4);
     DBEdit5 = new DBEdit(Dm2->DataSource3, QStringLiteral("crm"), this);
     addField(Label5, QStringLiteral("N. Conselho (CRM):"), DBEdit5, 4, 0, 1);
+    // The council and its state, which a document names with the number: "CRM-SP 123456".
+    DBComboConselho =
+        new DBComboBox(Dm2->DataSource3, QStringLiteral("conselho"), professionalCouncils(), this);
+    DBComboUF = new DBComboBox(Dm2->DataSource3, QStringLiteral("uf"), brazilianStates(), this);
+    auto *council = new QHBoxLayout;
+    fields->addLayout(council, 4, 2, 1, 2);
+    LabelConselho = new QLabel(QStringLiteral("Conselho:"), this);
+    LabelConselho->setBuddy(DBComboConselho);
+    LabelUF = new QLabel(QStringLiteral("UF:"), this);
+    LabelUF->setBuddy(DBComboUF);
+    council->addWidget(LabelConselho);
+    council->addWidget(DBComboConselho);
+    council->addWidget(LabelUF);
+    council->addWidget(DBComboUF);
+    council->addStretch();
     DBEdit6 = new DBEdit(Dm2->DataSource3, QStringLiteral("endereco"), this);
     addField(Label6, QStringLiteral("Endereço:"), DBEdit6, 5, 0, 3);
     DBEdit7 = new DBEdit(Dm2->DataSource3, QStringLiteral("bairro"), this);

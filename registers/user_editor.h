@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace clinora {
 
+class DBComboBox;
 class DBEdit;
 class DBNavigator;
 class DBRadioGroup;
@@ -39,6 +40,10 @@ public:
     DBEdit *DBEdit4;
     QLabel *Label5;
     DBEdit *DBEdit5;
+    QLabel *LabelConselho;
+    DBComboBox *DBComboConselho;
+    QLabel *LabelUF;
+    DBComboBox *DBComboUF;
     QLabel *Label6;
     DBEdit *DBEdit6;
     QLabel *Label7;

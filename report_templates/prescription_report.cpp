@@ -1,5 +1,6 @@
 #include "prescription_report.h"
 
+#include "clinic_page.h"
 #include "report_fonts.h"
 #include "report_template.h"
 
@@ -21,25 +22,13 @@ template <typename Element> Element *wrapped(Element *element, double right, dou
     element->WordWrap = true;
     return sized(element, right - element->Left, height);
 }
-
-// Room kept between the clinic's name and its logo.
-constexpr double LogoGap = 2.0;
 } // namespace
 
-TForm18::TForm18(ReportData &consultation, ReportData &clinic, QObject *owner)
+TForm18::TForm18(ReportData &consultation, ReportData &clinic, ReportData &signature,
+                 QObject *owner)
     : QObject(owner), QuickRep1(new TQuickRep(this))
 {
-
-    auto *header =
-        QuickRep1->addBand(TQRBand::rbPageHeader, QStringLiteral("PageHeaderBand1"), 38.9);
-    QRImage1 = header->addImage(QStringLiteral("QRImage1"), 154.5, 4.2, 34.1, 32.0);
-    QRImage1->Stretch = true;
-    // A long clinic name wraps short of the logo, the header growing under it.
-    auto *clinicName =
-        wrapped(header->addDBText(QStringLiteral("QRDBText3"), &clinic, QStringLiteral("nome"), 6.3,
-                                  8.5, bookmanFont(26, true)),
-                QRImage1->Left - LogoGap, 15.1);
-    clinicName->AutoStretch = true;
+    QRImage1 = addClinicHeader(*QuickRep1, clinic);
 
     sized(QuickRep1->addBand(TQRBand::rbTitle, QStringLiteral("TitleBand1"), 12.7)
               ->addLabel(QStringLiteral("QRLabel3"), QStringLiteral("Receituário"), 76.2, 2.9,
@@ -88,27 +77,8 @@ TForm18::TForm18(ReportData &consultation, ReportData &clinic, QObject *owner)
         ->AutoStretch = true;
 
     QuickRep1->addSubDetail(QStringLiteral("QRSubDetail1"), 10.6);
-
-    auto *footer =
-        QuickRep1->addBand(TQRBand::rbPageFooter, QStringLiteral("PageFooterBand1"), 18.3);
-    sized(footer->addLabel(QStringLiteral("QRLabel4"), QString(91, u'_'), 9.8, 0.3), 168.8, 4.5);
-    sized(
-        footer->addDBText(QStringLiteral("QRDBText9"), &clinic, QStringLiteral("nome"), 24.6, 6.3),
-        8.7, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText10"), &clinic, QStringLiteral("endereco"), 78.8,
-                            6.3),
-          14.3, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText4"), &clinic, QStringLiteral("complemento"),
-                            135.5, 6.3),
-          20.9, 4.5);
-    sized(footer->addLabel(QStringLiteral("QRLabel1"), QStringLiteral("Tel:"), 48.7, 10.6), 5.8,
-          4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText11"), &clinic, QStringLiteral("telefone"), 56.1,
-                            10.3),
-          12.2, 4.5);
-    sized(footer->addDBText(QStringLiteral("QRDBText12"), &clinic, QStringLiteral("cidade"), 102.9,
-                            10.3),
-          10.3, 4.5);
+    addSignatureBlock(*QuickRep1, signature);
+    addClinicFooter(*QuickRep1, clinic);
 }
 
 TForm18::~TForm18() = default;

@@ -9,7 +9,8 @@ class TQRImage;
 class TQuickRep;
 
 /// The prescription ("Receituário"): one page with the clinic's name and logo, the title, the
-/// patient's name, the prescription text as stored and the clinic's address at the foot.
+/// patient's name, the prescription text as stored, the place and date with the professional's
+/// signature, name and council registration, and the clinic's address at the foot.
 ///
 /// The report has no dataset of its own, so its detail prints once; its data elements read the
 /// current record of the consultation's rows and of the clinic's. The logo is loaded into
@@ -20,8 +21,10 @@ class TForm18 : public QObject {
 public:
     /// On rows of the caller's, which must outlive the report, read on their current record:
     /// the consultation's fields nome (the patient's) and prontuario, the clinic's nome,
-    /// endereco, complemento, telefone and cidade.
-    TForm18(ReportData &consultation, ReportData &clinic, QObject *owner = nullptr);
+    /// endereco, complemento, telefone and cidade, the signature's local_data, medico and
+    /// conselho.
+    TForm18(ReportData &consultation, ReportData &clinic, ReportData &signature,
+            QObject *owner = nullptr);
     ~TForm18() override;
 
     TQuickRep *QuickRep1;

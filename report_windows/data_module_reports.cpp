@@ -1,11 +1,13 @@
 #include "data_module_reports.h"
 
+#include "clinic_page.h"
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
 #include "data_module.h"
 #include "dataset.h"
 #include "dataset_report_data.h"
 #include "mailing_labels_report.h"
+#include "memory_report_data.h"
 #include "patient_list_report.h"
 #include "prescription_report.h"
 #include "user_list_report.h"
@@ -35,6 +37,12 @@ public:
 
 private:
     DatasetReportData m_rows;
+};
+
+/// Empty rows of a signature, kept by the report that reads them.
+class SignatureRows : public QObject {
+public:
+    MemoryReportData rows{signatureFields()};
 };
 
 /// Hands the rows to the report that reads them, so that they go when it goes.
@@ -77,9 +85,12 @@ TForm18 *newPrescriptionReport(QObject *owner)
 {
     auto consultation = std::make_unique<ReportRows>(Dm2->ADORelatConsulta);
     auto clinic = std::make_unique<ReportRows>(Dm2->ADOClinica);
-    auto *report = new TForm18(consultation->rows(), clinic->rows(), owner);
+    // No consultation chosen yet: no one signs.
+    auto signature = std::make_unique<SignatureRows>();
+    auto *report = new TForm18(consultation->rows(), clinic->rows(), signature->rows, owner);
     keptBy(report, std::move(consultation));
     keptBy(report, std::move(clinic));
+    signature.release()->setParent(report);
     return report;
 }
 

@@ -26,8 +26,9 @@ TForm19 *newMailingLabelsReport(QObject *owner);
 /// during the run are listed; raises the query's error when it cannot be opened.
 TForm20 *newUserListReport(QObject *owner);
 
-/// The prescription on the current records of the shared prescription query, which the print
-/// command prepares, and of the clinic query.
+/// The prescription on the current records of the shared prescription query and of the clinic
+/// query, signed by no one: the one made at start-up. The print command prints what
+/// composeDocument() read.
 TForm18 *newPrescriptionReport(QObject *owner);
 
 /// The consultations by date on the shared query that TDm2::openConsultationsByDate() opens.

@@ -65,7 +65,8 @@ private slots:
         m_folder = std::make_unique<TestDataFolder>();
         m_folder->exec("INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dra.ana', 1, 'Ana')");
         m_folder->exec(
-            "INSERT INTO Usuarios (nome, nivel, medico) VALUES ('dr.bruno', 1, 'Bruno')");
+            "INSERT INTO Usuarios (nome, nivel, medico, crm, conselho, uf) VALUES ('dr.bruno', 1, "
+            "'Bruno', '654321', 'CRM', 'RJ')");
         m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (3, 'Carla Dias')");
         m_folder->exec("INSERT INTO Pacientes (inscricao, nome) VALUES (7, 'Maria da Silva')");
         Session() = {3, "dr.bruno", true};

@@ -99,15 +99,19 @@ private slots:
         QCOMPARE(columns(db, QStringLiteral("Consultas")),
                  (QStringList{"Numero", "Data", "Cod_med", "Cod_pac", "Prontuario", "Anamnese",
                               "Hora", "Pagamento", "Valor"}));
-        QCOMPARE(columns(db, QStringLiteral("Usuarios")),
-                 (QStringList{"cod", "nome", "senha", "nivel", "medico", "crm", "endereco",
-                              "bairro", "cidade", "cep", "telefone", "email", "cpf", "rg"}));
+        QCOMPARE(
+            columns(db, QStringLiteral("Usuarios")),
+            (QStringList{"cod", "nome", "senha", "nivel", "medico", "crm", "endereco", "bairro",
+                         "cidade", "cep", "telefone", "email", "cpf", "rg", "conselho", "uf"}));
         QCOMPARE(columns(db, QStringLiteral("Pacientes")),
                  (QStringList{"inscricao", "nome", "rua", "bairro", "cidade", "cep", "tel", "cpf",
                               "identidade", "mae", "pai", "plano", "nascimento", "nome_ordem"}));
         QCOMPARE(columns(db, QStringLiteral("Exames")),
                  (QStringList{"cod", "nome", "descricao", "arquivo", "cod_pront", "cod_paciente"}));
         QVERIFY(columns(db, QStringLiteral("clinica")).contains(QStringLiteral("complemento")));
+        QCOMPARE(
+            columns(db, QStringLiteral("Documentos")),
+            (QStringList{"cod", "cod_consulta", "tipo", "data", "cod_med", "medico", "conteudo"}));
     }
 
     void textComparesWithoutCaseAndKeysAreAssigned()

@@ -462,6 +462,9 @@ private slots:
         logo.fill(Qt::blue);
         QVERIFY(logo.save(m_folder->file("logo.png")));
         m_folder->writeFile("logo.cfg", m_folder->file("logo.png").toUtf8() + "\r\n");
+        // A prescription is printed only with its signer's name and council.
+        m_folder->exec("UPDATE Usuarios SET medico = 'Ana Souza', crm = '123456', conselho = "
+                       "'CRM', uf = 'SP' WHERE cod = 1");
         Session() = {1, "admin", true};
         TForm11 window(nullptr, 3);
         // Named for screen readers, each button's hint its tooltip.

@@ -395,6 +395,9 @@ private slots:
         folder.writeFile("setup.cfg", "0\r\n");
         folder.writeFile("cont.cfg", "41\r\n");
         folder.exec("INSERT INTO Pacientes (nome) VALUES ('Maria da Silva')");
+        // The professional who signs the prescription.
+        folder.exec("UPDATE Usuarios SET medico = 'Ana Souza', crm = '123456', conselho = 'CRM', "
+                    "uf = 'SP' WHERE nome = 'admin'");
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         QVERIFY(picture.save(folder.file("logo.png")));

@@ -106,12 +106,14 @@ private slots:
         QCOMPARE(document.title, QString());
         QCOMPARE(document.pages.size(), 1);
         const ReportPage &page = document.pages.first();
-        QCOMPARE(bandNames(page), (QStringList{"PageHeaderBand1", "TitleBand1", "ColumnHeaderBand1",
-                                               "DetailBand1", "QRSubDetail1", "PageFooterBand1"}));
+        QCOMPARE(bandNames(page),
+                 (QStringList{"PageHeaderBand1", "TitleBand1", "ColumnHeaderBand1", "DetailBand1",
+                              "QRSubDetail1", "SummaryBand1", "PageFooterBand1"}));
         // Two lines of 12 pt need more than the text's design height: the band grows under it.
         const double lineHeight = itemOf(page, "QRDBText2").lineHeight;
         QVERIFY(2 * lineHeight > 10.8);
-        const QList<double> heights{38.9, 12.7, 10.6, 18.0 + 2 * lineHeight + 1.6, 10.6, 18.3};
+        const QList<double> heights{38.9, 12.7, 10.6, 18.0 + 2 * lineHeight + 1.6,
+                                    10.6, 30.0, 18.3};
         double top = 10.0;
         for (int i = 0; i < page.bands.size(); ++i) {
             const PlacedBand &band = page.bands.at(i);
@@ -225,7 +227,8 @@ private slots:
     {
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("pages");
-        QTest::newRow("25 lines") << 25 << 1;
+        // The signing block under the text takes the room of some more lines.
+        QTest::newRow("20 lines") << 20 << 1;
         // Longer than the page: the rest carries on, nothing is cut off.
         QTest::newRow("60 lines") << 60 << 2;
     }
@@ -268,7 +271,7 @@ private slots:
         QTest::addColumn<QStringList>("pageTexts");
         QTest::newRow("one page") << 10 << QStringList{""};
         QTest::newRow("three pages")
-            << 100 << QStringList{"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"};
+            << 90 << QStringList{"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"};
     }
     void everyPageNamesThePatientAndALongerOneIsNumbered()
     {

@@ -244,7 +244,8 @@ private slots:
     void windowAndLabels()
     {
         QCOMPARE(m_viewer->windowTitle(), QString("Prontuários"));
-        QCOMPARE(m_viewer->size(), QSize(757, 518));
+        // Taller than the original by the list of printed documents under the rest.
+        QCOMPARE(m_viewer->size(), QSize(757, 618));
         QCOMPARE(m_viewer->Button1->text(), QString("&Fechar"));
         QCOMPARE(m_viewer->DBGridAbrePronts->size(), QSize(251, 89));
         const QList<QPair<QLabel *, QString>> labels{

@@ -261,7 +261,7 @@ private slots:
                                         "'Pacientes%' AND name NOT LIKE 'sqlite%' ORDER BY name)"),
                  QString("Agendamentos_dia Agendamentos_historico_agendamento "
                          "Agendamentos_paciente Consultas_paciente Exames_consulta "
-                         "Exames_paciente Usuarios_login"));
+                         "Exames_paciente Modelos_nome Usuarios_login"));
         QCOMPARE(readZipEntry(archive, "ex/12.pdf"), originalFiles.value("12.pdf"));
 
         // Into another server, replacing what it held.

@@ -103,6 +103,7 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::newRow("installed") << "installed" << true;
         QTest::newRow("earlier version, no name order") << "earlier" << true;
+        QTest::newRow("earlier version, no documents") << "no documents" << true;
         QTest::newRow("text") << "text" << false;
         QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("other database") << "other" << false;
@@ -136,6 +137,11 @@ private slots:
             sqliteExec(path, "DROP TRIGGER Pacientes_nome_ordem_insert");
             sqliteExec(path, "DROP TRIGGER Pacientes_nome_ordem_update");
             sqliteExec(path, "ALTER TABLE Pacientes DROP COLUMN nome_ordem");
+        } else if (kind == "no documents") {
+            sqliteExec(path, "DROP TABLE Documentos");
+            sqliteExec(path, "DROP TABLE Modelos");
+            sqliteExec(path, "ALTER TABLE Usuarios DROP COLUMN conselho");
+            sqliteExec(path, "ALTER TABLE Usuarios DROP COLUMN uf");
         } else if (kind == "damaged")
             damagePagesAfterTheSecond(path);
         const QDateTime modified = QFileInfo(path).lastModified();

@@ -1,13 +1,14 @@
 // Makes the pictures of the manual and the README from the running program on the made-up
 // register: clinora-screenshots <folder> writes main-window.png, patient-list.png,
-// consultation.png, prescription.png, agenda.png, agenda-booking.png and agenda-hours.png
-// there. Run it again
-// whenever a window changes (scripts/screenshots.sh).
+// consultation.png, prescription.png, agenda.png, agenda-booking.png, agenda-hours.png,
+// special-control.png, certificate-window.png, certificate.png, attendance.png and
+// exam-request.png there. Run it again whenever a window changes (scripts/screenshots.sh).
 
 #include "agenda.h"
 #include "agenda_window.h"
 #include "application_setup.h"
 #include "booking_window.h"
+#include "clinic_documents.h"
 #include "clock.h"
 #include "config_file.h"
 #include "connection.h"
@@ -15,6 +16,8 @@
 #include "data_folder_setup.h"
 #include "data_module.h"
 #include "db_memo.h"
+#include "document_content.h"
+#include "document_window.h"
 #include "folders.h"
 #include "login_window.h"
 #include "main_window.h"
@@ -27,9 +30,13 @@
 #include "working_hours_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -72,6 +79,9 @@ void prepareDataFolder(const QString &folder, const QString &programFolder)
         query.prepare(QStringLiteral("UPDATE Usuarios SET senha = ? WHERE nome = 'admin'"));
         query.addBindValue(makeStoredPassword(Password));
         query.exec();
+        // The professional who signs the documents.
+        query.exec(QStringLiteral("UPDATE Usuarios SET medico = 'Dra. Helena Prado', crm = "
+                                  "'123456', conselho = 'CRM', uf = 'SP' WHERE nome = 'admin'"));
     }
     closeConnection(connection);
 }
@@ -196,5 +206,40 @@ int main(int argc, char *argv[])
     WorkingHoursWindow hours(agenda, professionals(*Dm2->ADOConnection1).first().code);
     hours.show();
     saved = save(&hours, output, QStringLiteral("agenda-hours.png")) && saved;
+
+    // The other documents, each as its window is filled in and then in the preview.
+    const struct {
+        QStringView kind;
+        QString file;
+    } documents[] = {{SpecialControlKind, QStringLiteral("special-control.png")},
+                     {CertificateKind, QStringLiteral("certificate.png")},
+                     {AttendanceKind, QStringLiteral("attendance.png")},
+                     {ExamRequestKind, QStringLiteral("exam-request.png")}};
+    for (const auto &document : documents) {
+        dialogs.onModal([&](QDialog *shown) {
+            auto *window = qobject_cast<TDocumentWindow *>(shown);
+            if (!window) {
+                shown->resize(820, 900);
+                shown->show();
+                saved = save(shown, output, document.file) && saved;
+                shown->hide();
+                return 0;
+            }
+            if (window->SpinDias) {
+                window->SpinDias->setValue(2);
+                window->EditCID->setText(QStringLiteral("J06.9"));
+                window->CheckAutoriza->setChecked(true);
+                window->show();
+                saved = save(window, output, QStringLiteral("certificate-window.png")) && saved;
+            } else if (window->ListaExames) {
+                window->ListaExames->setPlainText(
+                    QStringLiteral("Hemograma completo\nGlicemia de jejum\nTSH"));
+                window->EditIndicacao->setText(QStringLiteral("Cansaço há um mês"));
+            }
+            window->BtnImprimir->click();
+            return window->result();
+        });
+        printClinicDocument(main, document.kind.toString(), 1);
+    }
     return saved ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// Writes the screenshots of docs/screenshots: the patient list and the picker on the sample
-// register, and the first page of each report as printed. Run by hand:
+// Writes the screenshots of docs/screenshots: the patient list, the picker, the user editor, the
+// records viewer and the models window on the sample register, and the first page of each report as
+// printed. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/make_screenshots docs/screenshots [more patients]
 // A second argument adds that many generated patients, to look at the grids on a large register.
 
@@ -8,6 +9,7 @@
 #include "consultation_report_window.h"
 #include "consultations_by_date_report.h"
 #include "consultations_by_professional_report.h"
+#include "current_patient.h"
 #include "data_module.h"
 #include "data_module_reports.h"
 #include "date_field.h"
@@ -18,12 +20,16 @@
 #include "patient_picker.h"
 #include "prescription_print.h"
 #include "prescription_report.h"
+#include "records_viewer.h"
 #include "report_checks.h"
 #include "report_painter.h"
 #include "report_template.h"
 #include "sample_records.h"
 #include "scripted_dialogs.h"
 #include "test_data_folder.h"
+#include "text_models.h"
+#include "text_models_window.h"
+#include "user_editor.h"
 #include "user_list_report.h"
 
 #include <QAbstractButton>
@@ -87,6 +93,8 @@ int main(int argc, char *argv[])
     if (argc > 2)
         addGeneratedPatients(folder, QString::fromLocal8Bit(argv[2]).toInt());
     writeConfigLine(folder.file("logo.cfg"), QStringLiteral(CLINORA_LOGO));
+    // The professional who signs the prescription.
+    folder.exec("UPDATE Usuarios SET crm = '123456', conselho = 'CRM', uf = 'SP' WHERE cod = 1");
     TDm2 dm;
     Dm2 = &dm;
 
@@ -94,6 +102,9 @@ int main(int argc, char *argv[])
     grab(patients, out.filePath("lista-de-pacientes.png"));
     TForm10 picker;
     grab(picker, out.filePath("selecao-de-paciente.png"));
+
+    TForm5 user(nullptr, 1);
+    grab(user, out.filePath("edicao-de-usuario.png"));
 
     QWidget owner;
     page(newPatientListReport(&owner)->QuickRep1, out.filePath("relatorio-pacientes.png"));
@@ -121,6 +132,14 @@ int main(int argc, char *argv[])
     const auto prescriptions = owner.findChildren<TForm18 *>();
     if (!prescriptions.isEmpty())
         page(prescriptions.first()->QuickRep1, out.filePath("receituario.png"));
+    // The records viewer lists the prescription just printed.
+    CurrentPatient() = {1, QString()};
+    TForm13 records;
+    grab(records, out.filePath("prontuarios.png"));
+    saveTextModel(Dm2->ADOConnection1, 1, QStringLiteral("Analgésico"),
+                  QStringLiteral("Dipirona 500 mg — 1 comprimido de 6 em 6 horas, se dor."));
+    TTextModelsWindow models(nullptr, 1, QString());
+    grab(models, out.filePath("modelos.png"));
     for (const ScriptedDialogs::Shown &shown : dialogs.shown()) {
         if (shown.kind == ScriptedDialogs::Kind::Error ||
             shown.kind == ScriptedDialogs::Kind::Warning)
