@@ -11,61 +11,70 @@ namespace clinora {
 
 class Dataset;
 
-/// The search of the patient lists: a row passes when one of its columns, as text, begins with
-/// the search text, both compared with only the letters a to z made upper case; the matched
-/// beginning of a cell is drawn in red bold.
+/// Where a value matches the search text: its first matched character and how many characters
+/// of the value the match covers (punctuation between the digits of a telephone included).
+struct SearchMatch {
+    qsizetype start = -1;
+    qsizetype length = 0;
+    bool found() const { return start >= 0; }
+};
+
+/// The search of the patient lists, compared without regard to case or accents: a row passes
+/// when one of its columns, as text, begins with the search text, when a word of it does, or,
+/// for a search text of digits, when the digits of a value written in digits and punctuation
+/// alone (a telephone) begin with them. The matched characters of a cell are drawn in red bold.
 class PatientSearch {
 public:
     void setText(const QString &text);
     const QString &text() const { return m_text; }
-    bool isEmpty() const { return m_text.isEmpty(); }
+    bool isEmpty() const { return m_folded.isEmpty(); }
 
-    /// Whether a value begins with the search text (never for an empty search text).
-    bool matches(const QString &value) const;
+    /// Where a value matches the search text (never for an empty search text).
+    SearchMatch match(const QString &value) const;
+    bool matches(const QString &value) const { return match(value).found(); }
     /// The filter: whether a stored row of the dataset has a matching column.
     bool rowPasses(const Dataset &dataset, int row) const;
     /// Re-runs the filter after a change of the text; off when the text is empty. A text that
     /// extends the one the dataset was last filtered with tests only the rows shown now.
     void refilter(Dataset &dataset);
     /// Makes ready now what the first search of the dataset's rows, with its marks drawn in the
-    /// font, would otherwise make: at the first keystroke, a pass over every row and loading the
-    /// bold font cost several times a keystroke.
+    /// font, would otherwise make: the values as compared, and the bold font.
     void prepare(const Dataset &dataset, const QFont &font) const;
-    /// Marks the matched beginning of a cell already drawn the normal way. A cell that
-    /// matches() is drawn over whole, its background included: the grid need not draw it first.
+    /// Marks the matched characters of a cell. A cell that matches() is drawn over whole, its
+    /// background included: the grid need not draw it first.
     void drawCell(const GridCell &cell) const;
 
 private:
-    bool columnMatches(const Dataset &dataset, int row, int column) const;
-    template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
+    SearchMatch matchFolded(const char16_t *value, qsizetype size, const std::uint16_t *words,
+                            qsizetype wordCount, bool phone) const;
     bool hasKeysFor(const Dataset &dataset) const;
     void useMarksFont(const QFont &font) const;
     void buildKeys(const Dataset &dataset) const;
-    static void drawTextAt(QPainter &painter, const QRect &rect, const QRect &cell,
-                           const QString &text, const QFont &font, LineLayouts &layouts);
+    static int drawTextAt(QPainter &painter, const QRect &cell, int x, const QString &text,
+                          const QFont &font, LineLayouts &layouts);
 
-    /// The first characters of every stored value as compared, one byte each, KeyLength to a
-    /// key, so that a pass over every row mostly compares whole numbers. Rebuilt when the rows
-    /// change.
+    /// Every stored value as compared, made once for the rows (rebuilt when they change), so
+    /// that a keystroke compares characters only.
     struct Keys {
         const Dataset *dataset = nullptr;
         std::uint64_t stamp = 0;
-        /// Row by row, one key per column.
-        std::vector<std::uint32_t> keys;
-        /// Per row, a bit per column whose key is the value's true beginning; other values are
-        /// compared in full.
-        std::vector<std::uint8_t> exact;
+        int columns = 0;
+        /// The folded values, row by row, one per column, one after the other.
+        std::vector<char16_t> chars;
+        /// Where each value begins in chars; one more at the end.
+        std::vector<std::uint32_t> starts;
+        /// Where its words (but the first) begin within each value, and where each value's
+        /// list begins in it; one more at the end.
+        std::vector<std::uint16_t> words;
+        std::vector<std::uint32_t> wordStarts;
+        /// Per value, whether it is written in digits and punctuation alone.
+        std::vector<bool> phones;
     };
-    static constexpr int KeyLength = 4;
-    static constexpr int MaxKeyedColumns = 8;
 
     QString m_text;
-    QString m_upper;
-    /// The search text's beginning as a key, the mask of the bytes it fills, and whether the
-    /// keys can tell (the text's first characters fit in a byte each).
-    std::uint32_t m_key = 0;
-    std::uint32_t m_keyMask = 0;
-    bool m_keyUsable = false;
+    QString m_folded;
+    /// The search text's digits, when it is written in digits and punctuation alone.
+    QString m_digits;
     mutable Keys m_keys;
     /// The text (as compared) of the last refilter.
     QString m_filteredWith;
@@ -73,14 +82,14 @@ private:
     struct Marks {
         QFont font;
         QFont bold;
-        QHash<QString, int> markedWidths;
         LineLayouts boldLines;
         LineLayouts lines;
     };
     mutable Marks m_marks;
 };
 
-/// The text with only the letters a to z changed to upper case.
-QString upperAsciiLetters(const QString &text);
+/// The text as the search compares it, character for character: letters in lower case and
+/// without their accents (ç as c, Ã as a).
+QString foldedForSearch(const QString &text);
 
 } // namespace clinora
