@@ -70,6 +70,25 @@ bool writtenAsPhone(const char16_t *text, qsizetype size)
     return digit;
 }
 
+/// A text's first two units packed, 0 for those it lacks.
+std::uint32_t firstTwo(const char16_t *text, qsizetype size)
+{
+    return (size > 0 ? std::uint32_t(text[0]) : 0u) |
+           (size > 1 ? std::uint32_t(text[1]) << 16 : 0u);
+}
+
+/// The first two digits of a text, packed.
+std::uint32_t firstTwoDigits(const char16_t *text, qsizetype size)
+{
+    char16_t digits[2] = {0, 0};
+    qsizetype found = 0;
+    for (qsizetype i = 0; i < size && found < 2; ++i) {
+        if (isDigit(text[i]))
+            digits[found++] = text[i];
+    }
+    return firstTwo(digits, found);
+}
+
 /// Where the words of a text begin, but the first (at 0): after a character that is not a
 /// letter or a digit.
 void appendWordStarts(const char16_t *text, qsizetype size, std::vector<std::uint16_t> &starts)
@@ -101,12 +120,16 @@ void PatientSearch::setText(const QString &text)
     m_text = text;
     m_folded = foldedForSearch(text);
     m_digits.clear();
+    m_key = firstTwo(unitsOf(m_folded), m_folded.size());
+    m_keyMask = m_folded.size() >= 2 ? ~0u : 0xffffu;
     if (writtenAsPhone(unitsOf(m_folded), m_folded.size())) {
         for (QChar c : m_folded) {
             if (isDigit(c.unicode()))
                 m_digits.append(c);
         }
     }
+    m_digitsKey = firstTwo(unitsOf(m_digits), m_digits.size());
+    m_digitsMask = m_digits.size() >= 2 ? ~0u : 0xffffu;
 }
 
 SearchMatch PatientSearch::matchFolded(const char16_t *value, qsizetype size,
@@ -158,21 +181,44 @@ SearchMatch PatientSearch::match(const QString &value) const
     return matchFolded(unitsOf(key), key.size(), words.data(), qsizetype(words.size()), phone);
 }
 
+bool PatientSearch::digitsBegin(const char16_t *value) const
+{
+    // The digits of the value, whatever punctuation stands between them.
+    qsizetype matched = 0;
+    for (; *value != 0; ++value) {
+        if (!isDigit(*value))
+            continue;
+        if (*value != m_digits[matched].unicode())
+            return false;
+        if (++matched == m_digits.size())
+            return true;
+    }
+    return false;
+}
+
 bool PatientSearch::rowPasses(const Dataset &dataset, int row) const
 {
     if (m_folded.isEmpty())
         return false;
     if (!hasKeysFor(dataset))
         buildKeys(dataset);
-    const std::size_t columns = std::size_t(m_keys.columns);
-    for (std::size_t value = std::size_t(row) * columns; value < std::size_t(row + 1) * columns;
-         ++value) {
-        const std::uint32_t start = m_keys.starts[value];
-        const std::uint32_t wordStart = m_keys.wordStarts[value];
-        if (matchFolded(m_keys.chars.data() + start, m_keys.starts[value + 1] - start,
-                        m_keys.words.data() + wordStart, m_keys.wordStarts[value + 1] - wordStart,
-                        m_keys.phones[value])
-                .found())
+    const char16_t *chars = m_keys.chars.data();
+    const char16_t *text = unitsOf(m_folded);
+    const qsizetype length = m_folded.size();
+    const std::size_t end = m_keys.rowWords[std::size_t(row) + 1];
+    for (std::size_t word = m_keys.rowWords[std::size_t(row)]; word < end; ++word) {
+        if ((m_keys.wordKey[word] & m_keyMask) != m_key)
+            continue;
+        // The 0 that ends each value differs from every character of the text.
+        if (length <= 2 || std::equal(text + 2, text + length, chars + m_keys.wordAt[word] + 2))
+            return true;
+    }
+    if (m_digits.isEmpty())
+        return false;
+    const std::size_t phonesEnd = m_keys.rowPhones[std::size_t(row) + 1];
+    for (std::size_t phone = m_keys.rowPhones[std::size_t(row)]; phone < phonesEnd; ++phone) {
+        if ((m_keys.phoneKey[phone] & m_digitsMask) == m_digitsKey &&
+            (m_digits.size() <= 2 || digitsBegin(chars + m_keys.phoneAt[phone])))
             return true;
     }
     return false;
@@ -202,8 +248,7 @@ void PatientSearch::useMarksFont(const QFont &font) const
 bool PatientSearch::hasKeysFor(const Dataset &dataset) const
 {
     return m_keys.dataset == &dataset && m_keys.stamp == dataset.rowsStamp() &&
-           m_keys.starts.size() ==
-               std::size_t(dataset.storedRowCount()) * std::size_t(dataset.fieldCount()) + 1;
+           m_keys.rows == std::size_t(dataset.storedRowCount());
 }
 
 void PatientSearch::buildKeys(const Dataset &dataset) const
@@ -213,29 +258,40 @@ void PatientSearch::buildKeys(const Dataset &dataset) const
     Keys keys;
     keys.dataset = &dataset;
     keys.stamp = dataset.rowsStamp();
-    keys.columns = columns;
-    const std::size_t values = std::size_t(rows) * std::size_t(columns);
-    keys.starts.reserve(values + 1);
-    keys.wordStarts.reserve(values + 1);
-    keys.phones.reserve(values);
-    keys.chars.reserve(values * 12);
+    keys.rows = std::size_t(rows);
+    keys.chars.reserve(std::size_t(rows) * std::size_t(columns) * 12);
+    keys.rowWords.reserve(std::size_t(rows) + 1);
+    keys.rowPhones.reserve(std::size_t(rows) + 1);
+    std::vector<std::uint16_t> words;
     for (int row = 0; row < rows; ++row) {
+        keys.rowWords.push_back(std::uint32_t(keys.wordAt.size()));
+        keys.rowPhones.push_back(std::uint32_t(keys.phoneAt.size()));
         for (int column = 0; column < columns; ++column) {
             const QString text = dataset.storedText(row, column);
+            if (text.isEmpty())
+                continue;
             const std::size_t start = keys.chars.size();
-            keys.starts.push_back(std::uint32_t(start));
-            keys.wordStarts.push_back(std::uint32_t(keys.words.size()));
             for (QChar c : text)
                 keys.chars.push_back(folded(c.unicode()));
+            keys.chars.push_back(0);
             const char16_t *key = keys.chars.data() + start;
+            // A telephone is found by its digits, not by the groups its punctuation makes.
             const bool phone = writtenAsPhone(key, text.size());
-            if (!phone)
-                appendWordStarts(key, text.size(), keys.words);
-            keys.phones.push_back(phone);
+            words.assign(1, 0);
+            if (phone) {
+                keys.phoneAt.push_back(std::uint32_t(start));
+                keys.phoneKey.push_back(firstTwoDigits(key, text.size()));
+            } else {
+                appendWordStarts(key, text.size(), words);
+            }
+            for (const std::uint16_t at : words) {
+                keys.wordAt.push_back(std::uint32_t(start + at));
+                keys.wordKey.push_back(firstTwo(key + at, text.size() - at));
+            }
         }
     }
-    keys.starts.push_back(std::uint32_t(keys.chars.size()));
-    keys.wordStarts.push_back(std::uint32_t(keys.words.size()));
+    keys.rowWords.push_back(std::uint32_t(keys.wordAt.size()));
+    keys.rowPhones.push_back(std::uint32_t(keys.phoneAt.size()));
     m_keys = std::move(keys);
 }
 

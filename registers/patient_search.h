@@ -48,33 +48,42 @@ private:
     SearchMatch matchFolded(const char16_t *value, qsizetype size, const std::uint16_t *words,
                             qsizetype wordCount, bool phone) const;
     bool hasKeysFor(const Dataset &dataset) const;
+    bool digitsBegin(const char16_t *value) const;
     void useMarksFont(const QFont &font) const;
     void buildKeys(const Dataset &dataset) const;
     static int drawTextAt(QPainter &painter, const QRect &cell, int x, const QString &text,
                           const QFont &font, LineLayouts &layouts);
 
     /// Every stored value as compared, made once for the rows (rebuilt when they change), so
-    /// that a keystroke compares characters only.
+    /// that a keystroke compares characters only, mostly two at a time.
     struct Keys {
         const Dataset *dataset = nullptr;
         std::uint64_t stamp = 0;
-        int columns = 0;
-        /// The folded values, row by row, one per column, one after the other.
+        std::size_t rows = 0;
+        /// The folded values one after the other, each ended by a 0, which no search text holds.
         std::vector<char16_t> chars;
-        /// Where each value begins in chars; one more at the end.
-        std::vector<std::uint32_t> starts;
-        /// Where its words (but the first) begin within each value, and where each value's
-        /// list begins in it; one more at the end.
-        std::vector<std::uint16_t> words;
-        std::vector<std::uint32_t> wordStarts;
-        /// Per value, whether it is written in digits and punctuation alone.
-        std::vector<bool> phones;
+        /// Where a match may begin: each value's first character and each word's, row by row,
+        /// their first two characters packed beside them; where each row's list begins.
+        std::vector<std::uint32_t> wordAt;
+        std::vector<std::uint32_t> wordKey;
+        std::vector<std::uint32_t> rowWords;
+        /// The values written as telephones, row by row, their first two digits packed beside
+        /// them, and where each row's list begins.
+        std::vector<std::uint32_t> phoneAt;
+        std::vector<std::uint32_t> phoneKey;
+        std::vector<std::uint32_t> rowPhones;
     };
 
     QString m_text;
     QString m_folded;
     /// The search text's digits, when it is written in digits and punctuation alone.
     QString m_digits;
+    /// The search text's first two characters packed as the keys are, and the mask of those it
+    /// has.
+    std::uint32_t m_key = 0;
+    std::uint32_t m_keyMask = 0;
+    std::uint32_t m_digitsKey = 0;
+    std::uint32_t m_digitsMask = 0;
     mutable Keys m_keys;
     /// The text (as compared) of the last refilter.
     QString m_filteredWith;
