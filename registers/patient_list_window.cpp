@@ -156,6 +156,9 @@ void TForm8::createControls()
     Label1->setFont(tahoma(8, true));
     Edit1 = new QLineEdit(this);
     Edit1->setFont(tahoma(8, true));
+    // What a screen reader says for the search and the list.
+    Label1->setBuddy(Edit1);
+    DBGrid1->setAccessibleName(QStringLiteral("Pacientes"));
     // Only over the application's own style: the box must look as the others do.
     auto *searchBoxStyle = new SearchBoxStyle(QApplication::style()->name());
     searchBoxStyle->setParent(Edit1);
