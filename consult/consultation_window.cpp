@@ -156,9 +156,7 @@ void TForm11::createBasicData()
     GroupBox1 = new QGroupBox(QStringLiteral("Dados básicos da consulta:"), this);
     GroupBox1->setFont(tahoma(10, false));
     // The system's active-border grey.
-    QPalette colours = GroupBox1->palette();
-    colours.setColor(QPalette::Window, QColor(180, 180, 180));
-    GroupBox1->setPalette(colours);
+    GroupBox1->setPalette(onLightBackground(GroupBox1->palette(), QColor(180, 180, 180)));
     GroupBox1->setAutoFillBackground(true);
     anchor(GroupBox1, QRect(0, 78, 809, 96), true, false, false);
 
