@@ -112,11 +112,14 @@ private:
 TForm8::TForm8(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Pacientes"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    // Resizable and maximisable: a larger window shows more rows and more of long names.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(tahoma(8, false));
-    setFixedSize(799, 427);
+    setSizeGripEnabled(true);
+    setMinimumSize(560, 300);
+    resize(799, 427);
 
     ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
     ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes")

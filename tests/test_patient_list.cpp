@@ -119,6 +119,7 @@ private slots:
     {
         QCOMPARE(m_form->windowTitle(), QString("Pacientes"));
         QCOMPARE(m_form->size(), QSize(799, 427));
+        QVERIFY(m_form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(m_form->Label2->text(), QString("Selecione um paciente para edição dos dados com "
                                                  "um duplo clique no registro que deseja "
                                                  "modificar."));
@@ -138,6 +139,17 @@ private slots:
         QCOMPARE(names(), AllByName);
         QCOMPARE(model()->index(rowOf("Carlos Souza"), 0).data().toString(), QString("120"));
         QVERIFY(m_globals->dialogs().shown().isEmpty());
+    }
+
+    /// A larger window gives the grid the room: more rows in sight.
+    void resizingGrowsTheList()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QSize grid = m_form->DBGrid1->size();
+        m_form->resize(1200, 900);
+        QTRY_COMPARE(m_form->size(), QSize(1200, 900));
+        QTRY_VERIFY(m_form->DBGrid1->height() > grid.height() + 400);
+        QVERIFY(m_form->DBGrid1->width() > grid.width() + 350);
     }
 
     void theSearchBoxLooksAsAPlainBox()
