@@ -34,6 +34,7 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
                         this);
     LabelSenha = new QLabel(QStringLiteral("SENHA:"), this);
     EditSenha = new QLineEdit(this);
+    LabelSenha->setBuddy(EditSenha);
     hidePassword(EditSenha);
     Label4 = new QLabel(QStringLiteral("Clique no botão AVANÇAR quando estiver pronto."), this);
     Button1 = new QPushButton(QStringLiteral("Avançar"), this);
@@ -50,6 +51,8 @@ TForm26::TForm26(TForm1 *mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindo
     centreOnScreen(this);
 
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // Enter in the password goes on, as a dialog's default button would.
+    connect(EditSenha, &QLineEdit::returnPressed, Button1, &QPushButton::click);
 }
 
 void TForm26::Button1Click()

@@ -38,6 +38,9 @@ TForm3::TForm3(TForm1 *mainWindow, QWidget *owner) : QDialog(owner), m_mainWindo
     MaskEdit1 = new QLineEdit(this);
     MaskEdit1->setFont(tahoma(12, false));
     hidePassword(MaskEdit1);
+    // The labels name their boxes for screen readers.
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(MaskEdit1);
     Image1 = new QLabel(this);
     Image1->setFixedSize(64, 64);
     Image1->setPixmap(QPixmap(QStringLiteral(":/icons/cadeado.png")));

@@ -2,6 +2,7 @@
 
 #include "file_permissions.h"
 
+#include "application_setup.h"
 #include "config_file.h"
 #include "data_module.h"
 #include "data_module_reports.h"
@@ -51,9 +52,7 @@ TForm1::TForm1(const QString &programFolder, const QString &dataFolder, QWidget 
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Clinora"));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(192, 220, 192));
-    setPalette(colours);
+    setPalette(onLightBackground(palette(), QColor(192, 220, 192)));
     setAutoFillBackground(true);
     resize(672, 854);
     createMenu();

@@ -72,12 +72,12 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
                                                    "unidade de disco distinta da atual)"));
     BitBtn1 = new QPushButton(QIcon::fromTheme(QStringLiteral("folder-open"),
                                                style()->standardIcon(QStyle::SP_DirOpenIcon)),
-                              QStringLiteral("Selecionar local de destino"));
+                              QStringLiteral("&Selecionar local de destino"));
     Edit1 = new QLineEdit;
     Edit1->setEnabled(false);
     BitBtn2 = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save"),
                                                style()->standardIcon(QStyle::SP_DialogSaveButton)),
-                              QStringLiteral("Realizar Backup"));
+                              QStringLiteral("&Realizar Backup"));
     makeBold(BitBtn2);
     auto *chooseRow = new QHBoxLayout;
     chooseRow->addWidget(BitBtn1);
@@ -87,7 +87,7 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     Label9 = addLabel(backupLayout, QString());
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setTextVisible(true);
-    Button3 = new QPushButton(QStringLiteral("Cancelar"));
+    Button3 = new QPushButton(QStringLiteral("&Cancelar"));
     auto *backupRow = new QHBoxLayout;
     backupRow->addWidget(ProgressBar1, 1);
     backupRow->addWidget(Button3);
@@ -120,13 +120,13 @@ TForm25::TForm25(QWidget *parent) : QDialog(parent)
     Label7 = addLabel(restoreLayout, QStringLiteral("Recomendamos, ainda, que seja feito o backup "
                                                     "dos dados atuais antes do início deste "
                                                     "procedimento."));
-    Button2 = new QPushButton(QStringLiteral("Iniciar restauração de dados"));
+    Button2 = new QPushButton(QStringLiteral("&Iniciar restauração de dados"));
     auto *restoreRow = new QHBoxLayout;
     restoreRow->addStretch();
     restoreRow->addWidget(Button2);
     restoreLayout->addLayout(restoreRow);
 
-    Button1 = new QPushButton(QStringLiteral("Fechar"), this);
+    Button1 = new QPushButton(QStringLiteral("&Fechar"), this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addWidget(GroupBox2);

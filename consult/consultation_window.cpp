@@ -179,9 +179,7 @@ void TForm11::createBasicData()
     GroupBox1 = new QGroupBox(QStringLiteral("Dados básicos da consulta:"), this);
     GroupBox1->setFont(tahoma(10, false));
     // The system's active-border grey.
-    QPalette colours = GroupBox1->palette();
-    colours.setColor(QPalette::Window, QColor(180, 180, 180));
-    GroupBox1->setPalette(colours);
+    GroupBox1->setPalette(onLightBackground(GroupBox1->palette(), QColor(180, 180, 180)));
     GroupBox1->setAutoFillBackground(true);
     anchor(GroupBox1, QRect(0, 78, 809, 96), true, false, false);
 
@@ -207,6 +205,14 @@ void TForm11::createBasicData()
     // The name is shown, not edited: it is bound to nothing that would save it.
     Edit1->setReadOnly(true);
     place(Label3, Edit1, 412, 385);
+    // Each field named by its own label, not by the group's title, for screen readers.
+    for (const auto &[label, field] :
+         std::initializer_list<std::pair<QLabel *, QWidget *>>{{Label1, DBEdit1},
+                                                               {Label2, DBEdit2},
+                                                               {Label4, DBEdit4},
+                                                               {Label8, DBEdit3},
+                                                               {Label3, Edit1}})
+        label->setBuddy(field);
     for (QWidget *disabled : QList<QWidget *>{DBEdit1, DBEdit2, DBEdit4, DBEdit3})
         disabled->setEnabled(false);
 
@@ -238,6 +244,8 @@ void TForm11::createTexts()
     DBMemo2->bind(Dm2->DataSource8, QStringLiteral("Anamnese"));
     DBMemo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     anchor(DBMemo2, QRect(226, 418, 575, 108), false, false, true);
+    Label6->setBuddy(DBMemo1);
+    Label5->setBuddy(DBMemo2);
 }
 
 void TForm11::createExamList()
@@ -251,6 +259,7 @@ void TForm11::createExamList()
     // and an edited code would move the exam to another consultation.
     DBGridPronts->setReadOnly(true);
     DBGridPronts->setOnDblClick([this] { DBGridProntsDblClick(); });
+    DBGridPronts->setAccessibleName(QStringLiteral("Listagem de exames anexados"));
     anchor(DBGridPronts, QRect(8, 292, 210, 200), false, true, false);
     Button3 = new QPushButton(QStringLiteral("Atualizar listagem de exames"), this);
     Button3->setEnabled(false);

@@ -196,6 +196,7 @@ void TForm14::createControls()
     ImageArea = new QScrollArea(this);
     ImageArea->setGeometry(PictureBox);
     ImageArea->setFrameShape(QFrame::NoFrame);
+    ImageArea->setAccessibleName(QStringLiteral("Imagem do exame"));
     ImageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ImageArea->setAlignment(Qt::AlignCenter);
     Image1 = new QLabel;
@@ -278,6 +279,15 @@ void TForm14::createRecordControls()
 
     Edit1 = new QLineEdit(this);
     Edit1->hide();
+    // The labels name their fields for screen readers.
+    for (const auto &[label, field] :
+         std::initializer_list<std::pair<QLabel *, QWidget *>>{{Label1, DBEdit1},
+                                                               {Label2, DBEdit4},
+                                                               {Label3, DBEdit2},
+                                                               {Label6, DBEdit5},
+                                                               {Label5, DBMemo1},
+                                                               {Label4, DBEdit3}})
+        label->setBuddy(field);
 
     DataSource *exam = Dm2->DataSource5;
     DBEdit1->bind(exam, QStringLiteral("cod"));

@@ -57,6 +57,9 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setFont(tahoma(12, false));
     Edit1->setGeometry(116, 324, 400, 28);
+    // What a screen reader says for the search and the list.
+    Label2->setBuddy(Edit1);
+    DBGrid1->setAccessibleName(QStringLiteral("Pacientes"));
     BitBtn1 = new QPushButton(QStringLiteral("Atualizar listagem"), this);
     BitBtn1->setGeometry(560, 324, 140, 30);
     BitBtn1->setAutoDefault(false);

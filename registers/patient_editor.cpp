@@ -69,6 +69,7 @@ void TForm9::createControls()
         label = new QLabel(caption, this);
         edit = new DBEdit(Dm2->DataSource7, column, this);
         fields->addRow(label, edit);
+        label->setBuddy(edit);
     };
     addField(Label1, DBEdit1, QStringLiteral("Codigo:"), QStringLiteral("inscricao"));
     DBEdit1->setEnabled(false);

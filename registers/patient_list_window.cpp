@@ -112,11 +112,14 @@ private:
 TForm8::TForm8(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Pacientes"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    // Resizable and maximisable: a larger window shows more rows and more of long names.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(tahoma(8, false));
-    setFixedSize(799, 427);
+    setSizeGripEnabled(true);
+    setMinimumSize(560, 300);
+    resize(799, 427);
 
     ADODataSet1 = new Dataset(Dm2->ADOConnection1, QStringLiteral("ADODataSet1"), this);
     ADODataSet1->sql() << QStringLiteral("select inscricao, nome, tel, plano from Pacientes")
@@ -156,6 +159,9 @@ void TForm8::createControls()
     Label1->setFont(tahoma(8, true));
     Edit1 = new QLineEdit(this);
     Edit1->setFont(tahoma(8, true));
+    // What a screen reader says for the search and the list.
+    Label1->setBuddy(Edit1);
+    DBGrid1->setAccessibleName(QStringLiteral("Pacientes"));
     // Only over the application's own style: the box must look as the others do.
     auto *searchBoxStyle = new SearchBoxStyle(QApplication::style()->name());
     searchBoxStyle->setParent(Edit1);

@@ -11,61 +11,79 @@ namespace clinora {
 
 class Dataset;
 
-/// The search of the patient lists: a row passes when one of its columns, as text, begins with
-/// the search text, both compared with only the letters a to z made upper case; the matched
-/// beginning of a cell is drawn in red bold.
+/// Where a value matches the search text: its first matched character and how many characters
+/// of the value the match covers (punctuation between the digits of a telephone included).
+struct SearchMatch {
+    qsizetype start = -1;
+    qsizetype length = 0;
+    bool found() const { return start >= 0; }
+};
+
+/// The search of the patient lists, compared without regard to case or accents: a row passes
+/// when one of its columns, as text, begins with the search text, when a word of it does, or,
+/// for a search text of digits, when the digits of a value written in digits and punctuation
+/// alone (a telephone) begin with them. The matched characters of a cell are drawn in red bold.
 class PatientSearch {
 public:
     void setText(const QString &text);
     const QString &text() const { return m_text; }
-    bool isEmpty() const { return m_text.isEmpty(); }
+    bool isEmpty() const { return m_folded.isEmpty(); }
 
-    /// Whether a value begins with the search text (never for an empty search text).
-    bool matches(const QString &value) const;
+    /// Where a value matches the search text (never for an empty search text).
+    SearchMatch match(const QString &value) const;
+    bool matches(const QString &value) const { return match(value).found(); }
     /// The filter: whether a stored row of the dataset has a matching column.
     bool rowPasses(const Dataset &dataset, int row) const;
     /// Re-runs the filter after a change of the text; off when the text is empty. A text that
     /// extends the one the dataset was last filtered with tests only the rows shown now.
     void refilter(Dataset &dataset);
     /// Makes ready now what the first search of the dataset's rows, with its marks drawn in the
-    /// font, would otherwise make: at the first keystroke, a pass over every row and loading the
-    /// bold font cost several times a keystroke.
+    /// font, would otherwise make: the values as compared, and the bold font.
     void prepare(const Dataset &dataset, const QFont &font) const;
-    /// Marks the matched beginning of a cell already drawn the normal way. A cell that
-    /// matches() is drawn over whole, its background included: the grid need not draw it first.
+    /// Marks the matched characters of a cell. A cell that matches() is drawn over whole, its
+    /// background included: the grid need not draw it first.
     void drawCell(const GridCell &cell) const;
 
 private:
-    bool columnMatches(const Dataset &dataset, int row, int column) const;
-    template <typename Char> bool beginsWith(const Char *value, qsizetype size) const;
+    SearchMatch matchFolded(const char16_t *value, qsizetype size, const std::uint16_t *words,
+                            qsizetype wordCount, bool phone) const;
     bool hasKeysFor(const Dataset &dataset) const;
+    bool digitsBegin(const char16_t *value) const;
     void useMarksFont(const QFont &font) const;
     void buildKeys(const Dataset &dataset) const;
-    static void drawTextAt(QPainter &painter, const QRect &rect, const QRect &cell,
-                           const QString &text, const QFont &font, LineLayouts &layouts);
+    static int drawTextAt(QPainter &painter, const QRect &cell, int x, const QString &text,
+                          const QFont &font, LineLayouts &layouts);
 
-    /// The first characters of every stored value as compared, one byte each, KeyLength to a
-    /// key, so that a pass over every row mostly compares whole numbers. Rebuilt when the rows
-    /// change.
+    /// Every stored value as compared, made once for the rows (rebuilt when they change), so
+    /// that a keystroke compares characters only, mostly two at a time.
     struct Keys {
         const Dataset *dataset = nullptr;
         std::uint64_t stamp = 0;
-        /// Row by row, one key per column.
-        std::vector<std::uint32_t> keys;
-        /// Per row, a bit per column whose key is the value's true beginning; other values are
-        /// compared in full.
-        std::vector<std::uint8_t> exact;
+        std::size_t rows = 0;
+        /// The folded values one after the other, each ended by a 0, which no search text holds.
+        std::vector<char16_t> chars;
+        /// Where a match may begin: each value's first character and each word's, row by row,
+        /// their first two characters packed beside them; where each row's list begins.
+        std::vector<std::uint32_t> wordAt;
+        std::vector<std::uint32_t> wordKey;
+        std::vector<std::uint32_t> rowWords;
+        /// The values written as telephones, row by row, their first two digits packed beside
+        /// them, and where each row's list begins.
+        std::vector<std::uint32_t> phoneAt;
+        std::vector<std::uint32_t> phoneKey;
+        std::vector<std::uint32_t> rowPhones;
     };
-    static constexpr int KeyLength = 4;
-    static constexpr int MaxKeyedColumns = 8;
 
     QString m_text;
-    QString m_upper;
-    /// The search text's beginning as a key, the mask of the bytes it fills, and whether the
-    /// keys can tell (the text's first characters fit in a byte each).
+    QString m_folded;
+    /// The search text's digits, when it is written in digits and punctuation alone.
+    QString m_digits;
+    /// The search text's first two characters packed as the keys are, and the mask of those it
+    /// has.
     std::uint32_t m_key = 0;
     std::uint32_t m_keyMask = 0;
-    bool m_keyUsable = false;
+    std::uint32_t m_digitsKey = 0;
+    std::uint32_t m_digitsMask = 0;
     mutable Keys m_keys;
     /// The text (as compared) of the last refilter.
     QString m_filteredWith;
@@ -73,14 +91,14 @@ private:
     struct Marks {
         QFont font;
         QFont bold;
-        QHash<QString, int> markedWidths;
         LineLayouts boldLines;
         LineLayouts lines;
     };
     mutable Marks m_marks;
 };
 
-/// The text with only the letters a to z changed to upper case.
-QString upperAsciiLetters(const QString &text);
+/// The text as the search compares it, character for character: letters in lower case and
+/// without their accents (ç as c, Ã as a).
+QString foldedForSearch(const QString &text);
 
 } // namespace clinora

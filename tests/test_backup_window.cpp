@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -123,10 +124,10 @@ private slots:
         for (QWidget *control :
              QList<QWidget *>{form.Label5, form.Label6, form.Label8, form.Label7, form.Button2})
             QCOMPARE(control->parentWidget(), form.GroupBox2);
-        QCOMPARE(form.BitBtn1->text(), QString("Selecionar local de destino"));
-        QCOMPARE(form.BitBtn2->text(), QString("Realizar Backup"));
-        QCOMPARE(form.Button2->text(), QString("Iniciar restauração de dados"));
-        QCOMPARE(form.Button1->text(), QString("Fechar"));
+        QCOMPARE(form.BitBtn1->text(), QString("&Selecionar local de destino"));
+        QCOMPARE(form.BitBtn2->text(), QString("&Realizar Backup"));
+        QCOMPARE(form.Button2->text(), QString("&Iniciar restauração de dados"));
+        QCOMPARE(form.Button1->text(), QString("&Fechar"));
         QVERIFY(!form.BitBtn1->icon().isNull() && !form.BitBtn2->icon().isNull());
         QVERIFY(form.BitBtn2->font().bold());
         QVERIFY(form.Label6->font().bold());
@@ -327,6 +328,28 @@ private slots:
         QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         if (!folderGone)
             QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    /// Each button has its own Alt key; Alt+F, as a user presses it, closes the window.
+    void buttonsAnswerTheirAltKeys()
+    {
+        TestDataFolder folder;
+        TForm25 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QSet<QKeySequence> keys;
+        for (QPushButton *button :
+             {form.BitBtn1, form.BitBtn2, form.Button3, form.Button2, form.Button1}) {
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(button->text()));
+            keys.insert(key);
+        }
+        QCOMPARE(keys.size(), 5);
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+        // A button's key presses it as a click seen on screen, a moment later.
+        QTRY_VERIFY(!form.isVisible());
     }
 
     void closeHidesAndKeepsTheFolder()

@@ -340,6 +340,21 @@ private slots:
         QVERIFY(!checkPassword("Adm#2026", stored).matches);
     }
 
+    /// Enter in the password box goes on as "Avançar" does.
+    void enterInTheFirstRunPasswordGoesOn()
+    {
+        m_folder->writeFile("setup.cfg", "1\r\n");
+        TForm26 firstRun(m_main.get());
+        firstRun.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&firstRun));
+        m_globals->dialogs().onModal([](QDialog *) { return 0; });
+        firstRun.EditSenha->setFocus();
+        QTest::keyClicks(firstRun.EditSenha, "Nova senha");
+        QTest::keyClick(firstRun.EditSenha, Qt::Key_Return);
+        QCOMPARE(m_folder->readFile("setup.cfg"), QByteArray("0\r\n"));
+        QCOMPARE(m_globals->dialogs().texts(Kind::Modal), QStringList{"clinora::TForm3"});
+    }
+
     // A first-run window opened on a new workstation before another one set the server's
     // register up: the admin password set there stays.
     void firstRunOnAServerSetUpElsewhereKeepsItsPassword()

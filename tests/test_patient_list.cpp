@@ -119,6 +119,7 @@ private slots:
     {
         QCOMPARE(m_form->windowTitle(), QString("Pacientes"));
         QCOMPARE(m_form->size(), QSize(799, 427));
+        QVERIFY(m_form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(m_form->Label2->text(), QString("Selecione um paciente para edição dos dados com "
                                                  "um duplo clique no registro que deseja "
                                                  "modificar."));
@@ -138,6 +139,17 @@ private slots:
         QCOMPARE(names(), AllByName);
         QCOMPARE(model()->index(rowOf("Carlos Souza"), 0).data().toString(), QString("120"));
         QVERIFY(m_globals->dialogs().shown().isEmpty());
+    }
+
+    /// A larger window gives the grid the room: more rows in sight.
+    void resizingGrowsTheList()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QSize grid = m_form->DBGrid1->size();
+        m_form->resize(1200, 900);
+        QTRY_COMPARE(m_form->size(), QSize(1200, 900));
+        QTRY_VERIFY(m_form->DBGrid1->height() > grid.height() + 400);
+        QVERIFY(m_form->DBGrid1->width() > grid.width() + 350);
     }
 
     void theSearchBoxLooksAsAPlainBox()
@@ -175,8 +187,11 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("jo") << "jo" << QStringList{"João Silva", "JOSÉ"};
         QTest::newRow("JO") << "JO" << QStringList{"João Silva", "JOSÉ"};
-        QTest::newRow("á leaves Á alone") << "á" << QStringList{};
-        QTest::newRow("Á") << "Á" << QStringList{"Álvaro Dias"};
+        QTest::newRow("á, accents ignored")
+            << "á" << QStringList{"Ajonas Pereira", "Álvaro Dias", "Carlos Souza"};
+        QTest::newRow("alv finds Álvaro") << "alv" << QStringList{"Álvaro Dias"};
+        QTest::newRow("a last name") << "souza" << QStringList{"Carlos Souza"};
+        QTest::newRow("a telephone by its digits") << "99120" << QStringList{"Ajonas Pereira"};
         QTest::newRow("12: codes and a telephone")
             << "12" << QStringList{"Carlos Souza", "João Silva", "Maria Lima"};
         QTest::newRow("plan") << "uni" << QStringList{"João Silva"};
@@ -232,18 +247,18 @@ private slots:
         const QImage cell = cellImage(carlosCode.row(), 0);
 
         QVERIFY(hasRed(cell));
-        // The "0" after the red "12" is drawn in the grid's dark window-text colour, not in the
-        // selection's light text colour.
+        // The "0" after the red "12" is drawn in the selection's text colour, as the row's other
+        // cells are, so that it reads on the selection whatever the theme.
         const QColor selectionText = m_form->DBGrid1->palette().color(QPalette::HighlightedText);
-        QVERIFY(selectionText.lightness() > 200);
-        bool dark = false;
+        bool light = false;
         for (int y = 0; y < cell.height(); ++y) {
-            for (int x = 0; x < cell.width(); ++x) {
-                dark = dark || cell.pixelColor(x, y).lightness() < 80;
-                QVERIFY(cell.pixelColor(x, y) != selectionText);
-            }
+            for (int x = 0; x < cell.width(); ++x)
+                light =
+                    light ||
+                    (std::abs(cell.pixelColor(x, y).lightness() - selectionText.lightness()) < 40 &&
+                     cell.pixelColor(x, y).red() - cell.pixelColor(x, y).green() < 40);
         }
-        QVERIFY(dark);
+        QVERIFY(light);
     }
 
     void clearingShowsEveryPatientUnmarked()

@@ -111,8 +111,11 @@ private slots:
         m_picker->Edit1->setText("12");
         QCOMPARE(column(1), (QStringList{"João Silva", "Zélia Prado"}));
 
-        m_picker->Edit1->setText("josé"); // only a to z change case
-        QCOMPARE(column(1), QStringList());
+        m_picker->Edit1->setText("jose"); // accents and case ignored
+        QCOMPARE(column(1), QStringList{"JOSÉ Santos"});
+
+        m_picker->Edit1->setText("prado"); // a last name
+        QCOMPARE(column(1), QStringList{"Zélia Prado"});
 
         m_picker->Edit1->clear();
         QCOMPARE(column(0), (QStringList{"3", "7", "12", "40"}));

@@ -5,8 +5,11 @@
 #include "test_data_folder.h"
 #include "test_globals.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -20,6 +23,12 @@ const QRect CellRect(0, 0, 240, 22);
 QFont gridFont()
 {
     return QFont("DejaVu Sans", 10);
+}
+
+/// Where the grid places a cell's text.
+int textMargin()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
 }
 
 bool isRed(QRgb pixel)
@@ -36,7 +45,8 @@ QImage normalCell(const QString &text, bool selected, const QPalette &palette)
     QPainter painter(&image);
     painter.setFont(gridFont());
     painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.drawText(CellRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(CellRect.adjusted(textMargin(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     text);
     return image;
 }
 
@@ -46,20 +56,6 @@ QImage drawnCell(const PatientSearch &search, const QString &text, bool selected
     QImage image = normalCell(text, selected, palette);
     QPainter painter(&image);
     search.drawCell({&painter, CellRect, 0, 0, text, selected, gridFont(), palette});
-    return image;
-}
-
-/// The stored beginning of a value drawn alone, red and bold at the cell's corner.
-QImage markedAlone(const QString &marked, const QColor &background)
-{
-    QImage image(CellRect.size(), QImage::Format_RGB32);
-    image.fill(background);
-    QPainter painter(&image);
-    QFont bold = gridFont();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(QColor(255, 0, 0));
-    painter.drawText(CellRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, marked);
     return image;
 }
 
@@ -82,9 +78,37 @@ QList<QPoint> red(const QImage &image)
     return found;
 }
 
-bool sameColumns(const QImage &a, const QImage &b, int width)
+/// How far a colour lies from the blends of a background with an ink.
+double offBlend(const QColor &colour, const QColor &background, const QColor &ink)
 {
-    return a.copy(0, 0, width, a.height()) == b.copy(0, 0, width, b.height());
+    const double d[3] = {double(ink.red() - background.red()),
+                         double(ink.green() - background.green()),
+                         double(ink.blue() - background.blue())};
+    const double c[3] = {double(colour.red() - background.red()),
+                         double(colour.green() - background.green()),
+                         double(colour.blue() - background.blue())};
+    const double t = std::clamp((c[0] * d[0] + c[1] * d[1] + c[2] * d[2]) /
+                                    (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]),
+                                0.0, 1.0);
+    double off = 0;
+    for (int i = 0; i < 3; ++i)
+        off += (c[i] - t * d[i]) * (c[i] - t * d[i]);
+    return off;
+}
+
+/// The columns where the text's ink (not the red of the mark) is seen.
+QList<int> otherInk(const QImage &image, const QColor &background, const QColor &text)
+{
+    QList<int> columns;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour != background &&
+                offBlend(colour, background, text) < offBlend(colour, background, Qt::red))
+                columns.append(x);
+        }
+    }
+    return columns;
 }
 
 } // namespace
@@ -97,59 +121,130 @@ class TestPatientSearch : public QObject {
 private slots:
     void init() { m_globals.emplace(); }
     void cleanup() { m_globals.reset(); }
-    void upperCasesOnlyTheLettersAToZ()
+    void foldsCaseAndAccentsCharacterForCharacter()
     {
-        QCOMPARE(upperAsciiLetters("joão çá ÁB z9-"), QString("JOãO çá ÁB Z9-"));
+        QCOMPARE(foldedForSearch("João ÇÁ ÉÎÕÜ ñ z9-(48)"), QString("joao ca eiou n z9-(48)"));
+        QCOMPARE(foldedForSearch("ǕÅ"), QString("ua"));
     }
 
-    void matchesByPrefix_data()
+    /// What a receptionist types against a stored value, and the characters marked (empty
+    /// when the row does not pass).
+    void findsWhatIsTyped_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("jo / João Silva") << "jo"
-                                         << "João Silva" << true;
-        QTest::newRow("jo / JOSÉ") << "jo"
-                                   << "JOSÉ" << true;
-        QTest::newRow("JO / josé") << "JO"
-                                   << "josé" << true;
-        QTest::newRow("jo / Ajonas: not a substring search") << "jo"
-                                                             << "Ajonas" << false;
-        QTest::newRow("á / Álvaro: accents keep their case") << "á"
-                                                             << "Álvaro" << false;
-        QTest::newRow("Á / Álvaro") << "Á"
-                                    << "Álvaro" << true;
-        QTest::newRow("joã / JOÃO") << "joã"
-                                    << "JOÃO" << false;
-        QTest::newRow("ç / Ç") << "ç"
-                               << "Ç" << false;
-        QTest::newRow("12 / 120") << "12"
-                                  << "120" << true;
-        QTest::newRow("12 / 212") << "12"
-                                  << "212" << false;
-        QTest::newRow("exact value") << "maria"
-                                     << "Maria" << true;
-        QTest::newRow("value shorter than the search") << "mariana"
-                                                       << "Maria" << false;
-        QTest::newRow("empty value") << "a"
-                                     << "" << false;
-        QTest::newRow("empty search matches nothing") << ""
-                                                      << "Maria" << false;
-        QTest::newRow("space kept") << "ana "
-                                    << "Ana Lima" << true;
-        QTest::newRow("space not ignored") << "ana "
-                                           << "Analia" << false;
+        QTest::addColumn<QString>("marked");
+        const struct {
+            const char *search;
+            const char *value;
+            const char *marked;
+        } cases[] = {
+            {"jo", "João Silva", "Jo"},
+            {"joao", "João Silva", "João"},
+            {"JOAO", "joão", "joão"},
+            {"joão", "JOAO", "JOAO"},
+            {"álvaro", "Alvaro Souza", "Alvaro"},
+            {"alvaro", "ÁLVARO", "ÁLVARO"},
+            {"conceicao", "Maria da Conceição", "Conceição"},
+            {"sao f", "São Francisco", "São F"},
+            {"silva", "Maria da Silva", "Silva"},
+            {"SILVA", "Maria da Silva", "Silva"},
+            {"da s", "Maria da Silva", "da S"},
+            {"avila", "Ana d'Ávila", "Ávila"},
+            {"jo", "Ajonas", ""},
+            {"ilva", "Maria da Silva", ""},
+            {"12", "120", "12"},
+            {"12", "212", ""},
+            {"4833", "(48) 3333-1234", "48) 33"},
+            {"48 3333 12", "(48) 3333-1234", "48) 3333-12"},
+            {"(48) 3333", "(48) 3333-1234", "(48) 3333"},
+            {"33331234", "3333-1234", "3333-1234"},
+            {"3334", "(48) 3333-1234", ""},
+            {"2", "Plano 2", "2"},
+            {"12", "Rua 1 2", ""},
+            {"maria", "Maria", "Maria"},
+            {"mariana", "Maria", ""},
+            {"a", "", ""},
+            {"", "Maria", ""},
+            {"ana ", "Ana Lima", "Ana "},
+            {"ana ", "Analia", ""},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(QString("%1 / %2").arg(c.search, c.value).toUtf8())
+                << QString(c.search) << QString(c.value) << QString(c.marked);
     }
-    void matchesByPrefix()
+    void findsWhatIsTyped()
     {
         QFETCH(QString, search);
         QFETCH(QString, value);
-        QFETCH(bool, matches);
+        QFETCH(QString, marked);
         PatientSearch patientSearch;
         patientSearch.setText(search);
         QCOMPARE(patientSearch.text(), search);
-        QCOMPARE(patientSearch.isEmpty(), search.isEmpty());
-        QCOMPARE(patientSearch.matches(value), matches);
+        const SearchMatch found = patientSearch.match(value);
+        QCOMPARE(found.found(), !marked.isEmpty());
+        if (found.found())
+            QCOMPARE(value.mid(found.start, found.length), marked);
+    }
+
+    /// The search over names, codes and telephones made up from Brazilian parts, against what
+    /// a plain reading of the rule gives: decomposed, marks dropped, lower case, split in words.
+    void agreesWithTheRuleOnManyValues()
+    {
+        const QStringList first{"João", "José", "Álvaro", "Conceição", "Lúcia", "Ângela", "Íris"};
+        const QStringList last{"da Silva", "Gonçalves", "d'Ávila", "Magalhães", "Souza"};
+        const QStringList phones{"(48) 3333-1234", "48 99912-0001", "3222.1111", "120"};
+        QStringList values;
+        for (const QString &a : first) {
+            for (const QString &b : last)
+                values << a + ' ' + b;
+        }
+        values << phones;
+        const auto plain = [](const QString &text) {
+            QString result;
+            for (QChar c : text.normalized(QString::NormalizationForm_D)) {
+                if (!c.isMark())
+                    result += c.toLower();
+            }
+            return result;
+        };
+        const auto digitsOf = [](const QString &text) {
+            QString digits;
+            for (QChar c : text) {
+                if (c.isDigit())
+                    digits += c;
+            }
+            return digits;
+        };
+        static const QRegularExpression phoneForm("^[0-9 ()./+-]*[0-9][0-9 ()./+-]*$");
+        static const QRegularExpression wordStart("(?<![\\p{L}\\p{N}])[\\p{L}\\p{N}]");
+        const QStringList searches{"jo",        "JOAO",   "joão d",    "alv",     "ÁLVARO",
+                                   "conceicao", "silva",  "goncalves", "avila",   "magalhaes s",
+                                   "sou",       "angela", "iris",      "lucia m", "48",
+                                   "4833",      "(48) 3", "999120",    "3222-11", "12",
+                                   "a",         "d",      "x",         "da",      "9"};
+        int found = 0;
+        for (const QString &text : searches) {
+            PatientSearch search;
+            search.setText(text);
+            const QString typed = plain(text);
+            for (const QString &value : values) {
+                const QString key = plain(value);
+                bool expected = false;
+                const bool phone = phoneForm.match(value).hasMatch();
+                for (auto m = wordStart.globalMatch(key); !phone && m.hasNext();) {
+                    const qsizetype at = m.next().capturedStart();
+                    expected = expected || key.mid(at).startsWith(typed);
+                }
+                expected = expected || key.startsWith(typed);
+                if (phone && phoneForm.match(text).hasMatch())
+                    expected = expected || digitsOf(value).startsWith(digitsOf(text));
+                QVERIFY2(search.matches(value) == expected,
+                         qPrintable(QString("'%1' in '%2'").arg(text, value)));
+                found += expected;
+            }
+        }
+        QVERIFY(found > 30);
     }
 
     /// The filter reads stored values straight from the dataset: it must agree with the values'
@@ -254,7 +349,7 @@ private slots:
         QCOMPARE(passing(), QList<int>{0});
     }
 
-    void marksTheStoredBeginningInRedBoldThenTheRest_data()
+    void marksTheMatchedCharactersInRedBold_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("value");
@@ -263,17 +358,17 @@ private slots:
         QTest::newRow("jo / João Silva") << "jo"
                                          << "João Silva"
                                          << "Jo" << false;
-        QTest::newRow("jo / JOSÉ") << "jo"
-                                   << "JOSÉ"
-                                   << "JO" << false;
         QTest::newRow("JO / joana, selected") << "JO"
                                               << "joana"
                                               << "jo" << true;
-        QTest::newRow("12 / 1234-5678") << "12"
-                                        << "1234-5678"
-                                        << "12" << false;
+        QTest::newRow("silva / Maria da Silva") << "silva"
+                                                << "Maria da Silva"
+                                                << "Silva" << false;
+        QTest::newRow("4833 / (48) 3333-1234") << "4833"
+                                               << "(48) 3333-1234"
+                                               << "48) 33" << true;
     }
-    void marksTheStoredBeginningInRedBoldThenTheRest()
+    void marksTheMatchedCharactersInRedBold()
     {
         QFETCH(QString, search);
         QFETCH(QString, value);
@@ -282,34 +377,35 @@ private slots:
         PatientSearch patientSearch;
         patientSearch.setText(search);
         const QPalette palette;
-        const QColor background = palette.color(selected ? QPalette::Highlight : QPalette::Base);
-
         const QImage image = drawnCell(patientSearch, value, selected);
 
-        // The marked part, as stored, red and bold at the corner, over a fresh background.
-        const int markedWidth = boldWidth(marked);
-        const QImage alone = markedAlone(marked, background);
-        QVERIFY(!red(image).isEmpty());
-        QVERIFY(sameColumns(image, alone, markedWidth - 2));
-        for (const QPoint &point : red(image))
-            QVERIFY(point.x() <= markedWidth);
-        // The rest begins right after it, in the grid's window-text colour even on the selected
-        // cell; the text the grid drew at its margin, in the selection's colour, is gone.
-        int firstRest = CellRect.width();
-        bool windowText = false;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor colour = image.pixelColor(x, y);
-                if (colour != alone.pixelColor(x, y))
-                    firstRest = std::min(firstRest, x);
-                windowText = windowText || colour == palette.color(QPalette::WindowText);
-                if (selected)
-                    QVERIFY(colour != palette.color(QPalette::HighlightedText));
-            }
+        // The marked characters, red and bold, where they stand in the text drawn at the grid's
+        // margin; the rest in the grid's text colour.
+        const qsizetype at = value.indexOf(marked);
+        const int begin = textMargin() + QFontMetrics(gridFont()).horizontalAdvance(value.left(at));
+        const int end = begin + boldWidth(marked);
+        const QList<QPoint> marks = red(image);
+        QVERIFY(!marks.isEmpty());
+        int left = CellRect.width();
+        int right = 0;
+        for (const QPoint &point : marks) {
+            left = std::min(left, point.x());
+            right = std::max(right, point.x());
         }
-        QVERIFY(windowText);
-        QVERIFY(firstRest >= markedWidth - 2);
-        QVERIFY(firstRest <= markedWidth + 3);
+        QVERIFY2(left >= begin - 1 && left <= begin + 3, qPrintable(QString::number(left)));
+        QVERIFY2(right <= end + 1 && right >= end - 4, qPrintable(QString::number(right)));
+        const QColor background = palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        bool before = false;
+        bool after = false;
+        for (int x : otherInk(image, background, text)) {
+            before = before || x < left - 1;
+            after = after || x > right + 1;
+        }
+        QCOMPARE(before, at > 0);
+        QCOMPARE(after, at + marked.size() < value.size());
+        // The mark is bold: drawn regular, the same characters would end sooner.
+        QVERIFY(boldWidth(marked) > QFontMetrics(gridFont()).horizontalAdvance(marked));
     }
 
     void anExactMatchIsAllRed()
@@ -320,7 +416,7 @@ private slots:
         const QColor background = QPalette().color(QPalette::Base);
 
         QVERIFY(!red(image).isEmpty());
-        QVERIFY(sameColumns(image, markedAlone("Maria", background), CellRect.width()));
+        QVERIFY(otherInk(image, background, QPalette().color(QPalette::Text)).isEmpty());
     }
 
     void leavesOtherCellsAsDrawn_data()

@@ -62,6 +62,25 @@ void hidePassword(QLineEdit *field)
     field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
+QPalette onLightBackground(QPalette palette, const QColor &background)
+{
+    const QColor text(Qt::black);
+    const QColor disabledText(110, 110, 110);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        palette.setColor(role, background);
+    palette.setColor(QPalette::Light, background.lighter(150));
+    palette.setColor(QPalette::Midlight, background.lighter(125));
+    palette.setColor(QPalette::Mid, background.darker(130));
+    palette.setColor(QPalette::Dark, background.darker(200));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::ToolTipText}) {
+        palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    return palette;
+}
+
 void centreOnScreen(QWidget *window)
 {
     if (const QScreen *screen = window->screen())

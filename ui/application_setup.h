@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QApplication;
@@ -29,5 +30,9 @@ void hidePassword(QLineEdit *field);
 
 /// Places a window in the middle of its screen's free area.
 void centreOnScreen(QWidget *window);
+
+/// A palette with a fixed light colour behind the controls, and dark text and buttons to go
+/// with it: the desktop theme's text colours, light on a dark theme, would not read on it.
+QPalette onLightBackground(QPalette palette, const QColor &background);
 
 } // namespace clinora

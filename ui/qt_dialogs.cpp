@@ -91,6 +91,8 @@ bool QtDialogs::question(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, applicationTitle(), text,
                     QMessageBox::Yes | QMessageBox::No, activeParent());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -107,9 +109,9 @@ SaveAnswer QtDialogs::askToSave()
     QMessageBox box(QMessageBox::Question, applicationTitle(),
                     QStringLiteral("Deseja salvar as alterações?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, activeParent());
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
