@@ -145,8 +145,8 @@ void TForm1::createToolBar()
     ToolBar1->addSeparator();
     ToolButton5 = addToolButton(QStringLiteral("Consultas (F8)"),
                                 QStringLiteral(":/icons/consultas.png"), false);
-    ToolButton9 = addToolButton(QStringLiteral("Agenda (F4)"),
-                                QStringLiteral(":/icons/consultas.png"), false);
+    ToolButton9 =
+        addToolButton(QStringLiteral("Agenda (F4)"), QStringLiteral(":/icons/agenda.png"), false);
     ToolBar1->addSeparator();
     ToolButton7 = addToolButton(QStringLiteral("Login/Logoff (F3)"),
                                 QStringLiteral(":/icons/login.png"), true);
