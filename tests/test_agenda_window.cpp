@@ -450,7 +450,7 @@ private slots:
 
     void nextFreeSlotIsSelected()
     {
-        for (const QString &time : {"08:30", "09:00"})
+        for (const char *time : {"08:30", "09:00"})
             book(time);
         m_agenda->refresh();
         goTo("08:00");

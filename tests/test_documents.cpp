@@ -399,7 +399,7 @@ private slots:
                  (QStringList{"1ª via – Farmácia", "2ª via – Paciente"}));
         const QList<ReportItem> copies = itemsOf(page, "QRDBTextVia");
         QVERIFY(nearMm(copies[1].rect.top() - copies[0].rect.top(), 138.0));
-        for (const QString &element :
+        for (const char *element :
              {"QRLabelTitulo", "QRDBTextMedicoEmitente", "QRDBTextConselhoEmitente", "QRDBTextUF",
               "QRDBTextEndereco", "QRDBTextCidade", "QRDBTextTelefone", "QRDBTextPaciente",
               "QRDBTextEnderecoPaciente", "QRDBText2", "QRDBTextLocalData", "QRLabelAssinatura",
